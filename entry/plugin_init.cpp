@@ -1,0 +1,26 @@
+#include "diagnostics/debug_log.h"
+#include "entry/globals.h"
+#include "entry/plugin_entry.h"
+#include "host/entry_table.h"
+
+namespace zrk {
+
+void PluginInit(const char* partName) {
+    gpartname = partName;
+    gVersionMarkerReference = kVersionMarker;
+
+    ReadDebugSwitch();
+
+    // Inside a built application the host's own start-up is not worth a line.
+    if (gDebugMode && !REALinRuntime()) {
+        DebugLog("Loading %s in Xojo %.2f and plugin SDK version %d...", partName, gHostVersion,
+                 static_cast<int>(gPluginSdkVersion));
+    }
+
+    // Always written: a blank in a part name breaks the module names built for extensions.
+    for (const char* c = partName; *c != '\0'; ++c) {
+        if (*c == ' ') DebugLogPrefixed("Warning: plugin name containts space character", partName);
+    }
+}
+
+}  // namespace zrk
