@@ -17,7 +17,9 @@ void DebugLog(const char* format, ...) {
     PlatformDebugOutput(line);
 }
 
-void DebugLogPrefixed(const char* text) { DebugLog("%s%s", kDebugPrefix, text); }
+void DebugLogPrefixed(const char* text) {
+    DebugLog("%s%s", kDebugPrefix, text);
+}
 
 void DebugLogPrefixed(const char* text, const char* detail) {
     DebugLog("%s%s %s", kDebugPrefix, text, detail);

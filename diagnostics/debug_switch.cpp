@@ -28,8 +28,12 @@ void ReadDebugSwitch() {
     }
 }
 
-HostBoolean GetDebugging() { return gDebugMode ? 1 : 0; }
+HostBoolean GetDebugging() {
+    return gDebugMode ? 1 : 0;
+}
 
-void SetDebugging(HostBoolean on) { gDebugMode = on != 0; }
+void SetDebugging(HostBoolean on) {
+    gDebugMode = on != 0;
+}
 
 }  // namespace zrk

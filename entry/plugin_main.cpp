@@ -29,7 +29,8 @@ void REALPluginMain(zrk::HostResolver resolver) {
     gPluginSdkVersion = PluginSdkVersionFor(gHostVersion);
     if (resolver == nullptr) return;
 
-    if (auto reportVersion = reinterpret_cast<RegisterPluginVersionFn>(resolver(kRegisterPluginVersionName))) {
+    if (auto reportVersion =
+            reinterpret_cast<RegisterPluginVersionFn>(resolver(kRegisterPluginVersionName))) {
         reportVersion(gPluginSdkVersion);
     }
 

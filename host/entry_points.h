@@ -13,28 +13,27 @@ struct ClassDefinition;
 struct ModuleDefinition;
 
 // X(name, raw result, wrapper result, parameters, arguments, value if missing)
-#define ZRK_LAZY_HOST_ENTRIES(X)                                                                         \
-    X(REALinRuntime, HostBoolean, bool, (), (), false)                                                   \
-    X(PluginRegisterClass, void, void, (ClassDefinition * definition), (definition), void())             \
-    X(PluginRegisterClassExtension, void, void, (ClassDefinition * definition), (definition), void())    \
-    X(PluginRegisterModule, void, void, (ModuleDefinition * definition), (definition), void())           \
-    X(REALBuildString, HostString, HostString, (const void* data, uint32_t byteCount), (data, byteCount), \
-      nullptr)                                                                                           \
-    X(REALBuildStringWithEncoding, HostString, HostString,                                               \
-      (const void* data, uint32_t byteCount, Encoding encoding), (data, byteCount, encoding), nullptr)   \
-    X(REALSetStringEncoding, void, void, (HostString string, Encoding encoding), (string, encoding),     \
-      void())                                                                                            \
-    X(REALConvertString, HostString, HostString, (HostString string, Encoding encoding),                 \
-      (string, encoding), nullptr)                                                                       \
-    X(REALUnlockString, void, void, (HostString string), (string), void())                               \
-    X(PluginNewInstance, HostObject, HostObject, (const char* className), (className), nullptr)          \
-    X(REALSetPropValueString, HostBoolean, bool,                                                         \
-      (HostObject object, const char* property, HostString value), (object, property, value), false)     \
-    X(REALSetPropValueInteger, HostBoolean, bool, (HostObject object, const char* property, int64_t value), \
-      (object, property, value), false)                                                                  \
-    X(RuntimeRaiseException, void, void, (HostObject exception), (exception), void())                    \
-    X(REALUnlockObject, void, void, (HostObject object), (object), void())                               \
-    X(RuntimeArrayCreateSingleDimBoundedArray, HostArray, HostArray, (int32_t elementKind, int64_t bound), \
+#define ZRK_LAZY_HOST_ENTRIES(X)                                                                             \
+    X(REALinRuntime, HostBoolean, bool, (), (), false)                                                       \
+    X(PluginRegisterClass, void, void, (ClassDefinition * definition), (definition), void())                 \
+    X(PluginRegisterClassExtension, void, void, (ClassDefinition * definition), (definition), void())        \
+    X(PluginRegisterModule, void, void, (ModuleDefinition * definition), (definition), void())               \
+    X(REALBuildString, HostString, HostString, (const void* data, uint32_t byteCount), (data, byteCount),    \
+      nullptr)                                                                                               \
+    X(REALBuildStringWithEncoding, HostString, HostString,                                                   \
+      (const void* data, uint32_t byteCount, Encoding encoding), (data, byteCount, encoding), nullptr)       \
+    X(REALSetStringEncoding, void, void, (HostString string, Encoding encoding), (string, encoding), void()) \
+    X(REALConvertString, HostString, HostString, (HostString string, Encoding encoding), (string, encoding), \
+      nullptr)                                                                                               \
+    X(REALUnlockString, void, void, (HostString string), (string), void())                                   \
+    X(PluginNewInstance, HostObject, HostObject, (const char* className), (className), nullptr)              \
+    X(REALSetPropValueString, HostBoolean, bool,                                                             \
+      (HostObject object, const char* property, HostString value), (object, property, value), false)         \
+    X(REALSetPropValueInteger, HostBoolean, bool, (HostObject object, const char* property, int64_t value),  \
+      (object, property, value), false)                                                                      \
+    X(RuntimeRaiseException, void, void, (HostObject exception), (exception), void())                        \
+    X(REALUnlockObject, void, void, (HostObject object), (object), void())                                   \
+    X(RuntimeArrayCreateSingleDimBoundedArray, HostArray, HostArray, (int32_t elementKind, int64_t bound),   \
       (elementKind, bound), nullptr)
 
 // The two entry points REALPluginMain asks for directly, once each; they have no slot.

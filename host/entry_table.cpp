@@ -9,9 +9,13 @@ constinit void* gSlots[kLazyHostEntryCount] = {};
 
 }  // namespace
 
-void StoreHostResolver(HostResolver resolver) { gResolver = resolver; }
+void StoreHostResolver(HostResolver resolver) {
+    gResolver = resolver;
+}
 
-HostResolver StoredHostResolver() { return gResolver; }
+HostResolver StoredHostResolver() {
+    return gResolver;
+}
 
 void* BindHostEntry(HostEntry entry) {
     void*& slot = gSlots[static_cast<int>(entry)];
@@ -22,12 +26,12 @@ void* BindHostEntry(HostEntry entry) {
     return slot;
 }
 
-#define ZRK_DEFINE_WRAPPER(name, raw, wrapped, params, args, missing)                 \
-    wrapped name params {                                                             \
+#define ZRK_DEFINE_WRAPPER(name, raw, wrapped, params, args, missing)                  \
+    wrapped name params {                                                              \
         if (auto entry = reinterpret_cast<name##Fn>(BindHostEntry(HostEntry::name))) { \
-            return static_cast<wrapped>(entry args);                                  \
-        }                                                                             \
-        return missing;                                                               \
+            return static_cast<wrapped>(entry args);                                   \
+        }                                                                              \
+        return missing;                                                                \
     }
 ZRK_LAZY_HOST_ENTRIES(ZRK_DEFINE_WRAPPER)
 #undef ZRK_DEFINE_WRAPPER

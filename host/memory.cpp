@@ -9,7 +9,9 @@ void* AllocBlock(int64_t size) {
     return PlatformAllocZeroed(static_cast<size_t>(size));
 }
 
-void FreeBlock(void* block) { PlatformFree(block); }
+void FreeBlock(void* block) {
+    PlatformFree(block);
+}
 
 char* DuplicateText(const char* text) {
     if (text == nullptr) return nullptr;

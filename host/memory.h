@@ -12,7 +12,7 @@ void FreeBlock(void* block);
 
 // Owns at most one block and releases it when its scope ends, also while an exception passes.
 class ScopedBlock {
-public:
+  public:
     ScopedBlock() = default;
     explicit ScopedBlock(void* block) : block_(block) {}
     ScopedBlock(const ScopedBlock&) = delete;
@@ -31,7 +31,7 @@ public:
         block_ = block;
     }
 
-private:
+  private:
     void* block_ = nullptr;
 };
 

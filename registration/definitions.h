@@ -56,7 +56,7 @@ struct PropertyDefinition {
     uint32_t padding0 = 0;
     EntryPoint getter = {};  // an entry point or kStandardAccessor; never null
     EntryPoint setter = {};  // an entry point, kStandardAccessor, or null for read-only
-    int32_t offset = 0;  // in the instance data area, for the standard accessor
+    int32_t offset = 0;      // in the instance data area, for the standard accessor
     uint32_t padding1 = 0;
     const void* editor = nullptr;
     uint64_t enumCount = 0;

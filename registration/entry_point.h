@@ -49,6 +49,8 @@ static_assert(sizeof(EntryPoint) == 8);
 // In a property's getter or setter: the host reads or writes the instance data at `offset` itself.
 inline constexpr EntryPoint kStandardAccessor{~uintptr_t{0}};
 
-inline bool IsStandardAccessor(const EntryPoint& entry) { return entry.Bits() == ~uintptr_t{0}; }
+inline bool IsStandardAccessor(const EntryPoint& entry) {
+    return entry.Bits() == ~uintptr_t{0};
+}
 
 }  // namespace zrk

@@ -1,0 +1,63 @@
+// The SDK version table and the part-name warning of the start-up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics/debug_switch.h"
+#include "entry/globals.h"
+#include "entry/plugin_entry.h"
+#include "host/entry_table.h"
+#include "host/platform.h"
+#include "registration/entry_point.h"
+
+namespace {
+
+TEST(SdkVersionTest, DerivedFromHostVersionAtItsBoundaries) {
+    const struct {
+        double host;
+        int32_t sdk;
+    } cases[] = {
+        {0.0, 9},     {2011.5, 9},   {2011.99, 9},  {2011.9999, 9}, {2012.0, 10},  {2012.99, 10},
+        {2013.0, 11}, {2013.02, 11}, {2013.03, 12}, {2013.04, 13},  {2023.03, 13}, {3000.0, 13},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zrk::PluginSdkVersionFor(c.host), c.sdk) << c.host;
+}
+
+TEST(StandardAccessorTest, OnlyAllBitsSetIsTheStandardAccessor) {
+    EXPECT_TRUE(zrk::IsStandardAccessor(zrk::kStandardAccessor));
+    EXPECT_FALSE(zrk::IsStandardAccessor(zrk::EntryPoint{}));
+    EXPECT_FALSE(zrk::IsStandardAccessor(zrk::EntryPoint{~uintptr_t{0} - 1}));
+    EXPECT_FALSE(zrk::IsStandardAccessor(zrk::EntryPoint{uintptr_t{0xFFFFFFFF}}));
+    EXPECT_TRUE(zrk::EntryPoint{}.IsNull());
+}
+
+std::vector<std::string> InitLines(const char* partName) {
+    std::vector<std::string> lines;
+    zrk::TestSeam().captureLine = [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
+    zrk::TestSeam().captureContext = &lines;
+    zrk::testing::ResetHostEntryTable();
+    zrk::PluginInit(partName);
+    zrk::TestSeam().captureLine = nullptr;
+    zrk::gpartname = nullptr;
+    return lines;
+}
+
+TEST(PluginInitTest, EveryBlankInThePartNameIsWarnedAboutEvenWithDebugModeOff) {
+    zrk::gDebugMode = false;
+    EXPECT_EQ(InitLines("NSApplication"), std::vector<std::string>{});
+    const std::string warning = "ZRK Debug: Warning: plugin name containts space character NS App lication";
+    EXPECT_EQ(InitLines("NS App lication"), (std::vector<std::string>{warning, warning}));
+}
+
+TEST(PluginInitTest, KeepsThePartNameAndTheVersionMarker) {
+    zrk::testing::ResetHostEntryTable();
+    zrk::PluginInit("NSApplication");
+    EXPECT_STREQ(zrk::gpartname, "NSApplication");
+    EXPECT_STREQ(zrk::gVersionMarkerReference, "$$ Plugin version: 23.5 (2023) $$");
+    zrk::gpartname = nullptr;
+}
+
+}  // namespace
