@@ -1,0 +1,83 @@
+// NSApplicationZRK's own entry points on a target without an application object: each writes its
+// log name in debug mode and gives the empty result its declaration promises.
+#include "classes/nsapplication_members.h"
+
+#include "bridge/host_exception.h"
+#include "classes/instance_data.h"
+#include "diagnostics/debug_log.h"
+#include "host/entry_table.h"
+
+namespace zrk::nsapplication {
+
+namespace {
+// RuntimeArrayCreateSingleDimBoundedArray: the element kind of this array of NSWindowZRK
+// references, and the upper bound of an array without elements.
+constexpr int32_t kWindowArrayElementKind = 4;
+constexpr int64_t kEmptyArrayBound = -1;
+}  // namespace
+
+void NSApplicationConstructor(HostObject) {
+    LogMember("NSApplicationConstructor");
+}
+
+void NSApplicationDestructor(HostObject) {
+    LogMember("NSApplicationDestructor");
+}
+
+int64_t runModalForWindow() {
+    LogMember("runModalForWindow");
+    return -1;
+}
+
+void postEvent() {
+    LogMember("postEvent");
+}
+
+void discardEventsMatchingMask() {
+    LogMember("discardEventsMatchingMask");
+}
+
+// The caller receives the host's reference as it is; the library keeps none.
+HostArray windows() {
+    return RuntimeArrayCreateSingleDimBoundedArray(kWindowArrayElementKind, kEmptyArrayBound);
+}
+
+void addWindowsItem() {
+    LogMember("addWindowsItem");
+}
+
+void changeWindowsItem() {
+    LogMember("changeWindowsItem");
+}
+
+// The host runs this method for `new NSApplicationZRK` and user code may call it again later. A
+// non-zero Handle means the instance already stands for an application object, so a second
+// construction is refused; the instance is left untouched either way.
+void Constructor(HostObject instance) {
+    LogMember("Constructor");
+    if (ReadInstanceHandle(instance) != 0) {
+        RaiseHostException(kUnsupportedOperationException, kAlreadyInitializedMessage);
+    }
+}
+
+HostObject nextEventMatchingMask() {
+    LogMember("nextEventMatchingMask");
+    return nullptr;
+}
+
+HostObject nextEventMatchingMaskDT() {
+    LogMember("nextEventMatchingMaskDT");
+    return nullptr;
+}
+
+HostObject sharedApplication() {
+    LogMember("sharedApplication");
+    return nullptr;
+}
+
+double getNSAppKitVersionNumber() {
+    LogMember("getNSAppKitVersionNumber");
+    return 0.0;
+}
+
+}  // namespace zrk::nsapplication

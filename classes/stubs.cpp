@@ -1,0 +1,15 @@
+#include "classes/stubs.h"
+
+namespace zrk {
+
+void StubNoOp() {}
+
+HostBoolean StubFalse() {
+    return 0;
+}
+
+int64_t StubZero() {
+    return 0;
+}
+
+}  // namespace zrk
