@@ -1,0 +1,295 @@
+// simhost: the reference host that plays the Xojo host for tests and for people.
+//
+// It offers the seventeen entry points through a resolver, records every call the plug-in makes
+// into it, models host strings, objects, exceptions and arrays with the references the plug-in
+// owns, checks what a real host relies on (each breach is one text in faults()), captures the debug
+// lines, and acts as compiled user code: create instances, read and assign properties, call
+// methods. It shares only the interface headers with the library (records, entry point
+// signatures, the platform seam) and never links the library's code.
+//
+// One Host is active at a time: the resolver and every entry point are plain C functions, so they
+// reach the host through one process-wide pointer, set by the constructor.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/entry_points.h"
+#include "host/host_types.h"
+#include "host/platform.h"
+#include "registration/definitions.h"
+
+namespace simhost {
+
+using zrk::Encoding;
+using zrk::HostArray;
+using zrk::HostObject;
+using zrk::HostString;
+
+inline constexpr Encoding kEncodingUTF8 = 0x08000100;
+inline constexpr Encoding kEncodingUTF16 = 0x0100;
+inline constexpr Encoding kEncodingUTF32 = 0x0C000100;
+inline constexpr Encoding kEncodingASCII = 0x0600;
+
+// The host keeps an instance's data area this many bytes after the start of the instance object.
+inline constexpr size_t kInstanceHeaderSize = 48;
+
+// How the host is set up for one scenario.
+struct Settings {
+    std::optional<double> hostVersion = 2023.03;  // nullopt: the host has no REALGetRBVersion
+    bool inRuntime = false;                       // the answer of REALinRuntime
+    std::set<std::string> withheld;               // entry point names the resolver answers null for
+    std::map<std::string, int> answerFromAsk;     // an entry answers only from its Nth ask on
+    std::set<std::string> missingClasses;         // exception classes the host does not know
+    bool debug = false;                           // ZRKDEBUG=1 during the start-up (else unset)
+};
+
+// One call into the host, with a readable and stable text of its arguments: records by name,
+// strings, objects and arrays by id ("string#2"), bytes as escaped text, encodings in hex, and
+// " -> " with the result where there is one.
+struct Call {
+    std::string entry;
+    std::string args;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+
+enum class RegistrationKind { kClass, kExtension, kModule };
+
+struct Registration {
+    RegistrationKind kind;
+    const void* record;  // a ClassDefinition (class, extension) or a ModuleDefinition (module)
+    std::string name;
+};
+
+// A host string as the model holds it. A plain REALBuildString carries no encoding.
+struct StringValue {
+    std::string bytes;
+    std::optional<Encoding> encoding;
+    friend bool operator==(const StringValue&, const StringValue&) = default;
+};
+
+struct RaisedException {
+    std::string className;
+    std::optional<StringValue> message;  // nullopt: "Message" is nil
+    int64_t errorNumber = 0;
+};
+
+// A reference handed between user code and a member: a host string, object or array; null is nil.
+struct Reference {
+    void* address = nullptr;
+    friend bool operator==(const Reference&, const Reference&) = default;
+};
+
+// What a member gives back, by its declared type: nothing (no result), Boolean, Integer, double
+// or a reference. Also what user code passes as an argument or assigns.
+using Value = std::variant<std::monostate, bool, int64_t, double, Reference>;
+
+// Bad input from user code: an unknown class or member, a wrong number of arguments, a value of the
+// wrong kind. The host's own checks of the plug-in never throw; they go to faults().
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the model knows of a reference, for inspection by tests.
+struct StringInfo {
+    int id = 0;
+    StringValue value;
+    int libraryReferences = 0;  // references the plug-in owns and must release
+    int hostHolds = 0;          // the host's and user code's own holds, never faults
+};
+
+struct ObjectInfo {
+    int id = 0;
+    std::string className;
+    int libraryReferences = 0;
+    int hostHolds = 0;
+    unsigned char* data = nullptr;  // the instance data area, kInstanceHeaderSize into the object
+    size_t dataSize = 0;
+};
+
+struct ArrayInfo {
+    int id = 0;
+    int32_t elementKind = 0;
+    int64_t bound = 0;
+    int64_t count = 0;
+    int libraryReferences = 0;
+    int hostHolds = 0;
+};
+
+class Host {
+  public:
+    explicit Host(Settings settings = {});
+    ~Host();  // Finish(), then reports to stderr any fault nobody asked for
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The active host, or null.
+    static Host* Current();
+
+    // The HostResolver: the address of any of the seventeen entry points by exact name, subject to
+    // the settings; null for anything else or when no host is active. Every ask is counted.
+    static void* Resolve(const char* name);
+
+    // Calls REALPluginMain as the host does at load: ZRKDEBUG set as Settings::debug asks, the
+    // resolver (or null), and the debug lines captured.
+    void RunPluginMain(void (*pluginMain)(zrk::HostResolver), bool nullResolver = false);
+
+    // Debug lines. Either a platform seam hands each line to CaptureLine, or the host captures
+    // standard error around every call into the plug-in and splits it at "\n".
+    static void CaptureLineThunk(const char* line, void* host);  // for PlatformSeam::captureLine
+    void CaptureLine(std::string_view line);
+    void CaptureStandardError(bool on);
+    const std::vector<std::string>& debugLines() const { return lines_; }
+
+    // What the plug-in did.
+    const Settings& settings() const { return settings_; }
+    const std::vector<Call>& calls() const { return calls_; }
+    std::vector<Call> callsTo(std::string_view entry) const;
+    int askCount(std::string_view name) const;
+    const std::vector<std::string>& asks() const { return asks_; }
+    const std::vector<Registration>& registrations() const { return registrations_; }
+    std::optional<int32_t> reportedSdkVersion() const { return reportedSdkVersion_; }
+    // The SDK version every registered record must carry: the reported one, else the one the
+    // library derives from this host's version.
+    int32_t expectedSdkVersion() const;
+    // For hosts set up without REALPluginMain (unit tests that set the library's globals).
+    void ExpectSdkVersion(int32_t version) { reportedSdkVersion_ = version; }
+    const std::vector<RaisedException>& raised() const { return raised_; }
+
+    // Every breach of what a host relies on, in the order found.
+    const std::vector<std::string>& faults() const { return faults_; }
+    // Released-twice faults so far and every reference the plug-in still holds, as "leaked".
+    std::vector<std::string> referenceFaults() const;
+    // Ends the scenario: adds the leaks and the records changed after registration to faults().
+    // Idempotent; gives faults().
+    const std::vector<std::string>& Finish();
+
+    // Every record address any host registered in this process; never cleared, so that records
+    // the plug-in built on the heap stay reachable for leak checkers after a scenario ends.
+    static const std::vector<const void*>& KeptRecords();
+
+    // The model, for inspection: null when the address is not a string, object or array.
+    const StringInfo* FindString(const void* address) const;
+    const ObjectInfo* FindObject(const void* address) const;
+    const ArrayInfo* FindArray(const void* address) const;
+    // "nil", "true", "-1", "0.0", "string#2 \"abc\" 0x0600", "array#1 kind 4 bound -1 (0 elements)",
+    // "NSDockTileZRK#3": stable across runs.
+    std::string Describe(const Value& value) const;
+
+    // Acting as compiled user code. Throws UsageError for unknown classes or members and for
+    // arguments that do not fit the declaration.
+    // A new instance of a registered class: data area of the registered dataSize, zero-filled; the
+    // class constructor, then a parameterless "Constructor" method when the class has one.
+    HostObject CreateInstance(std::string_view className);
+    void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
+    // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
+    // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
+    // and assign like properties.
+    Value GetProperty(HostObject instance, std::string_view name);
+    void SetProperty(HostObject instance, std::string_view name, const Value& value);
+    Value GetSharedProperty(std::string_view className, std::string_view name);
+    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
+    // A member is named by its name, or by its whole declaration where overloads share a name.
+    Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
+    Value CallSharedMethod(std::string_view className, std::string_view member,
+                           const std::vector<Value>& args = {});
+    // A method added to a host class ("Application"): through a class extension, or through a
+    // module method whose first parameter "extends" that class. The host's own object of that
+    // class is passed first.
+    Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                              const std::vector<Value>& args = {});
+    // A string held by user code, to pass as an argument or assign.
+    HostString NewUserString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
+
+    struct Model;  // the host's inner state (strings, objects, arrays, registered names)
+
+  private:
+    friend struct EntryPoints;
+    void Fault(std::string text);
+    void Record(std::string entry, std::string args);
+
+    Settings settings_;
+    std::vector<Call> calls_;
+    std::vector<std::string> asks_;
+    std::map<std::string, int, std::less<>> askCounts_;
+    std::vector<Registration> registrations_;
+    std::vector<std::string> registrationSnapshots_;
+    std::optional<int32_t> reportedSdkVersion_;
+    std::vector<RaisedException> raised_;
+    std::vector<std::string> faults_;
+    size_t faultsReported_ = 0;
+    std::vector<std::string> lines_;
+    bool captureStandardError_ = false;
+    int pluginCallDepth_ = 0;
+    bool finished_ = false;
+    std::unique_ptr<Model> model_;
+};
+
+// A plug-in loaded as a real shared library. Registration changes the library's static tables in
+// place, so every scenario needs a fresh image: Load refuses a file that is already loaded in the
+// process, and unloading checks that the image is really gone (and aborts loudly if not).
+class Plugin {
+  public:
+    using MainFn = void (*)(zrk::HostResolver);
+    using SeamFn = zrk::PlatformSeam* (*)();
+
+    // Null with one line in *error when the file is missing, is not a shared library, lacks
+    // REALPluginMain or is loaded already.
+    static std::optional<Plugin> Load(const std::string& path, std::string* error);
+    // Whether a library of this path is loaded in the process now.
+    static bool IsResident(const std::string& path);
+
+    Plugin(Plugin&& other) noexcept;
+    Plugin& operator=(Plugin&& other) noexcept;
+    ~Plugin();
+
+    MainFn main() const { return main_; }
+    // The test seam of the test plug-in (ZRKTestSeam), or null for the production plug-in.
+    zrk::PlatformSeam* seam() const { return seam_; }
+    const std::string& path() const { return path_; }
+    // Unloads now; false with one line in *error when the image stayed resident.
+    bool Unload(std::string* error);
+
+  private:
+    Plugin() = default;
+    void* handle_ = nullptr;
+    MainFn main_ = nullptr;
+    zrk::PlatformSeam* seam_ = nullptr;
+    std::string path_;
+};
+
+struct RunOptions {
+    bool nullResolver = false;          // REALPluginMain(null)
+    bool captureStandardError = false;  // capture stderr even when the plug-in has a seam
+};
+
+// One scenario: a freshly loaded plug-in, a host with the given settings, REALPluginMain called.
+// The host is destroyed before the plug-in is unloaded.
+class Scenario {
+  public:
+    static std::optional<Scenario> Run(const std::string& pluginPath, const Settings& settings,
+                                       std::string* error, const RunOptions& options = {});
+    Scenario(Scenario&&) noexcept;
+    Scenario& operator=(Scenario&&) noexcept;
+    ~Scenario();
+
+    Host& host() { return *host_; }
+    Plugin& plugin() { return *plugin_; }
+
+  private:
+    Scenario() = default;
+    void Release();
+    std::optional<Plugin> plugin_;
+    std::unique_ptr<Host> host_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,53 @@
+// The word-at-a-time ASCII scan against the obvious byte loop, over every length, start alignment
+// and position of the first high byte that a word, a four-word block and the tail can meet.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bridge/ascii_scan.h"
+
+namespace {
+
+size_t ByteByByte(const unsigned char* bytes, size_t length) {
+    size_t i = 0;
+    while (i < length && bytes[i] <= 0x7F) ++i;
+    return i;
+}
+
+TEST(AsciiScan, FindsTheFirstHighByteWhereverItLies) {
+    std::vector<unsigned char> buffer(8 + 100);
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length = 0; length <= 100; ++length) {
+            unsigned char* text = buffer.data() + offset;
+            // Position `length` stands for "none": the text is pure ASCII up to 0x7F.
+            for (size_t high = 0; high <= length; ++high) {
+                for (size_t i = 0; i < length; ++i) text[i] = static_cast<unsigned char>(0x01 + (i % 0x7F));
+                if (high < length) {
+                    text[high] = 0x80;
+                    // A later high byte must not be the one reported.
+                    if (high + 1 < length) text[length - 1] = 0xFF;
+                }
+                ASSERT_EQ(zrk::FindNonAsciiByte(text, length), ByteByByte(text, length))
+                    << "offset " << offset << " length " << length << " high byte at " << high;
+            }
+        }
+    }
+}
+
+TEST(AsciiScan, BytesBeyondTheLengthAreNotExamined) {
+    const unsigned char text[] = {'a', 'b', 'c', 0xE9, 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
+    EXPECT_EQ(zrk::FindNonAsciiByte(text, 3), 3u);
+    EXPECT_TRUE(zrk::IsAsciiText(text, 3));
+    EXPECT_FALSE(zrk::IsAsciiText(text, 4));
+    EXPECT_TRUE(zrk::IsAsciiText(nullptr, 0));
+}
+
+TEST(AsciiScan, EveryHighByteValueCountsAndNoLowOneDoes) {
+    for (int value = 0; value <= 0xFF; ++value) {
+        std::vector<unsigned char> text(40, 'x');
+        text[33] = static_cast<unsigned char>(value);
+        EXPECT_EQ(zrk::FindNonAsciiByte(text.data(), text.size()), value >= 0x80 ? 33u : 40u) << value;
+    }
+}
+
+}  // namespace
