@@ -128,7 +128,7 @@ struct ArrayInfo {
 class Host {
   public:
     explicit Host(Settings settings = {});
-    ~Host();  // Finish(), then reports to stderr any fault nobody asked for
+    ~Host();  // without an earlier Finish(), finishes and prints every fault to stderr
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -214,6 +214,7 @@ class Host {
 
   private:
     friend struct EntryPoints;
+    friend class PluginCallScope;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
 
@@ -226,7 +227,6 @@ class Host {
     std::optional<int32_t> reportedSdkVersion_;
     std::vector<RaisedException> raised_;
     std::vector<std::string> faults_;
-    size_t faultsReported_ = 0;
     std::vector<std::string> lines_;
     bool captureStandardError_ = false;
     int pluginCallDepth_ = 0;

@@ -1,69 +1,17 @@
-// Compiling skeleton of the reference host; the implementation replaces it.
+// Parts of the host still to come: until then they answer as an empty host would.
 #include "simhost/host.h"
+#include "simhost/host_model.h"
 
 namespace simhost {
 
-struct Host::Model {};
+struct PluginCallScope::Capture {};
+PluginCallScope::PluginCallScope(Host& host) : host_(host) {}
+PluginCallScope::~PluginCallScope() = default;
 
-namespace {
-Host* gCurrent = nullptr;
-}
-
-Host::Host(Settings settings) : settings_(std::move(settings)), model_(std::make_unique<Model>()) {
-    gCurrent = this;
-}
-Host::~Host() {
-    gCurrent = nullptr;
-}
-Host* Host::Current() {
-    return gCurrent;
-}
 void* Host::Resolve(const char*) {
     return nullptr;
 }
-void Host::RunPluginMain(void (*pluginMain)(zrk::HostResolver), bool nullResolver) {
-    pluginMain(nullResolver ? nullptr : &Host::Resolve);
-}
-void Host::CaptureLineThunk(const char* line, void* host) {
-    static_cast<Host*>(host)->CaptureLine(line);
-}
-void Host::CaptureLine(std::string_view line) {
-    lines_.emplace_back(line);
-}
-void Host::CaptureStandardError(bool on) {
-    captureStandardError_ = on;
-}
-std::vector<Call> Host::callsTo(std::string_view) const {
-    return {};
-}
-int Host::askCount(std::string_view) const {
-    return 0;
-}
-int32_t Host::expectedSdkVersion() const {
-    return 13;
-}
-std::vector<std::string> Host::referenceFaults() const {
-    return {};
-}
-const std::vector<std::string>& Host::Finish() {
-    return faults_;
-}
-const std::vector<const void*>& Host::KeptRecords() {
-    static std::vector<const void*> kept;
-    return kept;
-}
-const StringInfo* Host::FindString(const void*) const {
-    return nullptr;
-}
-const ObjectInfo* Host::FindObject(const void*) const {
-    return nullptr;
-}
-const ArrayInfo* Host::FindArray(const void*) const {
-    return nullptr;
-}
-std::string Host::Describe(const Value&) const {
-    return {};
-}
+
 HostObject Host::CreateInstance(std::string_view) {
     throw UsageError("not yet");
 }
@@ -87,12 +35,6 @@ Value Host::CallExtensionMethod(std::string_view, std::string_view, const std::v
 }
 HostString Host::NewUserString(std::string_view, Encoding) {
     return nullptr;
-}
-void Host::Fault(std::string text) {
-    faults_.push_back(std::move(text));
-}
-void Host::Record(std::string entry, std::string args) {
-    calls_.push_back({std::move(entry), std::move(args)});
 }
 
 std::optional<Plugin> Plugin::Load(const std::string&, std::string* error) {

@@ -1,0 +1,81 @@
+// The host's inner state: the strings, objects and arrays it handed out, who holds them, and the
+// helpers that the entry points, the record checks and the user-code side share. Internal to
+// simhost; tests see it through Host's accessors.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simhost/declaration.h"
+#include "simhost/host.h"
+
+namespace simhost {
+
+struct ObjectRecord {
+    ObjectInfo info;
+    std::unique_ptr<unsigned char[]> block;  // kInstanceHeaderSize bytes of header, then the data area
+    const zrk::ClassDefinition* pluginClass = nullptr;  // null for the host's own classes
+    bool isException = false;
+    bool destroyed = false;
+    void* message = nullptr;  // "Message" of an exception: a string the host holds
+    int64_t errorNumber = 0;  // "ErrorNumber" of an exception
+};
+
+struct Host::Model {
+    explicit Model(Host& owner);
+
+    Host& host;
+    std::map<const void*, std::unique_ptr<StringInfo>> strings;
+    std::map<const void*, std::unique_ptr<ObjectRecord>> objects;
+    std::map<const void*, std::unique_ptr<ArrayInfo>> arrays;
+    std::set<std::string> exceptionClasses;
+    std::map<std::string, void*> applicationObjects;  // the host's own object per application class
+    int nextStringId = 1;
+    int nextObjectId = 1;
+    int nextArrayId = 1;
+
+    // The name a call text or fault gives an address: "nil", "string#1", "RuntimeException#2",
+    // "array#1", or "unknown 0x..." for an address the host never handed out.
+    std::string NameOf(const void* address) const;
+
+    StringInfo* NewString(std::string bytes, std::optional<Encoding> encoding, bool libraryOwned);
+    ObjectRecord* NewObject(const std::string& className, size_t dataSize);
+    ArrayInfo* NewArray(int32_t elementKind, int64_t bound);
+    StringInfo* FindString(const void* address);
+    ObjectRecord* FindObject(const void* address);
+    ArrayInfo* FindArray(const void* address);
+
+    // A new instance of a registered plug-in class, its constructors run; null if no such class.
+    ObjectRecord* Instantiate(std::string_view className, bool libraryOwned);
+    // The registered class record of that name (the latest registration), or null.
+    const zrk::ClassDefinition* FindClass(std::string_view className) const;
+
+    // References the plug-in owns: taken over by user code when a member returns one.
+    void TakeOverResult(const std::string& member, void* reference);
+    std::vector<std::string> Leaks() const;
+
+    // The host's holds on strings kept in objects.
+    void Hold(void* string);
+    void Unhold(void* string);
+};
+
+// Wraps every call from the host into the plug-in: when the host captures standard error, the
+// plug-in's debug lines are collected around the call.
+class PluginCallScope {
+  public:
+    explicit PluginCallScope(Host& host);
+    ~PluginCallScope();
+    PluginCallScope(const PluginCallScope&) = delete;
+    PluginCallScope& operator=(const PluginCallScope&) = delete;
+
+  private:
+    Host& host_;
+    struct Capture;
+    std::unique_ptr<Capture> capture_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,31 @@
+// What the host checks in a record handed to a registration entry point, and the snapshot it keeps
+// to notice a record that changes after it was handed over.
+//
+// The host reads every record, array and text reachable from the registered record with the sizes
+// of the record types (so a record too short, or an array shorter than its count, shows under the
+// sanitizers and valgrind), and reports: a count that does not match its pointer, a `version` not
+// stamped with the SDK version, a `dataSize` that is not a multiple of 16.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace simhost {
+
+// The SDK version the library derives from a host version (the host knows the same table).
+int32_t SdkVersionForHost(double hostVersion);
+
+// One text per breach, each beginning with `where` (e.g. "PluginRegisterClass NSApplicationZRK").
+std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record, int32_t expectedVersion,
+                                     const std::string& where);
+
+// Every field of the record and of everything reachable from it, as text.
+std::string SnapshotRecord(RegistrationKind kind, const void* record);
+
+// The record's name field, "(null)" when missing.
+std::string RecordName(RegistrationKind kind, const void* record);
+
+}  // namespace simhost

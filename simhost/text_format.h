@@ -1,0 +1,31 @@
+// Stable texts for the host's records: escaped bytes, encodings in hex, numbers as user code
+// would write them. Call texts and goldens compare these byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host_types.h"
+
+namespace simhost {
+
+// In double quotes; printable ASCII as is, \" \\ \n \r \t, every other byte as \xHH.
+std::string QuoteBytes(std::string_view bytes);
+
+// "0x0600", "0x08000100": at least four hex digits, upper case.
+std::string HexEncoding(zrk::Encoding encoding);
+std::string HexEncoding(std::optional<zrk::Encoding> encoding);  // "no encoding" when absent
+
+// "0x200": a flag word in hex, no padding.
+std::string HexFlags(uint32_t flags);
+
+// The shortest text that reads back as the same double, always with a decimal point ("0.0",
+// "2023.03").
+std::string FormatDouble(double value);
+
+// Case-insensitive ASCII comparison, as the host language compares identifiers.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace simhost
