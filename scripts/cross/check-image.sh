@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# Checks what the host relies on in a built plug-in image (ELF .so or PE .dll) and in the objects it
+# is linked from (ELF .o or COFF .obj, for any of the targets):
+#   - REALPluginMain, unmangled, is the only export;
+#   - the version marker is in the image (also after stripping everything a release may strip);
+#   - nothing of the library runs at load: our objects hold no .init_array/.ctors/.CRT$XC* entry and
+#     no dynamic initialiser, and every initialiser left in the image belongs to the toolchain;
+#   - a Windows image needs only system DLLs and reaches GlobalAlloc, GlobalFree and
+#     OutputDebugStringA in KERNEL32.
+#
+# usage: check-image.sh BUILD_DIR...                  the plug-in and zrk_core objects of a CMake build
+#        check-image.sh [--objects DIR]... [IMAGE]...  given images and object folders
+# Exits non-zero when any check fails. Needs the LLVM binary tools (Debian package llvm), which read
+# every target's format.
+set -euo pipefail
+
+readonly marker='$$ Plugin version: 23.5 (2023) $$'
+readonly export_name=REALPluginMain
+# Windows DLLs that are part of the system; anything else would have to ship beside the plug-in.
+readonly system_dlls='^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32|api-ms-win-[a-z0-9-]+)\.dll$'
+readonly platform_functions=(GlobalAlloc GlobalFree OutputDebugStringA)
+
+tool() {
+    local name
+    for name in "llvm-$1" "llvm-$1-14"; do
+        if command -v "$name" >/dev/null; then
+            echo "$name"
+            return
+        fi
+    done
+    echo "check-image.sh: llvm-$1 not found (apt-get install llvm)" >&2
+    exit 2
+}
+NM=$(tool nm)
+READOBJ=$(tool readobj)
+READELF=$(tool readelf)
+OBJDUMP=$(tool objdump)
+OBJCOPY=$(tool objcopy)
+
+failures=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+pass() { printf '  ok    %s\n' "$1"; }
+fail() {
+    printf '  FAIL  %s\n' "$1"
+    failures=$((failures + 1))
+}
+
+# "elf" or "coff", then "image" or "object".
+kind_of() {
+    local headers
+    headers=$("$READOBJ" --file-headers "$1" 2>/dev/null) || { echo "unknown"; return; }
+    case $headers in
+    *"Format: elf"* | *"Format: ELF"*)
+        if grep -q 'Type: Relocatable' <<<"$headers"; then echo "elf object"; else echo "elf image"; fi ;;
+    *"Format: COFF"*)
+        if grep -q 'DOSHeader\|ImageOptionalHeader' <<<"$headers"; then echo "coff image"; else echo "coff object"; fi ;;
+    *) echo "unknown" ;;
+    esac
+}
+
+has_marker() {
+    local copy=$scratch/stripped
+    "$OBJCOPY" "$2" "$1" "$copy" 2>/dev/null || cp "$1" "$copy"
+    LC_ALL=C grep -q -a -F -- "$marker" "$copy"
+}
+
+# The label the disassembler gives an address: the function an initialiser entry calls.
+label_at() {
+    local image=$1 address=$2 line
+    line=$("$OBJDUMP" -d --no-show-raw-insn --start-address="$address" --stop-address=$((address + 1)) \
+        "$image" 2>/dev/null | grep -m1 -E '^[0-9a-f]+ <' || true)
+    if [[ -n $line ]]; then
+        line=${line#*<}
+        echo "${line%>:}"
+    else
+        printf 'unknown@0x%x\n' "$address"
+    fi
+}
+
+# Little-endian 64-bit words of an image from `first` up to (not including) `end`, one per line as
+# decimal, read from the section dump.
+words_at() {
+    local image=$1 section=$2 first=$3 end=$4
+    "$OBJDUMP" -s -j "$section" "$image" 2>/dev/null | awk -v first="$first" -v end="$end" '
+        function hexval(h,    i, v) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+        /^ [0-9a-f]+ / {
+            address = hexval($1)
+            for (f = 2; f <= 5; f++) {
+                if ($f !~ /^[0-9a-f]+$/) break
+                for (b = 1; b < length($f); b += 2) bytes[address++] = substr($f, b, 2)
+            }
+        }
+        END {
+            for (a = first; a + 8 <= end; a += 8) {
+                hex = ""
+                for (b = 7; b >= 0; b--) hex = hex ((a + b) in bytes ? bytes[a + b] : "00")
+                printf "%s\n", hex
+            }
+        }'
+}
+
+# Every initialiser entry of an ELF image: .preinit_array, .init_array and an old-style .ctors.
+elf_initialisers() {
+    local image=$1 name address size slot value
+    local relocs
+    relocs=$("$READELF" -r -W "$image")
+    while read -r name address size; do
+        for ((slot = 16#$address; slot < 16#$address + 16#$size; slot += 8)); do
+            # Shared objects fill their slots through relative relocations; the addend is the target.
+            value=$(awk -v slot="$(printf '%016x' "$slot")" \
+                '$1 == slot && $3 ~ /_RELATIVE$/ { print $NF; exit }' <<<"$relocs")
+            if [[ -z $value ]]; then
+                value=$(words_at "$image" "$name" "$slot" $((slot + 8)))
+            fi
+            value=$((16#$value))
+            if ((value != 0 && value != -1)); then label_at "$image" "$value"; fi
+        done
+    done < <("$READELF" -S -W "$image" |
+        awk '{ sub(/^ *\[ *[0-9]+\] */, "") } $1 ~ /^\.(preinit_array|init_array|ctors)$/ { print $1, $3, $5 }')
+}
+
+# Every initialiser entry of a PE image: the mingw constructor list (-1, entries, 0) and the
+# C++ initialiser range of the CRT section (__xc_a .. __xc_z).
+coff_initialisers() {
+    local image=$1 symbols list xc_a xc_z word section
+    symbols=$("$NM" -n "$image")
+    section_of() {
+        "$OBJDUMP" -h "$image" | awk -v a="$1" '
+            function hexval(h,    i, v) { v = 0; h = tolower(h); for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+            $1 ~ /^[0-9]+$/ && hexval($4) <= a && a < hexval($4) + hexval($3) { print $2; exit }'
+    }
+    list=$(awk '$3 == "__CTOR_LIST__" { print $1; exit }' <<<"$symbols")
+    if [[ -n $list ]]; then
+        list=$((16#$list))
+        section=$(section_of "$list")
+        local first=1
+        while read -r word; do
+            if ((first)); then first=0; continue; fi # the -1 that opens the list
+            [[ $word == 0000000000000000 ]] && break
+            label_at "$image" $((16#$word))
+        done < <(words_at "$image" "$section" "$list" $((list + 8 * 64)))
+    fi
+    xc_a=$(awk '$3 == "__xc_a" { print $1; exit }' <<<"$symbols")
+    xc_z=$(awk '$3 == "__xc_z" { print $1; exit }' <<<"$symbols")
+    if [[ -n $xc_a && -n $xc_z ]]; then
+        section=$(section_of $((16#$xc_a)))
+        while read -r word; do
+            [[ $word == 0000000000000000 ]] && continue
+            label_at "$image" $((16#$word))
+        done < <(words_at "$image" "$section" $((16#$xc_a + 8)) $((16#$xc_z)))
+    fi
+}
+
+check_image() {
+    local image=$1 format=$2 exports initialisers ours
+    echo "$image ($format image)"
+
+    if [[ $format == elf ]]; then
+        exports=$("$NM" -D --defined-only "$image" | awk '{ print $NF }' | sed 's/@.*//' | sort -u)
+    else
+        exports=$("$READOBJ" --coff-exports "$image" | awk '$1 == "Name:" { print $2 }' | sort -u)
+    fi
+    if [[ $exports == "$export_name" ]]; then
+        pass "only export: $export_name"
+    else
+        fail "exports are not just $export_name: $(echo $exports)"
+    fi
+
+    if has_marker "$image" --strip-all; then
+        pass "version marker present (also when stripped)"
+    else
+        fail "version marker \"$marker\" missing"
+    fi
+
+    if [[ $format == elf ]]; then
+        initialisers=$(elf_initialisers "$image")
+    else
+        initialisers=$(coff_initialisers "$image")
+    fi
+    # Our code is all in namespace zrk; an initialiser named after it, or after our entry point, is ours.
+    ours=$(grep -E '3zrk|zrk::|REALPluginMain' <<<"$initialisers" || true)
+    if [[ -n $ours ]]; then
+        fail "dynamic initialisers of the library: $(echo $ours)"
+    else
+        pass "no dynamic initialiser of the library (toolchain's own: $(echo ${initialisers:-none}))"
+    fi
+
+    if [[ $format == coff ]]; then
+        local imports dll bad="" missing="" fn
+        imports=$("$READOBJ" --coff-imports "$image")
+        while read -r dll; do
+            if ! tr 'A-Z' 'a-z' <<<"$dll" | grep -qE "$system_dlls"; then bad+=" $dll"; fi
+        done < <(awk '$1 == "Name:" { print $2 }' <<<"$imports")
+        if [[ -z $bad ]]; then
+            pass "needs only system DLLs: $(awk '$1 == "Name:" { printf "%s ", $2 }' <<<"$imports")"
+        else
+            fail "needs DLLs beside the system's:$bad"
+        fi
+        for fn in "${platform_functions[@]}"; do
+            awk -v fn="$fn" '$1 == "Name:" { dll = tolower($2) } $1 == "Symbol:" && $2 == fn && dll == "kernel32.dll" { found = 1 } END { exit !found }' \
+                <<<"$imports" || missing+=" $fn"
+        done
+        if [[ -z $missing ]]; then
+            pass "imports ${platform_functions[*]} from KERNEL32"
+        else
+            fail "does not import from KERNEL32:$missing"
+        fi
+    fi
+}
+
+check_objects() {
+    local dir=$1 objects=() object kind format="" sections symbols bad_sections="" bad_symbols=""
+    local directives exports="" marked=0 undefined="" fn missing=""
+    while IFS= read -r -d '' object; do objects+=("$object"); done < <(find "$dir" -type f \( -name '*.o' -o -name '*.obj' \) -print0 | sort -z)
+    if ((${#objects[@]} == 0)); then
+        echo "$dir (objects)"
+        fail "no object files found"
+        return
+    fi
+    for object in "${objects[@]}"; do
+        kind=$(kind_of "$object")
+        format=${kind% *}
+        sections=$("$OBJDUMP" -h "$object" | awk '$1 ~ /^[0-9]+$/ { print $2 }')
+        if grep -qE '^\.(init_array|preinit_array|ctors)|^\.CRT\$X[CI]' <<<"$sections"; then
+            bad_sections+=" ${object#"$dir"/}:$(grep -E '^\.(init_array|preinit_array|ctors)|^\.CRT\$X[CI]' <<<"$sections" | tr '\n' ' ')"
+        fi
+        symbols=$("$NM" "$object" 2>/dev/null || true)
+        if grep -qE '_GLOBAL__sub_I_|_GLOBAL__I_|\?\?__E' <<<"$symbols"; then
+            bad_symbols+=" ${object#"$dir"/}"
+        fi
+        undefined+=$(awk '$1 == "U" { print $2 }' <<<"$symbols")$'\n'
+        if [[ $format == coff ]]; then
+            directives=$("$READOBJ" --coff-directives "$object" | sed -n 's/^Directive(s)://p')
+            exports+=$(grep -oiE '(-|/)export:"?[^", ]+' <<<"$directives" | sed -E 's/^.export:"?//I')$'\n' || true
+        fi
+        if has_marker "$object" --strip-debug; then marked=$((marked + 1)); fi
+    done
+    echo "$dir (${#objects[@]} $format objects)"
+
+    if [[ -z $bad_sections ]]; then
+        pass "no .init_array/.ctors/.CRT\$XC* section in our objects"
+    else
+        fail "initialiser sections in:$bad_sections"
+    fi
+    if [[ -z $bad_symbols ]]; then
+        pass "no dynamic initialiser function in our objects"
+    else
+        fail "dynamic initialisers in:$bad_symbols"
+    fi
+    if ((marked > 0)); then
+        pass "version marker present"
+    else
+        fail "version marker \"$marker\" in no object"
+    fi
+    if [[ $format == coff ]]; then
+        exports=$(grep -v '^$' <<<"$exports" | sort || true)
+        if [[ $exports == "$export_name" ]]; then
+            pass "only export directive: $export_name, unmangled"
+        else
+            fail "export directives are not just one $export_name: $(echo $exports)"
+        fi
+        for fn in "${platform_functions[@]}"; do
+            grep -qx "__imp_$fn" <<<"$undefined" || missing+=" $fn"
+        done
+        if [[ -z $missing ]]; then
+            pass "calls ${platform_functions[*]} through the DLL import table"
+        else
+            fail "does not import:$missing"
+        fi
+    fi
+}
+
+images=()
+object_dirs=()
+while (($#)); do
+    case $1 in
+    --objects)
+        object_dirs+=("$2")
+        shift 2 ;;
+    -h | --help)
+        sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+        exit 0 ;;
+    *)
+        if [[ -d $1 && -f $1/CMakeCache.txt ]]; then
+            # A build folder: the shipped plug-in (the test plug-in exports its seam on purpose).
+            for image in "$1"/NSApplication.so "$1"/NSApplication.dll; do
+                [[ -f $image ]] && images+=("$image")
+            done
+            [[ -d $1/CMakeFiles/zrk_core.dir ]] && object_dirs+=("$1/CMakeFiles/zrk_core.dir")
+        else
+            images+=("$1")
+        fi
+        shift ;;
+    esac
+done
+if ((${#images[@]} + ${#object_dirs[@]} == 0)); then
+    echo "usage: check-image.sh BUILD_DIR... | [--objects DIR]... [IMAGE]..." >&2
+    exit 2
+fi
+
+for image in "${images[@]}"; do
+    kind=$(kind_of "$image")
+    case $kind in
+    "elf image" | "coff image") check_image "$image" "${kind% *}" ;;
+    *)
+        echo "$image"
+        fail "not a shared library image ($kind)" ;;
+    esac
+done
+for dir in "${object_dirs[@]}"; do check_objects "$dir"; done
+
+if ((failures > 0)); then
+    echo "check-image: $failures check(s) failed"
+    exit 1
+fi
+echo "check-image: all checks passed"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds and checks the plug-in on the real target's ABI, as far as a Linux x86_64 machine reaches:
+#   windows-x64    mingw-w64 build; unit and end-to-end tests under Wine (the Windows reference
+#                  host loads the DLL with LoadLibrary); zrkhost's listing under Wine; image checks
+#   linux-arm64    aarch64 cross build; the whole suite under qemu-aarch64; image checks
+#   windows-arm64  every library source compiled by clang for aarch64-w64-mingw32 (LLP64, ARM64
+#                  COFF); object checks
+# GoogleTest is built for each target from Debian's sources in /usr/src/googletest.
+# Install the toolchains first (as root): scripts/cross/install.sh
+#
+# usage: run-all.sh [TARGET...]     (default: all three)
+# ZRK_CROSS_DIR: where the builds go (default: build/cross in the source tree)
+# ZRK_CROSS_JOBS: parallel build and test jobs (default: the number of processors)
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+cross_dir=${ZRK_CROSS_DIR:-$source_dir/build/cross}
+jobs=${ZRK_CROSS_JOBS:-$(nproc)}
+check_image=$source_dir/scripts/cross/check-image.sh
+targets=("$@")
+((${#targets[@]})) || targets=(windows-x64 linux-arm64 windows-arm64)
+
+step() { printf '\n--- %s (%(%H:%M:%S)T)\n' "$*" -1; }
+
+# GoogleTest for one toolchain, built once per build folder.
+gtest_for() {
+    local toolchain=$1 where=$cross_dir/gtest-$1
+    if [[ ! -f $where/prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
+        step "GoogleTest for $toolchain"
+        cmake -S /usr/src/googletest -B "$where/build" -G Ninja --log-level=WARNING \
+            -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$where/prefix" -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
+        ninja -C "$where/build" -j"$jobs" install >/dev/null
+    fi
+    echo "$where/prefix/lib/cmake/GTest"
+}
+
+# Configures and builds one test build of the whole tree for a toolchain.
+build_suite() {
+    local toolchain=$1 build=$2 gtest
+    gtest=$(gtest_for "$toolchain")
+    step "configure and build ($toolchain)"
+    cmake -S "$source_dir" -B "$build" -G Ninja --log-level=WARNING \
+        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$toolchain.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZRK_WERROR=ON -DGTest_DIR="$gtest"
+    ninja -C "$build" -j"$jobs"
+}
+
+run_tests() {
+    step "tests ($1)"
+    ctest --test-dir "$2" -j"$jobs" --output-on-failure --timeout 120
+}
+
+target_windows_x64() {
+    local build=$cross_dir/windows-x64 listing
+    build_suite mingw-w64-x86_64 "$build"
+    run_tests "Wine" "$build"
+    step "end to end: zrkhost.exe lists NSApplication.dll under Wine"
+    listing=$("$source_dir/scripts/cross/wine-run.sh" "$build/simhost/zrkhost.exe" list --plugin "$build/NSApplication.dll")
+    printf '%s\n' "$listing" | head -n 20
+    local name
+    for name in NSApplicationZRK NSServiceProviderZRK NSDockTileZRK; do
+        grep -q "$name" <<<"$listing" || { echo "the listing lacks $name" >&2; return 1; }
+    done
+    step "image checks (windows-x64)"
+    "$check_image" "$build"
+}
+
+target_linux_arm64() {
+    local build=$cross_dir/linux-arm64
+    build_suite aarch64-linux-gnu "$build"
+    run_tests "qemu-aarch64" "$build"
+    step "image checks (linux-arm64)"
+    "$check_image" "$build"
+}
+
+target_windows_arm64() {
+    local build=$cross_dir/windows-arm64
+    step "compile every library source for aarch64-w64-mingw32 (clang)"
+    cmake -S "$source_dir" -B "$build" -G Ninja --log-level=WARNING \
+        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/windows-arm64-clang-check.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DZRK_WERROR=ON -DZRK_LIBRARY_ONLY=ON
+    ninja -C "$build" -j"$jobs" zrk_core
+    step "object checks (windows-arm64)"
+    "$check_image" --objects "$build/CMakeFiles/zrk_core.dir"
+}
+
+mkdir -p "$cross_dir"
+declare -A seconds=()
+failed=()
+for target in "${targets[@]}"; do
+    case $target in
+    windows-x64 | linux-arm64 | windows-arm64) ;;
+    *)
+        echo "run-all.sh: unknown target $target (windows-x64, linux-arm64, windows-arm64)" >&2
+        exit 2 ;;
+    esac
+    step "target $target"
+    start=$SECONDS
+    # A failing target does not hide the others' results. Not an `if` condition: that would switch
+    # errexit off inside the target.
+    set +e
+    ("target_${target//-/_}")
+    status=$?
+    set -e
+    ((status == 0)) || failed+=("$target")
+    seconds[$target]=$((SECONDS - start))
+done
+
+step "summary"
+for target in "${targets[@]}"; do
+    status=ok
+    for f in "${failed[@]}"; do [[ $f == "$target" ]] && status=FAILED; done
+    printf '  %-14s %-6s %4d s\n' "$target" "$status" "${seconds[$target]}"
+done
+((${#failed[@]} == 0))
