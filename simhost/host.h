@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,10 +47,13 @@ inline constexpr size_t kInstanceHeaderSize = 48;
 struct Settings {
     std::optional<double> hostVersion = 2023.03;  // nullopt: the host has no REALGetRBVersion
     bool inRuntime = false;                       // the answer of REALinRuntime
-    std::set<std::string> withheld;               // entry point names the resolver answers null for
-    std::map<std::string, int> answerFromAsk;     // an entry answers only from its Nth ask on
-    std::set<std::string> missingClasses;         // exception classes the host does not know
+    std::set<std::string> withheld{};             // entry point names the resolver answers null for
+    std::map<std::string, int> answerFromAsk{};   // an entry answers only from its Nth ask on
+    std::set<std::string> missingClasses{};       // exception classes the host does not know
     bool debug = false;                           // ZRKDEBUG=1 during the start-up (else unset)
+    // Runs inside REALBuildString and REALBuildStringWithEncoding before they build; whatever it
+    // throws passes into the plug-in, as a failing host allocation would.
+    std::function<void()> onBuildString{};
 };
 
 // One call into the host, with a readable and stable text of its arguments: records by name,
@@ -196,6 +200,7 @@ class Host {
     // and assign like properties.
     Value GetProperty(HostObject instance, std::string_view name);
     void SetProperty(HostObject instance, std::string_view name, const Value& value);
+    // Shared members of a class, or the members of a registered module named in its place.
     Value GetSharedProperty(std::string_view className, std::string_view name);
     void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
     // A member is named by its name, or by its whole declaration where overloads share a name.
@@ -215,6 +220,7 @@ class Host {
   private:
     friend struct EntryPoints;
     friend class PluginCallScope;
+    friend struct UserCode;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
 

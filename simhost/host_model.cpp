@@ -6,6 +6,9 @@
 #include "simhost/text_format.h"
 
 namespace simhost {
+namespace {
+constexpr unsigned char kHeaderFill = 0xA5;
+}  // namespace
 
 std::string Host::Model::NameOf(const void* address) const {
     if (address == nullptr) return "nil";
@@ -32,6 +35,8 @@ StringInfo* Host::Model::NewString(std::string bytes, std::optional<Encoding> en
 ObjectRecord* Host::Model::NewObject(const std::string& className, size_t dataSize) {
     auto record = std::make_unique<ObjectRecord>();
     record->block = std::make_unique<unsigned char[]>(kInstanceHeaderSize + dataSize);  // zero-filled
+    // The header is the host's: a pattern there shows up when the plug-in reads it as its data.
+    std::memset(record->block.get(), kHeaderFill, kInstanceHeaderSize);
     record->info.id = nextObjectId++;
     record->info.className = className;
     record->info.data = record->block.get() + kInstanceHeaderSize;
@@ -121,12 +126,32 @@ std::vector<std::string> Host::Model::Leaks() const {
     return leaks;
 }
 
-void Host::Model::Hold(void* string) {
-    if (StringInfo* s = FindString(string)) ++s->hostHolds;
+namespace {
+
+int* HostHoldsOf(Host::Model& model, void* reference) {
+    if (StringInfo* s = model.FindString(reference)) return &s->hostHolds;
+    if (ObjectRecord* o = model.FindObject(reference)) return &o->info.hostHolds;
+    if (ArrayInfo* a = model.FindArray(reference)) return &a->hostHolds;
+    return nullptr;
 }
 
-void Host::Model::Unhold(void* string) {
-    if (StringInfo* s = FindString(string)) --s->hostHolds;
+}  // namespace
+
+void Host::Model::Hold(void* reference) {
+    if (int* holds = HostHoldsOf(*this, reference)) ++*holds;
+}
+
+void Host::Model::Unhold(void* reference) {
+    if (int* holds = HostHoldsOf(*this, reference); holds != nullptr && *holds > 0) --*holds;
+}
+
+ObjectRecord& Host::Model::ApplicationObject(std::string_view className) {
+    auto found = applicationObjects.find(std::string(className));
+    if (found != applicationObjects.end()) return *FindObject(found->second);
+    ObjectRecord* record = NewObject(std::string(className), 0);
+    record->info.hostHolds = 1;
+    applicationObjects.emplace(std::string(className), record->block.get());
+    return *record;
 }
 
 }  // namespace simhost

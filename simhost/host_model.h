@@ -58,9 +58,19 @@ struct Host::Model {
     void TakeOverResult(const std::string& member, void* reference);
     std::vector<std::string> Leaks() const;
 
-    // The host's holds on strings kept in objects.
-    void Hold(void* string);
-    void Unhold(void* string);
+    // The host's own holds on a string, object or array it keeps (in a property, as a raised
+    // exception); nil and unknown addresses are ignored.
+    void Hold(void* reference);
+    void Unhold(void* reference);
+
+    // REALSetPropValueString and REALSetPropValueInteger: "Message" and "ErrorNumber" of an
+    // exception, or a property of a plug-in class instance. False when there is no such property
+    // of that type.
+    bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
+    bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
+
+    // The host's own object of one of its application classes ("Application"), made on first use.
+    ObjectRecord& ApplicationObject(std::string_view className);
 };
 
 // Wraps every call from the host into the plug-in: when the host captures standard error, the

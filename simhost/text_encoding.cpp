@@ -80,7 +80,10 @@ std::vector<char32_t> DecodeUTF32(std::string_view text) {
     std::vector<char32_t> out;
     for (size_t i = 0; i + 4 <= text.size(); i += 4) {
         char32_t c = LoadUnit<char32_t>(text.data() + i);
-        out.push_back((c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c);
+        // As the library's own conversion for older hosts: surrogates vanish, the rest beyond
+        // Unicode is replaced, so a text reads the same on every host version.
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        out.push_back(c > 0x10FFFF ? kReplacement : c);
     }
     return out;
 }

@@ -13,7 +13,8 @@
 namespace simhost {
 
 // The bytes of `text` (labelled `from`, or unlabelled) in the encoding `to`. Undecodable input
-// becomes U+FFFD; a trailing partial unit of UTF-16 or UTF-32 is dropped.
+// becomes U+FFFD, except UTF-32 surrogates, which are dropped; a trailing partial unit of UTF-16 or
+// UTF-32 is dropped.
 std::string ConvertText(std::string_view text, std::optional<zrk::Encoding> from, zrk::Encoding to);
 
 }  // namespace simhost

@@ -41,7 +41,9 @@ std::string QuoteBytes(std::string_view bytes) {
 
 std::string HexEncoding(zrk::Encoding encoding) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(encoding));
+    // Four digits for the small values, eight for the wide ones, as the host's tables write them.
+    std::snprintf(text, sizeof text, encoding > 0xFFFF ? "0x%08X" : "0x%04X",
+                  static_cast<unsigned>(encoding));
     return text;
 }
 

@@ -14,7 +14,7 @@ namespace simhost {
 // In double quotes; printable ASCII as is, \" \\ \n \r \t, every other byte as \xHH.
 std::string QuoteBytes(std::string_view bytes);
 
-// "0x0600", "0x08000100": at least four hex digits, upper case.
+// "0x0600", "0x08000100": four hex digits, or eight above 0xFFFF; upper case.
 std::string HexEncoding(zrk::Encoding encoding);
 std::string HexEncoding(std::optional<zrk::Encoding> encoding);  // "no encoding" when absent
 

@@ -17,7 +17,7 @@ namespace zrk::testing {
 
 struct InProcessOptions {
     const char* partName = "NSApplication";  // gpartname; null is allowed
-    std::optional<int32_t> sdkVersion;       // gPluginSdkVersion; default: derived from the version
+    std::optional<int32_t> sdkVersion{};     // gPluginSdkVersion; default: derived from the version
 };
 
 class InProcessHost {
