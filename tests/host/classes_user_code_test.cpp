@@ -1,0 +1,523 @@
+// The class family as compiled user code meets it through the reference host: every member's
+// result, its log line while "Debugging" is true and none while it is false, the raises of the two
+// refusing constructors and of terminate, the accessor on each application class, and every host
+// reference released at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace {
+
+using simhost::Host;
+using simhost::HostObject;
+using simhost::Reference;
+using simhost::Value;
+using Lines = std::vector<std::string>;
+
+constexpr const char kUnsupported[] = "UnsupportedOperationException";
+constexpr const char kMacOnly[] = "This class is only supported on Mac Cocoa target.";
+constexpr const char kAlreadyInitialized[] = "Constructor called too often. Object is already initialized.";
+constexpr const char kTerminateMessage[] =
+    "terminate is only supported on Mac Cocoa target. Call Quit to end the application.";
+
+simhost::Scenario Start(std::optional<double> version = 2023.03, simhost::Settings settings = {}) {
+    settings.hostVersion = version;
+    std::string error;
+    auto scenario = simhost::Scenario::Run(ZRK_PLUGIN_PATH, settings, &error);
+    if (!scenario) {
+        ADD_FAILURE() << error;
+        std::abort();
+    }
+    return std::move(*scenario);
+}
+
+void SetDebugging(Host& host, bool on) {
+    host.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on});
+}
+
+// The lines a step wrote.
+template <typename Step>
+Lines LinesOf(Host& host, Step step) {
+    const size_t before = host.debugLines().size();
+    step();
+    return Lines(host.debugLines().begin() + static_cast<std::ptrdiff_t>(before), host.debugLines().end());
+}
+
+Lines Logged(bool debug, std::initializer_list<const char*> logNames) {
+    Lines lines;
+    if (debug) {
+        for (const char* name : logNames) lines.push_back(std::string("ZRK Debug: ") + name);
+    }
+    return lines;
+}
+
+enum class Op {
+    kRead,            // read a property, or a member declared "name as type"
+    kAssignThenRead,  // assign `args[0]`, then read: the member keeps nothing
+    kCall,            // call with one argument per letter of `args`
+};
+
+struct MemberCase {
+    const char* member;  // the name, or the whole declaration where overloads share a name
+    Op op;
+    const char* args;               // o: an object, b: a Boolean, i: an Integer, s: a string
+    const char* result;             // Host::Describe of what user code gets
+    const char* logName = nullptr;  // written in debug mode; null: the member never writes
+};
+
+// clang-format off
+const MemberCase kNSApplicationCases[] = {
+    {"userInterfaceLayoutDirection",     Op::kRead,           "",     "0"},
+    {"isFullKeyboardAccessEnabled",      Op::kRead,           "",     "false"},
+    {"servicesProvider",                 Op::kAssignThenRead, "o",    "nil"},
+    {"currentEvent",                     Op::kRead,           "",     "nil"},
+    {"dockTile",                         Op::kRead,           "",     "nil"},
+    {"isActive",                         Op::kRead,           "",     "false"},
+    {"isHidden",                         Op::kRead,           "",     "false"},
+    {"isRunning",                        Op::kRead,           "",     "false"},
+    {"keyWindow",                        Op::kRead,           "",     "nil"},
+    {"mainWindow",                       Op::kRead,           "",     "nil"},
+    {"currentSystemPresentationOptions", Op::kRead,           "",     "0"},
+    {"presentationOptions",              Op::kAssignThenRead, "i",    "0"},
+    {"applicationIconImage",             Op::kAssignThenRead, "o",    "nil"},
+    {"helpMenu",                         Op::kAssignThenRead, "o",    "nil"},
+    {"mainMenu",                         Op::kAssignThenRead, "o",    "nil"},
+    {"windowsMenu",                      Op::kAssignThenRead, "o",    "nil"},
+    {"activationPolicy",                 Op::kAssignThenRead, "i",    "0"},
+
+    {"runModalForWindow",                Op::kCall,           "o",    "-1",      "runModalForWindow"},
+    {"postEvent",                        Op::kCall,           "ob",   "nothing", "postEvent"},
+    {"discardEventsMatchingMask",        Op::kCall,           "io",   "nothing", "discardEventsMatchingMask"},
+    {"showHelp",                         Op::kCall,           "",     "nothing"},
+    {"preventWindowOrdering",            Op::kCall,           "",     "nothing"},
+    {"updateWindows",                    Op::kCall,           "",     "nothing"},
+    {"extendStateRestoration",           Op::kCall,           "",     "nothing"},
+    {"completeStateRestoration",         Op::kCall,           "",     "nothing"},
+    {"startDictation",                   Op::kCall,           "",     "nothing"},
+    {"stopDictation",                    Op::kCall,           "",     "nothing"},
+    {"runPageLayout",                    Op::kCall,           "",     "nothing"},
+    {"invalidateRestorableState",        Op::kCall,           "",     "nothing"},
+    {"OverlayApplicationIconImage",      Op::kCall,           "o",    "nothing"},
+    {"enableRelaunchOnLogin",            Op::kCall,           "",     "nothing"},
+    {"disableRelaunchOnLogin",           Op::kCall,           "",     "nothing"},
+    {"unregisterForRemoteNotifications", Op::kCall,           "",     "nothing"},
+    {"enabledRemoteNotificationTypes",   Op::kRead,           "",     "0"},
+    {"registerForRemoteNotificationTypes", Op::kCall,         "i",    "nothing"},
+    {"orderFrontStandardAboutPanelWithOptions", Op::kCall,    "o",    "nothing"},
+    {"orderFrontStandardAboutPanel",     Op::kCall,           "",     "nothing"},
+    {"orderFrontCharacterPalette",       Op::kCall,           "",     "nothing"},
+    {"requestUserAttention",             Op::kCall,           "i",    "0"},
+    {"cancelUserAttentionRequest",       Op::kCall,           "i",    "nothing"},
+    {"modalWindow",                      Op::kRead,           "",     "nil"},
+    {"windowWithWindowNumber",           Op::kCall,           "i",    "nil"},
+    {"unhideWithoutActivation",          Op::kCall,           "",     "nothing"},
+    {"deactivate",                       Op::kCall,           "",     "nothing"},
+    {"activateIgnoringOtherApps",        Op::kCall,           "b",    "nothing"},
+    {"addWindowsItem",                   Op::kCall,           "osb",  "nothing", "addWindowsItem"},
+    {"changeWindowsItem",                Op::kCall,           "osb",  "nothing", "changeWindowsItem"},
+    {"removeWindowsItem",                Op::kCall,           "o",    "nothing"},
+    {"updateWindowsItem",                Op::kCall,           "o",    "nothing"},
+    {"sendEvent",                        Op::kCall,           "o",    "nothing"},
+    {"arrangeInFront",                   Op::kCall,           "",     "nothing"},
+    {"miniaturizeAll",                   Op::kCall,           "",     "nothing"},
+    {"Constructor",                      Op::kCall,           "",     "nothing", "Constructor"},  // Handle is 0
+    {"hideOtherApplications",            Op::kCall,           "",     "nothing"},
+    {"unhideAllApplications",            Op::kCall,           "",     "nothing"},
+    {"hide",                             Op::kCall,           "",     "nothing"},
+    {"unhide",                           Op::kCall,           "",     "nothing"},
+    {"replyToOpenOrPrint",               Op::kCall,           "i",    "nothing"},
+    {"replyToApplicationShouldTerminate", Op::kCall,          "b",    "nothing"},
+    {"nextEventMatchingMask(mask as Integer, untilDate as date, mode as String, dequeueFlag as boolean) as NSEventZRK",
+                                         Op::kCall,           "iosb", "nil",     "nextEventMatchingMask"},
+    {"nextEventMatchingMask(mask as Integer, untilDate as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK",
+                                         Op::kCall,           "iosb", "nil",     "nextEventMatchingMaskDT"},
+};
+
+const MemberCase kNSApplicationSharedCases[] = {
+    {"NSApplicationDidFinishRestoringWindowsNotification", Op::kRead, "", "nil"},
+    {"sharedApplication",                                  Op::kRead, "", "nil", "sharedApplication"},
+    {"NSAppKitVersionNumber",                              Op::kRead, "", "0.0", "getNSAppKitVersionNumber"},
+    {"NSApplicationDidBecomeActiveNotification",           Op::kRead, "", "nil"},
+    {"NSApplicationDidHideNotification",                   Op::kRead, "", "nil"},
+    {"NSApplicationDidFinishLaunchingNotification",        Op::kRead, "", "nil"},
+    {"NSApplicationDidResignActiveNotification",           Op::kRead, "", "nil"},
+    {"NSApplicationDidUnhideNotification",                 Op::kRead, "", "nil"},
+    {"NSApplicationDidUpdateNotification",                 Op::kRead, "", "nil"},
+    {"NSApplicationWillBecomeActiveNotification",          Op::kRead, "", "nil"},
+    {"NSApplicationWillHideNotification",                  Op::kRead, "", "nil"},
+    {"NSApplicationWillFinishLaunchingNotification",       Op::kRead, "", "nil"},
+    {"NSApplicationWillResignActiveNotification",          Op::kRead, "", "nil"},
+    {"NSApplicationWillUnhideNotification",                Op::kRead, "", "nil"},
+    {"NSApplicationWillUpdateNotification",                Op::kRead, "", "nil"},
+    {"NSApplicationWillTerminateNotification",             Op::kRead, "", "nil"},
+    {"NSApplicationDidChangeScreenParametersNotification", Op::kRead, "", "nil"},
+    {"NSApplicationLaunchRemoteNotificationKey",           Op::kRead, "", "nil"},
+    {"NSApplicationLaunchIsDefaultLaunchKey",              Op::kRead, "", "nil"},
+    {"NSApplicationLaunchUserNotificationKey",             Op::kRead, "", "nil"},
+};
+
+const MemberCase kDockTileCases[] = {
+    {"showsApplicationBadge", Op::kAssignThenRead, "b", "false"},
+    {"display",               Op::kCall,           "",  "nothing"},
+    {"contentView",           Op::kAssignThenRead, "o", "nil"},
+    {"size",                  Op::kRead,           "",  "nil"},
+    {"badgeLabel",            Op::kAssignThenRead, "s", "nil"},
+    {"owner",                 Op::kRead,           "",  "nil"},
+    {"Constructor",           Op::kCall,           "",  "nothing"},
+};
+// clang-format on
+
+// Arguments and assigned values that are not empty, so that a member keeping or reading them would
+// show: a live object of this library, true, 7 and a user string.
+struct Arguments {
+    Host& host;
+    HostObject object;
+
+    Value Make(char letter) const {
+        switch (letter) {
+            case 'o':
+                return Reference{object};
+            case 'b':
+                return true;
+            case 'i':
+                return int64_t{7};
+            case 's':
+                return Reference{host.NewUserString("Window 1")};
+        }
+        ADD_FAILURE() << "unknown argument letter " << letter;
+        return {};
+    }
+    std::vector<Value> All(const char* letters) const {
+        std::vector<Value> values;
+        for (const char* l = letters; *l != '\0'; ++l) values.push_back(Make(*l));
+        return values;
+    }
+};
+
+// Runs one table against `instance`, or against the class's shared members when it is null.
+void RunTable(Host& host, const char* className, HostObject instance, const MemberCase* cases, size_t count,
+              const Arguments& arguments) {
+    for (bool debug : {true, false}) {
+        SetDebugging(host, debug);
+        for (size_t i = 0; i < count; ++i) {
+            const MemberCase& c = cases[i];
+            SCOPED_TRACE(std::string(className) + "." + c.member +
+                         (debug ? " (Debugging true)" : " (false)"));
+            Value result;
+            const Lines lines = LinesOf(host, [&] {
+                if (c.op == Op::kCall) {
+                    result = instance ? host.CallMethod(instance, c.member, arguments.All(c.args))
+                                      : host.CallSharedMethod(className, c.member, arguments.All(c.args));
+                    return;
+                }
+                if (c.op == Op::kAssignThenRead)
+                    host.SetProperty(instance, c.member, arguments.Make(c.args[0]));
+                result = instance ? host.GetProperty(instance, c.member)
+                                  : host.GetSharedProperty(className, c.member);
+            });
+            EXPECT_EQ(host.Describe(result), c.result);
+            EXPECT_EQ(lines, c.logName ? Logged(debug, {c.logName}) : Lines{});
+        }
+    }
+    EXPECT_TRUE(host.raised().empty());
+}
+
+TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnlyInDebugMode) {
+    auto scenario = Start();
+    Host& host = scenario.host();
+    HostObject app = host.CreateInstance("NSApplicationZRK");
+    HostObject tile = host.CreateInstance("NSDockTileZRK");
+    const Arguments arguments{host, tile};
+    RunTable(host, "NSApplicationZRK", app, kNSApplicationCases, std::size(kNSApplicationCases), arguments);
+    RunTable(host, "NSApplicationZRK", nullptr, kNSApplicationSharedCases,
+             std::size(kNSApplicationSharedCases), arguments);
+    host.DestroyInstance(tile);
+    host.DestroyInstance(app);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
+    auto scenario = Start();
+    Host& host = scenario.host();
+    HostObject tile = host.CreateInstance("NSDockTileZRK");
+    HostObject other = host.CreateInstance("NSDockTileZRK");
+    RunTable(host, "NSDockTileZRK", tile, kDockTileCases, std::size(kDockTileCases), Arguments{host, other});
+    host.DestroyInstance(other);
+    host.DestroyInstance(tile);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
+    auto scenario = Start();
+    Host& host = scenario.host();
+    HostObject app = host.CreateInstance("NSApplicationZRK");
+    SetDebugging(host, true);
+    for (int round = 0; round < 2; ++round) {
+        Value result;
+        EXPECT_EQ(LinesOf(host, [&] { result = host.CallMethod(app, "windows"); }), Lines{});
+        const void* address = std::get<Reference>(result).address;
+        const simhost::ArrayInfo* array = host.FindArray(address);
+        ASSERT_NE(array, nullptr) << host.Describe(result);
+        EXPECT_EQ(array->elementKind, 4);
+        EXPECT_EQ(array->bound, -1);
+        EXPECT_EQ(array->count, 0);
+    }
+    // A fresh array on every call, asked for with element kind 4 and bound -1.
+    const auto created = host.callsTo("RuntimeArrayCreateSingleDimBoundedArray");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_NE(created[0], created[1]);
+    host.DestroyInstance(app);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
+    simhost::Settings settings;
+    settings.withheld = {"RuntimeArrayCreateSingleDimBoundedArray"};
+    auto scenario = Start(2023.03, settings);
+    Host& host = scenario.host();
+    HostObject app = host.CreateInstance("NSApplicationZRK");
+    SetDebugging(host, true);
+    Value result;
+    EXPECT_EQ(LinesOf(host, [&] { result = host.CallMethod(app, "windows"); }), Lines{});
+    EXPECT_EQ(host.Describe(result), "nil");
+    host.DestroyInstance(app);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
+    auto scenario = Start();
+    Host& host = scenario.host();
+    for (const char* className : {"NSApplicationZRK", "NSDockTileZRK", "NSServiceProviderZRK"}) {
+        SCOPED_TRACE(className);
+        HostObject instance = host.CreateInstance(className);
+        EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), "0");
+        for (int64_t value : {int64_t{42}, int64_t{-1}, int64_t{1} << 40, int64_t{0}}) {
+            host.SetProperty(instance, "Handle", Value{value});
+            EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), std::to_string(value));
+        }
+        host.DestroyInstance(instance);
+    }
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMode) {
+    const struct {
+        const char* className;
+        Lines created;
+        Lines destroyed;
+    } cases[] = {
+        {"NSApplicationZRK",
+         {"ZRK Debug: NSApplicationConstructor", "ZRK Debug: Constructor"},
+         {"ZRK Debug: NSApplicationDestructor"}},
+        // The dock tile's "Constructor" method is a plain stub: no line of its own.
+        {"NSDockTileZRK", {"ZRK Debug: NSDockTileConstructor"}, {"ZRK Debug: NSDockTileDestructor"}},
+        {"NSServiceProviderZRK",
+         {"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"},
+         {"ZRK Debug: NSServiceProviderDestructor"}},
+    };
+    auto scenario = Start();
+    Host& host = scenario.host();
+    for (bool debug : {true, false}) {
+        SetDebugging(host, debug);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.className) + (debug ? " debug" : ""));
+            HostObject instance = nullptr;
+            EXPECT_EQ(LinesOf(host, [&] { instance = host.CreateInstance(c.className); }),
+                      debug ? c.created : Lines{});
+            EXPECT_EQ(LinesOf(host, [&] { host.DestroyInstance(instance); }), debug ? c.destroyed : Lines{});
+        }
+    }
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+struct RaiseCase {
+    const char* label;
+    const char* className;
+    int64_t handle;  // assigned before the call; the service provider refuses whatever it holds
+    const char* member;
+    const char* message;  // null: the call raises nothing
+    const char* logName;
+};
+
+const RaiseCase kRaiseCases[] = {
+    {"application, Handle 0", "NSApplicationZRK", 0, "Constructor", nullptr, "Constructor"},
+    {"application, Handle set", "NSApplicationZRK", 5, "Constructor", kAlreadyInitialized, "Constructor"},
+    {"application, Handle negative", "NSApplicationZRK", -5, "Constructor", kAlreadyInitialized,
+     "Constructor"},
+    {"service provider, Handle 0", "NSServiceProviderZRK", 0, "Constructor", kMacOnly, "Constructor"},
+    {"service provider, Handle set", "NSServiceProviderZRK", 9, "Constructor", kMacOnly, "Constructor"},
+    {"service provider Destructor", "NSServiceProviderZRK", 0, "Destructor", nullptr, "Destructor"},
+    {"terminate", "NSApplicationZRK", 0, "terminate", kTerminateMessage, "terminate"},
+    {"terminate, Handle set", "NSApplicationZRK", 3, "terminate", kTerminateMessage, "terminate"},
+};
+
+// The raises from user code: class, message, ErrorNumber 0, the line written before the raise, and
+// the instance left as it was.
+TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
+    for (bool debug : {true, false}) {
+        for (const RaiseCase& c : kRaiseCases) {
+            SCOPED_TRACE(std::string(c.label) + (debug ? " debug" : ""));
+            auto scenario = Start();
+            Host& host = scenario.host();
+            HostObject instance = host.CreateInstance(c.className);
+            host.SetProperty(instance, "Handle", Value{c.handle});
+            SetDebugging(host, debug);
+            const size_t raisedBefore = host.raised().size();
+            const size_t callsBefore = host.calls().size();
+
+            const Lines lines = LinesOf(host, [&] { host.CallMethod(instance, c.member); });
+            EXPECT_EQ(lines, Logged(debug, {c.logName}));
+            const std::vector<simhost::RaisedException> raised(host.raised().begin() + raisedBefore,
+                                                               host.raised().end());
+            if (c.message == nullptr) {
+                EXPECT_TRUE(raised.empty());
+            } else {
+                ASSERT_EQ(raised.size(), 1u);
+                EXPECT_EQ(raised[0].className, kUnsupported);
+                ASSERT_TRUE(raised[0].message.has_value());
+                EXPECT_EQ(raised[0].message->bytes, c.message);
+                EXPECT_EQ(raised[0].errorNumber, 0);
+                // The exception went through the host's entry points, raise last but the releases.
+                std::vector<std::string> entries;
+                for (size_t i = callsBefore; i < host.calls().size(); ++i)
+                    entries.push_back(host.calls()[i].entry);
+                ASSERT_FALSE(entries.empty());
+                EXPECT_EQ(std::count(entries.begin(), entries.end(), "RuntimeRaiseException"), 1);
+            }
+            EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), std::to_string(c.handle));
+            host.DestroyInstance(instance);
+            EXPECT_EQ(host.Finish(), Lines{});
+        }
+    }
+}
+
+// Creating a service provider always ends in the exception, the line of the Constructor method
+// before it.
+TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
+    auto scenario = Start();
+    Host& host = scenario.host();
+    SetDebugging(host, true);
+    HostObject provider = nullptr;
+    const Lines lines = LinesOf(host, [&] { provider = host.CreateInstance("NSServiceProviderZRK"); });
+    EXPECT_EQ(lines, (Lines{"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"}));
+    ASSERT_EQ(host.raised().size(), 1u);
+    EXPECT_EQ(host.raised()[0].className, kUnsupported);
+    ASSERT_TRUE(host.raised()[0].message.has_value());
+    EXPECT_EQ(host.raised()[0].message->bytes, kMacOnly);
+    EXPECT_EQ(host.raised()[0].errorNumber, 0);
+    if (provider != nullptr) host.DestroyInstance(provider);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+// A host that lacks the exception class falls back to RuntimeException; one that can make neither
+// raises nothing, and the member returns all the same.
+TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
+    const struct {
+        std::set<std::string> missing;
+        const char* raisedClass;  // null: nothing raised
+    } cases[] = {
+        {{}, kUnsupported},
+        {{kUnsupported}, "RuntimeException"},
+        {{kUnsupported, "RuntimeException"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raisedClass ? c.raisedClass : "nothing");
+        simhost::Settings settings;
+        settings.missingClasses = c.missing;
+        auto scenario = Start(2023.03, settings);
+        Host& host = scenario.host();
+        HostObject app = host.CreateInstance("NSApplicationZRK");
+        host.CallMethod(app, "terminate");
+        if (c.raisedClass == nullptr) {
+            EXPECT_TRUE(host.raised().empty());
+        } else {
+            ASSERT_EQ(host.raised().size(), 1u);
+            EXPECT_EQ(host.raised()[0].className, c.raisedClass);
+            ASSERT_TRUE(host.raised()[0].message.has_value());
+            EXPECT_EQ(host.raised()[0].message->bytes, kTerminateMessage);
+        }
+        host.DestroyInstance(app);
+        EXPECT_EQ(host.Finish(), Lines{});
+    }
+}
+
+struct AccessorHost {
+    const char* label;
+    double version;
+    std::vector<std::string> classes;  // the application classes that gained the member
+};
+
+class ClassesAccessorTest : public ::testing::TestWithParam<AccessorHost> {};
+
+TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplication) {
+    auto scenario = Start(GetParam().version);
+    Host& host = scenario.host();
+    for (bool debug : {true, false}) {
+        SetDebugging(host, debug);
+        for (const std::string& className : GetParam().classes) {
+            SCOPED_TRACE(className + (debug ? " debug" : ""));
+            Value result;
+            EXPECT_EQ(
+                LinesOf(host, [&] { result = host.CallExtensionMethod(className, "NSApplicationZRK"); }),
+                Logged(debug, {"sharedApplication"}));
+            EXPECT_EQ(host.Describe(result), "nil");
+        }
+    }
+    // Below 2021.03 DesktopApplication gains nothing.
+    if (GetParam().classes.size() == 2) {
+        EXPECT_THROW(host.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"), simhost::UsageError);
+    }
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ClassesAccessorTest,
+    ::testing::Values(
+        AccessorHost{"DirectExtensions2012_99", 2012.99, {"Application", "ConsoleApplication"}},
+        AccessorHost{"Modules2021_02", 2021.02, {"Application", "ConsoleApplication"}},
+        AccessorHost{"Modules2023_03", 2023.03, {"Application", "ConsoleApplication", "DesktopApplication"}},
+        AccessorHost{
+            "DirectExtensions3000_0", 3000.0, {"Application", "ConsoleApplication", "DesktopApplication"}}),
+    [](const ::testing::TestParamInfo<AccessorHost>& info) { return info.param.label; });
+
+// "Debugging" from user code: read and set through the class and through each emulation module,
+// all one switch, which gates the lines of all three classes.
+TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModule) {
+    auto scenario = Start(2023.03);
+    Host& host = scenario.host();
+    const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK",
+                            "ConsoleApplicationNSApplicationExtensionZRK",
+                            "DesktopApplicationNSApplicationExtensionZRK"};
+    HostObject app = host.CreateInstance("NSApplicationZRK");
+    for (const char* setter : owners) {
+        for (bool on : {true, false}) {
+            SCOPED_TRACE(std::string(setter) + (on ? " true" : " false"));
+            EXPECT_EQ(LinesOf(host, [&] { host.SetSharedProperty(setter, "Debugging", Value{on}); }),
+                      Lines{});
+            for (const char* reader : owners) {
+                EXPECT_EQ(host.Describe(host.GetSharedProperty(reader, "Debugging")), on ? "true" : "false")
+                    << reader;
+            }
+            EXPECT_EQ(LinesOf(host,
+                              [&] {
+                                  host.CallMethod(app, "postEvent", {Reference{}, Value{false}});
+                              }),
+                      Logged(on, {"postEvent"}));
+            EXPECT_EQ(LinesOf(host, [&] { host.CallExtensionMethod("Application", "NSApplicationZRK"); }),
+                      Logged(on, {"sharedApplication"}));
+        }
+    }
+    host.DestroyInstance(app);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+}  // namespace
