@@ -1,0 +1,46 @@
+// FormatBounded never writes past its capacity, always terminates what it writes, and tells the
+// caller the length the whole text would have had, which is how a cut is recognised.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "registration/format_bounded.h"
+
+namespace {
+
+constexpr char kGuard = '#';
+
+TEST(FormatBoundedTest, WritesAtMostItsCapacityAndTerminates) {
+    const struct {
+        size_t capacity;
+        const char* written;  // null: nothing written at all
+    } cases[] = {
+        {0, nullptr}, {1, ""}, {2, "a"}, {6, "abc-4"}, {7, "abc-42"}, {8, "abc-42"}, {64, "abc-42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        std::array<char, 80> buffer;
+        buffer.fill(kGuard);
+        EXPECT_EQ(zrk::FormatBounded(buffer.data(), c.capacity, "%s-%d", "abc", 42), 6);
+        const size_t used = c.written == nullptr ? 0 : std::strlen(c.written) + 1;
+        if (c.written != nullptr) {
+            EXPECT_STREQ(buffer.data(), c.written);
+        }
+        for (size_t i = used; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
+    }
+}
+
+TEST(FormatBoundedTest, TextsAreArgumentsNotFormats) {
+    char buffer[32];
+    EXPECT_EQ(zrk::FormatBounded(buffer, sizeof buffer, "%s(extends ref as %s)", "a%s%n", "W%d"), 25);
+    EXPECT_STREQ(buffer, "a%s%n(extends ref as W%d)");
+}
+
+TEST(FormatBoundedTest, WithoutADestinationOnlyMeasures) {
+    EXPECT_EQ(zrk::FormatBounded(nullptr, 0, "%s%s%s", "Window", "NSApplication", "ExtensionZRK"), 31);
+    EXPECT_EQ(zrk::FormatBounded(nullptr, 10, "%s", "Window"), -1);
+}
+
+}  // namespace
