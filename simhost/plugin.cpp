@@ -10,7 +10,9 @@
 #include "simhost/capture_windows.h"
 // Last, so that none of its macros reaches the host's declarations.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -78,7 +80,7 @@ namespace {
 std::string Canonical(const std::string& path) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.string();
+    return error ? path : canonical.make_preferred().string();  // Windows compares module paths with backslashes
 }
 
 #if defined(_WIN32)

@@ -1,0 +1,4 @@
+// A shared library that is not a plug-in: it lacks REALPluginMain.
+extern "C" int ZRKNotAPlugin() {
+    return 0;
+}

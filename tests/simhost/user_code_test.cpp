@@ -1,0 +1,264 @@
+// The reference host as compiled user code, against a probe class whose entry points write down
+// what they receive: arguments must arrive where a real call puts them, the data area must sit
+// 48 bytes into the object, and references must change hands as the host's rules say.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace {
+
+using simhost::Host;
+using simhost::Reference;
+using simhost::UsageError;
+using simhost::Value;
+using zrk::HostBoolean;
+using zrk::HostObject;
+using zrk::HostString;
+
+std::vector<std::string> gEvents;
+double gRatio = 0.0;
+HostBoolean gOn = 0;
+
+void Note(std::string event) {
+    gEvents.push_back(std::move(event));
+}
+
+std::string Name(const void* reference) {
+    return Host::Current()->Describe(Reference{const_cast<void*>(reference)});
+}
+
+void ProbeConstructor(HostObject self) {
+    Note("constructor " + Name(self));
+}
+void ProbeDestructor(HostObject self) {
+    Note("destructor " + Name(self));
+}
+void ConstructorMethod(HostObject self) {
+    Note("Constructor " + Name(self));
+}
+double Mix(HostObject self, int64_t count, double scale, HostBoolean flag, HostString label) {
+    Note("Mix " + Name(self) + " " + std::to_string(count) + " " + std::to_string(scale) + " " +
+         std::to_string(flag) + " " + Name(label));
+    return static_cast<double>(count) * scale + flag;
+}
+HostString Make(HostObject) {
+    auto build = reinterpret_cast<zrk::REALBuildStringFn>(Host::Resolve("REALBuildString"));
+    return build("made", 4);
+}
+HostString Echo(HostObject, HostString text) {
+    return text;  // hands back a reference it does not own
+}
+double GetRatio(HostObject) {
+    return gRatio;
+}
+void SetRatio(HostObject, double ratio) {
+    gRatio = ratio;
+}
+int64_t PickInteger(HostObject, int64_t) {
+    return 1;
+}
+int64_t PickBoolean(HostObject, HostBoolean) {
+    return 2;
+}
+int64_t Twice(int64_t value) {
+    return 2 * value;
+}
+HostBoolean GetOn() {
+    return gOn;
+}
+void SetOn(HostBoolean on) {
+    gOn = on;
+}
+int64_t Greet(HostObject application, int64_t n) {
+    Note("Greet " + Name(application) + " " + std::to_string(n));
+    return n + 1;
+}
+
+template <typename Fn>
+zrk::EntryPoint Fn_(Fn fn) {
+    return zrk::EntryPoint(reinterpret_cast<uintptr_t>(fn));
+}
+
+struct Probe {
+    zrk::PropertyDefinition properties[3] = {
+        {.name = "Count",
+         .type = "Integer",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor},
+        {.name = "Label",
+         .type = "String",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor,
+         .offset = 8},
+        {.name = "Ratio", .type = "Double", .getter = Fn_(&GetRatio), .setter = Fn_(&SetRatio)},
+    };
+    zrk::MethodDefinition methods[6] = {
+        {.function = Fn_(&ConstructorMethod), .declaration = "Constructor"},
+        {.function = Fn_(&Mix),
+         .declaration = "Mix(count as Integer, scale as Double, flag as Boolean, label as String) as Double"},
+        {.function = Fn_(&Make), .declaration = "Make as String"},
+        {.function = Fn_(&Echo), .declaration = "Echo(text as String) as String"},
+        {.function = Fn_(&PickInteger), .declaration = "Pick(value as Integer) as Integer"},
+        {.function = Fn_(&PickBoolean), .declaration = "Pick(value as Boolean) as Integer"},
+    };
+    zrk::PropertyDefinition sharedProperties[1] = {
+        {.name = "On", .type = "Boolean", .getter = Fn_(&GetOn), .setter = Fn_(&SetOn)},
+    };
+    zrk::MethodDefinition sharedMethods[1] = {
+        {.function = Fn_(&Twice), .declaration = "Twice(value as Integer) as Integer"}};
+    zrk::ClassDefinition record = {
+        .version = 13,
+        .name = "ProbeZRK",
+        .dataSize = 16,
+        .constructor = Fn_(&ProbeConstructor),
+        .destructor = Fn_(&ProbeDestructor),
+        .properties = properties,
+        .propertyCount = 3,
+        .methods = methods,
+        .methodCount = 6,
+        .sharedProperties = sharedProperties,
+        .sharedPropertyCount = 1,
+        .sharedMethods = sharedMethods,
+        .sharedMethodCount = 1,
+    };
+
+    zrk::MethodDefinition extensionMethods[1] = {
+        {.function = Fn_(&Greet), .declaration = "Greet(n as Integer) as Integer"}};
+    zrk::ClassDefinition extension = {
+        .version = 13, .name = "Application", .methods = extensionMethods, .methodCount = 1};
+    zrk::MethodDefinition moduleMethods[1] = {
+        {.function = Fn_(&Greet),
+         .declaration = "Wave(extends app as ConsoleApplication, n as Integer) as Integer"}};
+    zrk::ModuleDefinition module = {
+        .version = 13, .name = "ProbeModule", .methods = moduleMethods, .methodCount = 1};
+};
+
+class SimhostUserCodeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gEvents.clear();
+        gRatio = 0.0;
+        gOn = 0;
+        host_.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe_.record);
+        reinterpret_cast<zrk::PluginRegisterClassExtensionFn>(Host::Resolve("PluginRegisterClassExtension"))(
+            &probe_.extension);
+        reinterpret_cast<zrk::PluginRegisterModuleFn>(Host::Resolve("PluginRegisterModule"))(&probe_.module);
+        ASSERT_TRUE(host_.faults().empty()) << host_.faults().front();
+    }
+
+    Probe probe_;
+    Host host_;
+};
+
+TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48BytesIn) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    const simhost::ObjectInfo* info = host_.FindObject(probe);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kInstanceHeaderSize);
+    EXPECT_EQ(info->dataSize, 16u);
+    const unsigned char zeros[16] = {};
+    EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"constructor ProbeZRK#1", "Constructor ProbeZRK#1"}));
+
+    host_.DestroyInstance(probe);
+    EXPECT_EQ(gEvents.back(), "destructor ProbeZRK#1");
+    EXPECT_THROW(host_.GetProperty(probe, "Count"), UsageError);
+    EXPECT_TRUE(host_.Finish().empty());
+}
+
+TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatItKeeps) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    host_.SetProperty(probe, "count", int64_t{-2});  // names are matched as the host language does
+    int64_t field = 0;
+    std::memcpy(&field, host_.FindObject(probe)->data, sizeof field);
+    EXPECT_EQ(field, -2);
+    EXPECT_EQ(host_.GetProperty(probe, "Count"), Value{int64_t{-2}});
+
+    HostString label = host_.NewUserString("tag");
+    host_.SetProperty(probe, "Label", Reference{label});
+    EXPECT_EQ(host_.GetProperty(probe, "Label"), Value{Reference{label}});
+    EXPECT_EQ(host_.FindString(label)->hostHolds, 2);  // user code's and the field's
+    host_.DestroyInstance(probe);
+    EXPECT_EQ(host_.FindString(label)->hostHolds, 1);
+
+    HostObject other = host_.CreateInstance("ProbeZRK");
+    host_.SetProperty(other, "Ratio", 0.25);
+    EXPECT_EQ(host_.GetProperty(other, "Ratio"), Value{0.25});
+    EXPECT_TRUE(host_.Finish().empty());
+}
+
+TEST_F(SimhostUserCodeTest, MixedArgumentsArriveInPlaceAndTheResultHasTheDeclaredType) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    HostString label = host_.NewUserString("x");
+    Value result = host_.CallMethod(probe, "Mix", {int64_t{3}, 1.5, true, Reference{label}});
+    EXPECT_EQ(result, Value{5.5});
+    EXPECT_EQ(gEvents.back(), "Mix ProbeZRK#1 3 1.500000 1 string#1 \"x\" 0x08000100");
+    EXPECT_EQ(host_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}}), Value{int64_t{42}});
+    host_.SetSharedProperty("ProbeZRK", "On", true);
+    EXPECT_EQ(host_.GetSharedProperty("ProbeZRK", "On"), Value{true});
+    EXPECT_TRUE(host_.Finish().empty());
+}
+
+TEST_F(SimhostUserCodeTest, OverloadsAreNamedByDeclaration) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    EXPECT_THROW(host_.CallMethod(probe, "Pick", {int64_t{1}}), UsageError);
+    EXPECT_EQ(host_.CallMethod(probe, "Pick(value as Integer) as Integer", {int64_t{1}}), Value{int64_t{1}});
+    EXPECT_EQ(host_.CallMethod(probe, "Pick(value as Boolean) as Integer", {false}), Value{int64_t{2}});
+}
+
+TEST_F(SimhostUserCodeTest, UserCodeMistakesAreUsageErrors) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    const struct {
+        const char* label;
+        std::function<void()> call;
+    } cases[] = {
+        {"unknown class", [&] { host_.CreateInstance("NoSuchZRK"); }},
+        {"unknown method", [&] { host_.CallMethod(probe, "Nope"); }},
+        {"unknown property", [&] { host_.GetProperty(probe, "Nope"); }},
+        {"too few arguments", [&] { host_.CallMethod(probe, "Mix", {int64_t{1}}); }},
+        {"Integer for Double",
+         [&] {
+             host_.CallMethod(probe, "Mix", {int64_t{1}, int64_t{2}, true, Reference{}});
+         }},
+        {"Boolean property given Integer", [&] { host_.SetSharedProperty("ProbeZRK", "On", int64_t{1}); }},
+        {"a method is not a property", [&] { host_.GetProperty(probe, "Mix"); }},
+        {"a string as the instance",
+         [&] { host_.CallMethod(reinterpret_cast<HostObject>(host_.NewUserString("s")), "Make"); }},
+    };
+    for (const auto& c : cases) EXPECT_THROW(c.call(), UsageError) << c.label;
+    EXPECT_TRUE(host_.Finish().empty());
+}
+
+TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryOwnedIt) {
+    HostObject probe = host_.CreateInstance("ProbeZRK");
+    Value made = host_.CallMethod(probe, "Make");
+    ASSERT_TRUE(std::holds_alternative<Reference>(made));
+    const simhost::StringInfo* info = host_.FindString(std::get<Reference>(made).address);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->libraryReferences, 0);
+    EXPECT_EQ(info->hostHolds, 1);
+    EXPECT_EQ(host_.Describe(made), "string#1 \"made\" no encoding");
+
+    HostString mine = host_.NewUserString("mine");
+    host_.CallMethod(probe, "Echo", {Reference{mine}});
+    EXPECT_EQ(host_.Finish(),
+              std::vector<std::string>{"ProbeZRK.Echo returned string#2 without holding a reference to it"});
+}
+
+TEST_F(SimhostUserCodeTest, ExtensionMethodsGetTheHostsOwnApplicationObjectFirst) {
+    EXPECT_EQ(host_.CallExtensionMethod("Application", "Greet", {int64_t{1}}), Value{int64_t{2}});
+    EXPECT_EQ(host_.CallExtensionMethod("ConsoleApplication", "Wave", {int64_t{5}}), Value{int64_t{6}});
+    EXPECT_EQ(host_.CallExtensionMethod("Application", "Greet", {int64_t{2}}), Value{int64_t{3}});
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"Greet Application#1 1", "Greet ConsoleApplication#2 5",
+                                                 "Greet Application#1 2"}));
+    EXPECT_THROW(host_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
+    EXPECT_THROW(host_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
+}
+
+}  // namespace
