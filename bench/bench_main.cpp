@@ -138,8 +138,8 @@ void BM_UTF32ToUTF16(benchmark::State& state, bool library) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
 }
-BENCHMARK_CAPTURE(BM_UTF32ToUTF16, library, true)->Arg(0)->Arg(5)->Arg(50);
-BENCHMARK_CAPTURE(BM_UTF32ToUTF16, reference, false)->Arg(0)->Arg(5)->Arg(50);
+BENCHMARK_CAPTURE(BM_UTF32ToUTF16, library, true)->Arg(0)->Arg(5)->Arg(50)->Arg(100);
+BENCHMARK_CAPTURE(BM_UTF32ToUTF16, reference, false)->Arg(0)->Arg(5)->Arg(50)->Arg(100);
 
 }  // namespace
 }  // namespace zrk::bench

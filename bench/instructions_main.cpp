@@ -159,7 +159,7 @@ int Ascii() {
 int Utf32() {
     const size_t count = 4096;
     std::vector<uint16_t> units(2 * count + 1);
-    for (size_t astral : {0, 5, 50}) {
+    for (size_t astral : {0, 5, 50, 100}) {
         const std::vector<uint32_t> text = Utf32Text(count, static_cast<int>(astral));
         size_t volatile written = 0;
         RepeatedRegion(Named("utf32-library", astral), 1,

@@ -1,30 +1,116 @@
 // UTF32ToUTF16: the library's own conversion for hosts that take no UTF-32 text.
+//
+// With GCC or Clang, text goes through in blocks of eight code points held in two vectors of
+// four (the compilers' generic vector types: SSE2 on x86-64, NEON on ARM64):
+//   - only basic-plane code points, the common case: the block is narrowed and stored at once;
+//   - valid code points, some astral: each code point's one or two units are formed as one 32-bit
+//     word, and the words are stored one by one, the output moving on by one or two units;
+//   - a surrogate or a value from 0x110000 on: the block goes code point by code point.
+// So the checks for invalid values cost valid text nothing beyond the block test. The remainder
+// (fewer than eight), and every code point where no vector types exist, takes the code-point-by-
+// code-point path.
 #include <cstring>
 
 #include "bridge/host_string.h"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define ZRK_UTF16_VECTOR_BLOCKS 1
+#endif
+
 namespace zrk {
+namespace {
+
+uint16_t* ConvertOne(uint32_t c, uint16_t* out) {
+    if (c < 0x10000) {
+        // A lone surrogate has no UTF-16 form of its own; it is dropped rather than passed on.
+        if ((c & 0xF800) != 0xD800) *out++ = static_cast<uint16_t>(c);
+    } else if (c < 0x110000) {
+        const uint32_t v = c - 0x10000;
+        *out++ = static_cast<uint16_t>(0xD800 + (v >> 10));
+        *out++ = static_cast<uint16_t>(0xDC00 + (v & 0x3FF));
+    } else {
+        *out++ = 0xFFFD;
+    }
+    return out;
+}
+
+// A code point known to be neither a surrogate nor beyond 0x10FFFF.
+uint16_t* ConvertValid(uint32_t c, uint16_t* out) {
+    if (c < 0x10000) {
+        *out++ = static_cast<uint16_t>(c);
+    } else {
+        *out++ = static_cast<uint16_t>(0xD7C0 + (c >> 10));  // 0xD800 + ((c - 0x10000) >> 10)
+        *out++ = static_cast<uint16_t>(0xDC00 | (c & 0x3FF));
+    }
+    return out;
+}
+
+#if ZRK_UTF16_VECTOR_BLOCKS
+
+using Lanes = uint32_t __attribute__((vector_size(16)));
+using Units = uint16_t __attribute__((vector_size(16)));
+constexpr size_t kBlock = 8;
+
+bool AnyLaneSet(Lanes v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Lanes of all ones where the code point is a surrogate.
+Lanes SurrogateLanes(Lanes c) {
+    return reinterpret_cast<Lanes>((c & 0xFFFFF800u) == 0xD800u);
+}
+
+// Lanes that are not zero where the code point lies beyond 0x10FFFF: for a lane's upper half h,
+// (h + 0xFFEF) >> 16 is 1 exactly when h is 0x11 or more.
+Lanes BeyondUnicodeLanes(Lanes c) {
+    return ((c >> 16) + 0xFFEFu) >> 16;
+}
+
+#endif
+
+}  // namespace
 
 size_t UTF32ToUTF16(const void* codePoints, size_t count, uint16_t* units) {
     const auto* source = static_cast<const unsigned char*>(codePoints);
-    size_t written = 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t c;
-        std::memcpy(&c, source + i * sizeof c, sizeof c);
-        if (c < 0x10000) {
-            // A lone surrogate has no UTF-16 form of its own; it is dropped rather than passed on.
-            if (c >= 0xD800 && c <= 0xDFFF) continue;
-            units[written++] = static_cast<uint16_t>(c);
-        } else if (c < 0x110000) {
-            const uint32_t v = c - 0x10000;
-            units[written++] = static_cast<uint16_t>(0xD800 + (v >> 10));
-            units[written++] = static_cast<uint16_t>(0xDC00 + (v & 0x3FF));
+    uint16_t* out = units;
+    size_t i = 0;
+#if ZRK_UTF16_VECTOR_BLOCKS
+    for (; count - i >= kBlock; i += kBlock) {
+        Lanes low;
+        Lanes high;
+        std::memcpy(&low, source + i * sizeof(uint32_t), sizeof low);
+        std::memcpy(&high, source + (i + 4) * sizeof(uint32_t), sizeof high);
+        const Lanes surrogate = SurrogateLanes(low) | SurrogateLanes(high);
+        if (!AnyLaneSet(((low | high) >> 16) | surrogate)) {
+            // Every upper half is zero: the block's units are the even halves, in order.
+            const Units narrowed = __builtin_shufflevector(
+                reinterpret_cast<Units>(low), reinterpret_cast<Units>(high), 0, 2, 4, 6, 8, 10, 12, 14);
+            std::memcpy(out, &narrowed, sizeof narrowed);
+            out += kBlock;
+        } else if (!AnyLaneSet(surrogate | BeyondUnicodeLanes(low) | BeyondUnicodeLanes(high))) {
+            for (size_t k = 0; k < kBlock; ++k) {
+                uint32_t c;
+                std::memcpy(&c, source + (i + k) * sizeof c, sizeof c);
+                out = ConvertValid(c, out);
+            }
         } else {
-            units[written++] = 0xFFFD;
+            for (size_t k = 0; k < kBlock; ++k) {
+                uint32_t c;
+                std::memcpy(&c, source + (i + k) * sizeof c, sizeof c);
+                out = ConvertOne(c, out);
+            }
         }
     }
-    units[written] = 0;
-    return written;
+#endif
+    for (; i < count; ++i) {
+        uint32_t c;
+        std::memcpy(&c, source + i * sizeof c, sizeof c);
+        out = ConvertOne(c, out);
+    }
+    *out = 0;
+    return static_cast<size_t>(out - units);
 }
 
 }  // namespace zrk

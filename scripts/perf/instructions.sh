@@ -96,7 +96,7 @@ for size in 16 4096 1048576; do
     row "ASCII $size B: its scan alone / memchr / byte loop" "$scan / $mem / $byte" "" ""
 done
 
-for astral in 0 5 50; do
+for astral in 0 5 50 100; do
     n=$(val utf32 utf32_codepoints-$astral)
     a=$(val utf32 utf32_astral-$astral)
     lib=$(per utf32 utf32-library-$astral)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bridge/host_string.h"
@@ -55,6 +56,76 @@ TEST(Utf32ToUtf16, AllAstralTextFillsTheWholeCapacity) {
     EXPECT_EQ(out[396], 0xD83D);
     EXPECT_EQ(out[397], 0xDE00);
     EXPECT_EQ(out[398], 0);
+}
+
+// Long texts go through in blocks of eight code points, each block taking one of three ways by
+// what it holds. Every interesting value is put at every position of a block, among plain
+// basic-plane neighbours and among astral ones, at several text lengths around the block size, and
+// the result is held against the conversion stated code point by code point.
+std::vector<uint16_t> ExpectedUnits(const std::vector<uint32_t>& codePoints) {
+    std::vector<uint16_t> units;
+    for (uint32_t c : codePoints) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c < 0x10000) {
+            units.push_back(static_cast<uint16_t>(c));
+        } else if (c < 0x110000) {
+            units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(0xFFFD);
+        }
+    }
+    return units;
+}
+
+TEST(Utf32ToUtf16, BlocksOfEveryMixConvertLikeSingleCodePoints) {
+    const uint32_t kInteresting[] = {0x0,        0x7F,       0xD7FF,     0xD800,    0xDBFF,
+                                     0xDC00,     0xDFFF,     0xE000,     0xFFFF,    0x10000,
+                                     0x1F600,    0x10FFFF,   0x110000,   0x1FFFFF,  0xFFFF0,
+                                     0x10000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    const uint32_t kBackgrounds[] = {0x61, 0xFFFE, 0x1F601};
+    for (size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 31u}) {
+        for (uint32_t background : kBackgrounds) {
+            for (uint32_t value : kInteresting) {
+                for (size_t at = 0; at < length; ++at) {
+                    std::vector<uint32_t> codePoints(length, background);
+                    codePoints[at] = value;
+                    const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+                    // Exactly the room the contract asks for, then a marker that must stay.
+                    std::vector<uint16_t> out(2 * length + 2, 0xAAAA);
+                    const size_t written = zrk::UTF32ToUTF16(codePoints.data(), length, out.data());
+                    const std::string where = "length " + std::to_string(length) + ", background " +
+                                              std::to_string(background) + ", value " +
+                                              std::to_string(value) + " at " + std::to_string(at);
+                    ASSERT_EQ(written, expected.size()) << where;
+                    EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), expected) << where;
+                    EXPECT_EQ(out[written], 0) << where;
+                    EXPECT_EQ(out[2 * length + 1], 0xAAAA) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf32ToUtf16, LongMixedTextAtAnyAlignment) {
+    // A deterministic mix: mostly basic plane, astral runs, the odd surrogate and out-of-range value.
+    std::vector<uint32_t> codePoints(1000);
+    uint32_t state = 12345;
+    for (uint32_t& c : codePoints) {
+        state = state * 1103515245u + 12345u;
+        const uint32_t pick = (state >> 16) % 100;
+        c = pick < 70 ? (state >> 8) % 0x10000 : pick < 97 ? 0x10000 + (state >> 4) % 0x100000 : state;
+    }
+    const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+    for (size_t offset : {0u, 1u, 2u, 3u}) {
+        std::vector<unsigned char> bytes(offset + codePoints.size() * sizeof(uint32_t));
+        std::memcpy(bytes.data() + offset, codePoints.data(), codePoints.size() * sizeof(uint32_t));
+        std::vector<uint16_t> out(2 * codePoints.size() + 1);
+        const size_t written = zrk::UTF32ToUTF16(bytes.data() + offset, codePoints.size(), out.data());
+        ASSERT_EQ(written, expected.size()) << "offset " << offset;
+        EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), expected) << "offset " << offset;
+        EXPECT_EQ(out[written], 0) << "offset " << offset;
+    }
 }
 
 }  // namespace
