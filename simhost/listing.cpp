@@ -1,0 +1,582 @@
+// The listing: what a host received, copied out of the plug-in's image, and shown the way a class
+// browser would show it, readable at 80 columns.
+#include "simhost/listing.h"
+
+#include <algorithm>
+
+#include "registration/definitions.h"
+#include "simhost/declaration.h"
+#include "simhost/text_format.h"
+
+namespace simhost {
+namespace {
+
+using zrk::AttributeDefinition;
+using zrk::ClassDefinition;
+using zrk::EntryPoint;
+using zrk::ModuleDefinition;
+
+// A host accepts at most this many members of one kind (the library's own pair rule uses the same
+// limit); a larger count is not read, it is shown as unlisted.
+constexpr uint64_t kMaxListed = 1000;
+
+struct FlagName {
+    uint32_t bit;
+    const char* name;
+};
+
+// Names after the roles the registration gives the bits; bits without a role keep their hex.
+constexpr FlagName kFlagNames[] = {
+    {zrk::kConsoleSafe, "console-safe"},
+    {zrk::kTargetConsole, "console"},
+    {zrk::kMemberGroupExtension, "extension group"},
+    {zrk::kMemberGroup0x20, "group 0x20"},
+    {zrk::kMemberGroupDefault, "default group"},
+    {zrk::kMemberGroup0x80, "group 0x80"},
+    {zrk::kTarget0x100, "target 0x100"},
+    {zrk::kTargetDesktop, "desktop"},
+    {zrk::kTargetIOS, "iOS"},
+    {zrk::kDeferredConsoleSafe, "deferred console-safe"},
+};
+
+const char* NameOfBit(uint32_t bit) {
+    for (const FlagName& entry : kFlagNames) {
+        if (entry.bit == bit) return entry.name;
+    }
+    return nullptr;
+}
+
+std::string Text(const char* text) {
+    return text != nullptr ? std::string(text) : std::string("(null)");
+}
+
+Access AccessOf(const EntryPoint& entry) {
+    if (zrk::IsStandardAccessor(entry)) return Access::kStandardAccessor;
+    return entry.IsNull() ? Access::kNone : Access::kEntryPoint;
+}
+
+std::vector<ListedAttribute> Attributes(const AttributeDefinition* attributes, uint64_t count) {
+    std::vector<ListedAttribute> out;
+    if (attributes == nullptr || count > kMaxListed) return out;
+    for (uint64_t i = 0; i < count; ++i) out.push_back({Text(attributes[i].name), Text(attributes[i].value)});
+    return out;
+}
+
+// Copies `count` records through `one`, unless the host could not read them.
+template <typename Record, typename Copy>
+void ListSection(ListedRegistration& out, Section section, const Record* records, uint64_t count, Copy one) {
+    int index = static_cast<int>(section);
+    out.counts[index] = count;
+    if (count == 0) return;
+    if (records == nullptr || count > kMaxListed) {
+        out.unlisted[index] = true;
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) out.sections[index].push_back(one(records[i]));
+}
+
+ListedMember MethodMember(const zrk::MethodDefinition& method) {
+    ListedMember member;
+    member.declaration = Text(method.declaration);
+    member.flags = method.flags;
+    member.getter = AccessOf(method.function);
+    member.setter = AccessOf(method.setter);
+    member.attributes = Attributes(method.attributes, method.attributeCount);
+    return member;
+}
+
+ListedMember PropertyMember(const zrk::PropertyDefinition& property) {
+    ListedMember member;
+    member.name = Text(property.name);
+    member.type = Text(property.type);
+    member.declaration = member.name + " as " + member.type;
+    member.flags = property.flags;
+    member.getter = AccessOf(property.getter);
+    member.setter = AccessOf(property.setter);
+    member.offset = property.offset;
+    member.attributes = Attributes(property.attributes, property.attributeCount);
+    return member;
+}
+
+ListedMember EventMember(const zrk::EventDefinition& event) {
+    ListedMember member;
+    member.declaration = Text(event.declaration);
+    member.attributes = Attributes(event.attributes, event.attributeCount);
+    return member;
+}
+
+ListedMember ConstantMember(const zrk::ConstantDefinition& constant) {
+    ListedMember member;
+    member.declaration = Text(constant.declaration);
+    member.attributes = Attributes(constant.attributes, constant.attributeCount);
+    return member;
+}
+
+ListedMember DelegateMember(const zrk::DelegateDefinition& delegate) {
+    ListedMember member;
+    member.declaration = Text(delegate.declaration);
+    member.flags = delegate.flags;
+    member.attributes = Attributes(delegate.attributes, delegate.attributeCount);
+    return member;
+}
+
+// Enumerations carry their name in host fields this library never fills, so they go by position.
+auto EnumMember() {
+    return [index = 0](const zrk::EnumDefinition& definition) mutable {
+        ListedMember member;
+        member.declaration = "enumeration " + std::to_string(++index);
+        member.flags = definition.flags;
+        return member;
+    };
+}
+
+ListedRegistration FromClass(const Registration& registration) {
+    ListedRegistration out;
+    out.kind = registration.kind;
+    out.entry = registration.kind == RegistrationKind::kClass ? "PluginRegisterClass"
+                                                              : "PluginRegisterClassExtension";
+    const auto* record = static_cast<const ClassDefinition*>(registration.record);
+    if (record == nullptr) {
+        out.name = "(null)";
+        return out;
+    }
+    out.name = Text(record->name);
+    if (record->superName != nullptr) out.superName = record->superName;
+    out.dataSize = record->dataSize;
+    out.flags = record->flags;
+    out.version = record->version;
+    out.constructor = !record->constructor.IsNull();
+    out.destructor = !record->destructor.IsNull();
+    out.attributes = Attributes(record->attributes, record->attributeCount);
+    ListSection(out, Section::kProperties, record->properties, record->propertyCount, PropertyMember);
+    ListSection(out, Section::kMethods, record->methods, record->methodCount, MethodMember);
+    ListSection(out, Section::kEvents, record->events, record->eventCount, EventMember);
+    ListSection(out, Section::kConstants, record->constants, record->constantCount, ConstantMember);
+    ListSection(out, Section::kSharedProperties, record->sharedProperties, record->sharedPropertyCount,
+                PropertyMember);
+    ListSection(out, Section::kSharedMethods, record->sharedMethods, record->sharedMethodCount, MethodMember);
+    ListSection(out, Section::kDelegates, record->delegates, record->delegateCount, DelegateMember);
+    ListSection(out, Section::kEnums, record->enums, record->enumCount, EnumMember());
+    return out;
+}
+
+ListedRegistration FromModule(const Registration& registration) {
+    ListedRegistration out;
+    out.kind = RegistrationKind::kModule;
+    out.entry = "PluginRegisterModule";
+    const auto* record = static_cast<const ModuleDefinition*>(registration.record);
+    if (record == nullptr) {
+        out.name = "(null)";
+        return out;
+    }
+    out.name = Text(record->name);
+    out.flags = record->flags;
+    out.version = record->version;
+    out.attributes = Attributes(record->attributes, record->attributeCount);
+    ListSection(out, Section::kProperties, record->properties, record->propertyCount, PropertyMember);
+    ListSection(out, Section::kMethods, record->methods, record->methodCount, MethodMember);
+    ListSection(out, Section::kConstants, record->constants, record->constantCount, ConstantMember);
+    ListSection(out, Section::kDelegates, record->delegates, record->delegateCount, DelegateMember);
+    ListSection(out, Section::kEnums, record->enums, record->enumCount, EnumMember());
+    return out;
+}
+
+// --- Text rendering ---------------------------------------------------------------------------
+
+enum class Style { kPlain, kBold, kTitle, kDim, kWarning, kError, kGood };
+
+// A text with a tag, laid out: where the tag fits between `column` and the right edge, the text
+// is wrapped to end before the column and the tag goes on its last line at the column; a longer
+// tag, or one after a word too long to wrap, goes at the right edge, on the text's last line when
+// there is room, else on a line of its own.
+struct TaggedLayout {
+    std::vector<std::string> lines;
+    size_t textLines = 0;  // the lines of the text; a tag may have a line of its own after them
+    size_t tagLine = 0;
+    size_t tagAt = 0;
+    // Lines, tags off the column and breaks inside a parameter (not after a comma), weighed.
+    size_t Cost(size_t column) const {
+        size_t cost = 2 * lines.size() + (tagAt != column ? 1 : 0);
+        for (size_t i = 0; i + 1 < textLines; ++i) {
+            if (lines[i].back() != ',') cost += 2;
+        }
+        return cost;
+    }
+};
+
+TaggedLayout LayOut(std::string_view text, size_t indent, std::string_view tag, size_t column, size_t width) {
+    TaggedLayout layout;
+    bool inColumn = !tag.empty() && column + tag.size() <= width;
+    layout.lines = WrapText(text, indent, 4, inColumn ? column - 2 : width);
+    layout.textLines = layout.lines.size();
+    layout.tagLine = layout.lines.size() - 1;
+    layout.tagAt = column;
+    if (tag.empty()) return layout;
+    size_t last = layout.lines.back().size();
+    if (inColumn && last + 2 <= column) return layout;
+    layout.tagAt = width > tag.size() ? width - tag.size() : 0;
+    if (last + 2 > layout.tagAt) {
+        layout.lines.emplace_back();
+        layout.tagLine = layout.lines.size() - 1;
+    }
+    return layout;
+}
+
+class Writer {
+  public:
+    explicit Writer(const RenderOptions& options) : options_(options) {}
+
+    std::string Paint(std::string_view text, Style style) const {
+        if (!options_.colour || style == Style::kPlain || text.empty()) return std::string(text);
+        const char* code = "";
+        switch (style) {
+            case Style::kBold:
+                code = "\x1b[1m";
+                break;
+            case Style::kTitle:
+                code = "\x1b[36m";
+                break;
+            case Style::kDim:
+                code = "\x1b[2m";
+                break;
+            case Style::kWarning:
+                code = "\x1b[33m";
+                break;
+            case Style::kError:
+                code = "\x1b[31m";
+                break;
+            case Style::kGood:
+                code = "\x1b[32m";
+                break;
+            case Style::kPlain:
+                break;
+        }
+        return code + std::string(text) + "\x1b[0m";
+    }
+
+    void Line(std::string_view text = {}, Style style = Style::kPlain) {
+        out_ += Paint(text, style);
+        out_ += '\n';
+    }
+
+    // A long text wrapped, every line painted alike.
+    void Wrapped(std::string_view text, size_t indent, size_t hang, Style style) {
+        for (const std::string& line : WrapText(text, indent, hang, options_.width)) {
+            size_t blanks = line.find_first_not_of(' ');
+            if (blanks == std::string::npos) blanks = line.size();
+            out_ += line.substr(0, blanks) + Paint(std::string_view(line).substr(blanks), style) + '\n';
+        }
+    }
+
+    // Text at the left, a tag in a column (see LayOut).
+    void Tagged(std::string_view text, size_t indent, std::string_view tag, size_t column, Style textStyle) {
+        TaggedLayout layout = LayOut(text, indent, tag, column, options_.width);
+        for (size_t i = 0; i < layout.lines.size(); ++i) {
+            const std::string& line = layout.lines[i];
+            size_t blanks = std::min(line.find_first_not_of(' '), line.size());
+            out_ += line.substr(0, blanks) + Paint(std::string_view(line).substr(blanks), textStyle);
+            if (i == layout.tagLine && !tag.empty()) {
+                out_ += std::string(layout.tagAt - line.size(), ' ') + Paint(tag, Style::kDim);
+            }
+            out_ += '\n';
+        }
+    }
+
+    size_t width() const { return options_.width; }
+    std::string Take() { return std::move(out_); }
+
+  private:
+    const RenderOptions& options_;
+    std::string out_;
+};
+
+std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+const char* KindWord(RegistrationKind kind) {
+    switch (kind) {
+        case RegistrationKind::kClass:
+            return "Class";
+        case RegistrationKind::kExtension:
+            return "Extension of";
+        case RegistrationKind::kModule:
+            return "Module";
+    }
+    return "";
+}
+
+std::string AttributeText(const std::vector<ListedAttribute>& attributes) {
+    std::string out;
+    for (const ListedAttribute& attribute : attributes) {
+        if (!out.empty()) out += ", ";
+        out += attribute.name;
+        if (!attribute.value.empty()) out += "=" + QuoteBytes(attribute.value);
+    }
+    return out;
+}
+
+// How a member is reached, in the host's words, where it is not the plain case.
+std::string AccessText(Section section, const ListedMember& member) {
+    std::vector<std::string> parts;
+    bool property = section == Section::kProperties || section == Section::kSharedProperties;
+    if (property) {
+        if (member.getter == Access::kNone) parts.push_back("no getter");
+        if (member.setter == Access::kNone) parts.push_back("read-only");
+        if (member.getter == Access::kStandardAccessor || member.setter == Access::kStandardAccessor) {
+            parts.push_back("at offset " + std::to_string(member.offset));
+        }
+    } else if (section == Section::kMethods || section == Section::kSharedMethods) {
+        if (member.getter == Access::kNone) parts.push_back("no function");
+        if (member.setter != Access::kNone) parts.push_back("get/set");
+    }
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+std::string MemberTag(Section section, const ListedMember& member) {
+    std::vector<std::string> parts;
+    if (std::string access = AccessText(section, member); !access.empty()) parts.push_back(access);
+    if (!member.attributes.empty()) parts.push_back(AttributeText(member.attributes));
+    if (member.flags) parts.push_back(DescribeFlags(*member.flags));
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : "  ") + part;
+    return out;
+}
+
+void RenderSection(Writer& writer, const ListedRegistration& registration, Section section) {
+    const std::vector<ListedMember>& members = registration.members(section);
+    uint64_t count = registration.count(section);
+    if (count == 0) return;
+    writer.Line();
+    std::string title = "  " + std::string(SectionTitle(section)) + " (" + std::to_string(count) + ")";
+    if (registration.unlisted[static_cast<int>(section)]) title += ", not readable";
+    writer.Line(title, Style::kTitle);
+
+    // One tag column per section, where the section reads best (TaggedLayout::Cost); of equal
+    // columns the leftmost, so that tags stay near their declarations.
+    constexpr size_t kIndent = 4;
+    std::vector<std::string> tags;
+    for (const ListedMember& member : members) tags.push_back(MemberTag(section, member));
+    size_t best = writer.width();
+    size_t bestCost = SIZE_MAX;
+    for (size_t column = kIndent + 8; column + 8 <= writer.width(); ++column) {
+        size_t cost = 0;
+        for (size_t i = 0; i < members.size() && cost < bestCost; ++i) {
+            cost += LayOut(members[i].declaration, kIndent, tags[i], column, writer.width()).Cost(column);
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = column;
+        }
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+        writer.Tagged(members[i].declaration, kIndent, tags[i], best, Style::kPlain);
+    }
+}
+
+void RenderRegistration(Writer& writer, const ListedRegistration& registration, std::optional<int32_t> sdk) {
+    writer.Line();
+    std::string head = std::string(KindWord(registration.kind)) + " " + registration.name;
+    std::string entry = registration.entry;
+    if (head.size() + 2 + entry.size() <= writer.width()) {
+        writer.Line(writer.Paint(head, Style::kBold) +
+                    std::string(writer.width() - head.size() - entry.size(), ' ') +
+                    writer.Paint(entry, Style::kDim));
+    } else {
+        writer.Line(head, Style::kBold);
+        writer.Line("  " + entry, Style::kDim);
+    }
+
+    std::vector<std::string> facts;
+    if (registration.kind == RegistrationKind::kClass) {
+        facts.push_back(registration.superName ? "superclass " + *registration.superName : "no superclass");
+        facts.push_back("data size " + std::to_string(registration.dataSize));
+    } else if (registration.kind == RegistrationKind::kExtension) {
+        if (registration.superName) facts.push_back("superclass " + *registration.superName);
+        if (registration.dataSize != 0) facts.push_back("data size " + std::to_string(registration.dataSize));
+    } else if (std::string subject = registration.Subject(); subject != registration.name) {
+        facts.push_back("extends " + subject);
+    }
+    std::string version = "version " + std::to_string(registration.version);
+    if (sdk && registration.version != static_cast<uint32_t>(*sdk))
+        version += " (SDK " + std::to_string(*sdk) + ")";
+    facts.push_back(version);
+    if (registration.kind != RegistrationKind::kModule) {
+        if (registration.constructor && registration.destructor) {
+            facts.push_back("constructor, destructor");
+        } else if (registration.constructor) {
+            facts.push_back("constructor");
+        } else if (registration.destructor) {
+            facts.push_back("destructor");
+        }
+    }
+    std::string line;
+    for (const std::string& fact : facts) line += (line.empty() ? "" : "; ") + fact;
+    writer.Wrapped(line, 2, 2, Style::kPlain);
+    writer.Wrapped("flags " + DescribeFlags(registration.flags), 2, 4, Style::kPlain);
+    if (!registration.attributes.empty()) {
+        writer.Wrapped("attributes " + AttributeText(registration.attributes), 2, 4, Style::kPlain);
+    }
+    for (int s = 0; s < kSectionCount; ++s) RenderSection(writer, registration, static_cast<Section>(s));
+}
+
+Style LineStyle(std::string_view line) {
+    if (line.find("Error") != std::string_view::npos) return Style::kError;
+    if (line.find("Warning") != std::string_view::npos) return Style::kWarning;
+    return Style::kPlain;
+}
+
+std::string RegistrationSummary(const std::vector<ListedRegistration>& registrations) {
+    uint64_t counts[3] = {};
+    for (const ListedRegistration& registration : registrations)
+        ++counts[static_cast<int>(registration.kind)];
+    std::vector<std::string> parts;
+    if (counts[0] != 0) parts.push_back(Plural(counts[0], "class", "classes"));
+    if (counts[1] != 0) parts.push_back(Plural(counts[1], "extension", "extensions"));
+    if (counts[2] != 0) parts.push_back(Plural(counts[2], "module", "modules"));
+    if (parts.empty()) return "none";
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> NamedFlags(uint32_t flags) {
+    std::vector<std::string> names;
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if (const char* name = (flags & bit) != 0 ? NameOfBit(bit) : nullptr) names.push_back(name);
+    }
+    return names;
+}
+
+std::string DescribeFlags(uint32_t flags) {
+    std::string out = HexFlags(flags);
+    std::vector<std::string> names = NamedFlags(flags);
+    for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? " " : ", ") + names[i];
+    return out;
+}
+
+const char* SectionTitle(Section section) {
+    constexpr const char* kTitles[kSectionCount] = {
+        "Properties",        "Methods",        "Events",    "Constants",
+        "Shared properties", "Shared methods", "Delegates", "Enums",
+    };
+    return kTitles[static_cast<int>(section)];
+}
+
+const char* SectionKey(Section section) {
+    constexpr const char* kKeys[kSectionCount] = {
+        "properties",       "methods",       "events",    "constants",
+        "sharedProperties", "sharedMethods", "delegates", "enums",
+    };
+    return kKeys[static_cast<int>(section)];
+}
+
+std::string ListedRegistration::Subject() const {
+    if (kind != RegistrationKind::kModule) return name;
+    const std::vector<ListedMember>& methods = members(Section::kMethods);
+    std::string extended;
+    for (const ListedMember& method : methods) {
+        Declaration declaration = ParseDeclaration(method.declaration);
+        if (declaration.parameters.empty() || !declaration.parameters.front().extends) return name;
+        const std::string& type = declaration.parameters.front().type;
+        if (!extended.empty() && !EqualsIgnoringCase(extended, type)) return name;
+        extended = type;
+    }
+    return extended.empty() ? name : extended;
+}
+
+Listing CaptureListing(const Host& host, std::string pluginName) {
+    Listing listing;
+    listing.plugin = std::move(pluginName);
+    listing.settings = host.settings();
+    listing.sdkVersion = host.reportedSdkVersion();
+    for (const Registration& registration : host.registrations()) {
+        listing.registrations.push_back(registration.kind == RegistrationKind::kModule
+                                            ? FromModule(registration)
+                                            : FromClass(registration));
+    }
+    listing.debugLines = host.debugLines();
+    listing.calls = host.calls();
+    listing.faults = host.faults();
+    return listing;
+}
+
+std::string DescribeHost(const Settings& settings) {
+    if (!settings.hostVersion) return "a host without REALGetRBVersion";
+    return "Xojo " + FormatDouble(*settings.hostVersion);
+}
+
+std::string RenderListing(const Listing& listing, const RenderOptions& options) {
+    Writer writer(options);
+    const Settings& settings = listing.settings;
+    std::string where = settings.inRuntime ? "a built application" : "the development environment";
+    writer.Wrapped(listing.plugin + " on " + DescribeHost(settings) + ", in " + where, 0, 2, Style::kBold);
+    if (!settings.withheld.empty()) {
+        std::string names;
+        for (const std::string& name : settings.withheld) names += (names.empty() ? "" : ", ") + name;
+        writer.Wrapped("withheld entry points: " + names, 2, 4, Style::kPlain);
+    }
+    if (settings.debug) writer.Line("  ZRKDEBUG=1");
+    writer.Line("  SDK version reported: " +
+                (listing.sdkVersion ? std::to_string(*listing.sdkVersion) : std::string("none")));
+    writer.Line("  registrations: " + RegistrationSummary(listing.registrations));
+
+    for (const ListedRegistration& registration : listing.registrations) {
+        RenderRegistration(writer, registration, listing.sdkVersion);
+    }
+
+    writer.Line();
+    if (listing.debugLines.empty()) {
+        writer.Line("Debug output: none", Style::kBold);
+    } else {
+        writer.Line("Debug output (" + Plural(listing.debugLines.size(), "line", "lines") + ")",
+                    Style::kBold);
+        for (const std::string& line : listing.debugLines) writer.Wrapped(line, 2, 4, LineStyle(line));
+    }
+    writer.Line();
+    if (listing.faults.empty()) {
+        writer.Line(writer.Paint("Host checks:", Style::kBold) + " " + writer.Paint("passed", Style::kGood));
+    } else {
+        writer.Line("Host checks: " + Plural(listing.faults.size(), "fault", "faults"), Style::kBold);
+        for (const std::string& fault : listing.faults) writer.Wrapped(fault, 2, 4, Style::kError);
+    }
+    return writer.Take();
+}
+
+std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t hang, size_t width) {
+    std::vector<std::string> lines;
+    std::string line(indent, ' ');
+    while (true) {
+        size_t room = width > line.size() ? width - line.size() : 0;
+        if (text.size() <= room) break;
+        // Declarations read best broken after a comma between parameters; a blank will do when
+        // the last comma that fits would leave the line less than half full.
+        size_t cut = std::string_view::npos;
+        size_t comma = room >= 1 ? text.rfind(", ", room - 1) : std::string_view::npos;
+        if (comma != std::string_view::npos && comma + 1 >= room / 2) {
+            cut = comma + 1;
+        } else if (size_t blank = text.rfind(' ', room); blank != std::string_view::npos && blank > 0) {
+            cut = blank;
+        } else if (size_t first = text.find(' '); first != std::string_view::npos && first > 0) {
+            cut = first;  // a word longer than the line stays whole
+        } else {
+            break;
+        }
+        std::string_view piece = text.substr(0, cut);
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+        line += piece;
+        lines.push_back(std::move(line));
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        line = std::string(indent + hang, ' ');
+    }
+    line += text;
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace simhost

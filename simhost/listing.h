@@ -1,0 +1,123 @@
+// What a host received from a plug-in, as plain data, and its three renderings: the listing a
+// class browser would show, the stable JSON document, and the difference between two hosts.
+//
+// The registered records live in the plug-in's image, which is unloaded when a scenario ends, so a
+// Listing copies everything it shows while the image is still resident. Two listings taken from
+// two scenarios can then be compared after both images are gone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace simhost {
+
+// The names of the set bits of a flag word that have one, in bit order ("console-safe").
+std::vector<std::string> NamedFlags(uint32_t flags);
+// "0x226 console-safe, desktop, group 0x20, 0x2"; "0x0" for an empty word.
+std::string DescribeFlags(uint32_t flags);
+
+struct ListedAttribute {
+    std::string name;
+    std::string value;
+    friend bool operator==(const ListedAttribute&, const ListedAttribute&) = default;
+};
+
+// How a property is read or assigned: through entry points, the standard accessor, or not at all.
+enum class Access { kNone, kEntryPoint, kStandardAccessor };
+
+struct ListedMember {
+    // The identity of a member within its section: the declaration as the host reads it, or for a
+    // property "name as type".
+    std::string declaration;
+    std::string name;  // properties: the name and the type apart
+    std::string type;
+    std::optional<uint32_t> flags;  // none for events and constants, which carry no flag word
+    // Methods: `getter` is the function, `setter` set for a getter/setter pair. Properties: both.
+    Access getter = Access::kNone;
+    Access setter = Access::kNone;
+    int32_t offset = 0;  // properties with the standard accessor
+    std::vector<ListedAttribute> attributes;
+    friend bool operator==(const ListedMember&, const ListedMember&) = default;
+};
+
+enum class Section {
+    kProperties,
+    kMethods,
+    kEvents,
+    kConstants,
+    kSharedProperties,
+    kSharedMethods,
+    kDelegates,
+    kEnums,
+};
+inline constexpr int kSectionCount = 8;
+const char* SectionTitle(Section section);  // "Properties", "Shared methods", ...
+const char* SectionKey(Section section);    // "properties", "sharedMethods": the JSON keys
+
+struct ListedRegistration {
+    RegistrationKind kind = RegistrationKind::kClass;
+    std::string entry;  // the registration entry point that received the record
+    std::string name;   // "(null)" when the record has none
+    std::optional<std::string> superName;
+    uint64_t dataSize = 0;  // classes and extensions
+    uint32_t flags = 0;
+    uint32_t version = 0;
+    bool constructor = false;
+    bool destructor = false;
+    std::vector<ListedAttribute> attributes;
+    // One entry per Section; a count the host could not read beyond (a null array with a count,
+    // or more members than a host accepts) leaves the list short and sets `unlisted`.
+    std::vector<ListedMember> sections[kSectionCount];
+    uint64_t counts[kSectionCount] = {};
+    bool unlisted[kSectionCount] = {};
+
+    const std::vector<ListedMember>& members(Section s) const { return sections[static_cast<int>(s)]; }
+    uint64_t count(Section s) const { return counts[static_cast<int>(s)]; }
+    // What the registration stands for: the class, the extended host class of an extension, or for
+    // a module whose every method extends one host class, that class ("Application").
+    std::string Subject() const;
+};
+
+struct Listing {
+    std::string plugin;  // the plug-in file name, without its folder
+    Settings settings;
+    std::optional<int32_t> sdkVersion;  // what RegisterPluginVersion was told, if it was asked
+    std::vector<ListedRegistration> registrations;
+    std::vector<std::string> debugLines;
+    std::vector<Call> calls;
+    std::vector<std::string> faults;  // filled in by Finish; empty while the scenario runs
+};
+
+// Copies what `host` received; the plug-in's image must still be resident.
+Listing CaptureListing(const Host& host, std::string pluginName);
+
+struct RenderOptions {
+    bool colour = false;
+    size_t width = 80;
+};
+
+// "Xojo 2023.03", "a host without REALGetRBVersion".
+std::string DescribeHost(const Settings& settings);
+
+std::string RenderListing(const Listing& listing, const RenderOptions& options = {});
+// Schema "zrkhost.listing/1", documented in simhost/README.md. Keys in a fixed order, two-space
+// indentation, one member per line, a final newline.
+std::string RenderListingJson(const Listing& listing);
+// Empty when the two listings show no difference.
+std::string RenderDiff(const Listing& before, const Listing& after, const RenderOptions& options = {});
+
+// Helpers shared by the renderers, exposed for tests.
+// Breaks `text` into lines of at most `width` columns: the first line starts after `indent` blanks,
+// the others after `indent + hang`. Breaks after ", " or at a blank; a word longer than a line stays
+// whole.
+std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t hang, size_t width);
+// JSON string literal of `bytes`: \" \\ \n \r \t, other control bytes and bytes from 0x7F as \u00XX.
+std::string JsonString(std::string_view bytes);
+
+}  // namespace simhost

@@ -1,0 +1,395 @@
+// Statements of user code from the command line, run against the host, with a transcript.
+#include "simhost/listing_call.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "simhost/declaration.h"
+#include "simhost/text_format.h"
+
+namespace simhost {
+namespace {
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    void Blanks() {
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    }
+    bool AtEnd() {
+        Blanks();
+        return pos_ == text_.size();
+    }
+    bool Take(char c) {
+        Blanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<std::string> Identifier() {
+        Blanks();
+        size_t start = pos_;
+        auto head = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+        auto tail = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        if (pos_ >= text_.size() || !head(text_[pos_])) return std::nullopt;
+        while (pos_ < text_.size() && tail(text_[pos_])) ++pos_;
+        return std::string(text_.substr(start, pos_ - start));
+    }
+    // A quoted text; the opening quote is next.
+    std::optional<std::string> Quoted(std::string* error) {
+        if (!Take('"')) return std::nullopt;
+        std::string out;
+        while (pos_ < text_.size() && text_[pos_] != '"') {
+            char c = text_[pos_++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size()) break;
+            char escaped = text_[pos_++];
+            switch (escaped) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case '"':
+                case '\\':
+                    out += escaped;
+                    break;
+                default:
+                    *error = std::string("unknown escape \\") + escaped + " in a string";
+                    return std::nullopt;
+            }
+        }
+        if (pos_ >= text_.size()) {
+            *error = "a string without its closing quote";
+            return std::nullopt;
+        }
+        ++pos_;
+        return out;
+    }
+    std::optional<Literal> Value(std::string* error) {
+        Blanks();
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            std::optional<std::string> text = Quoted(error);
+            if (!text) return std::nullopt;
+            return Literal(*text);
+        }
+        size_t start = pos_;
+        if (std::optional<std::string> word = Identifier()) {
+            if (EqualsIgnoringCase(*word, "nil")) return Literal(Nil{});
+            if (EqualsIgnoringCase(*word, "true")) return Literal(true);
+            if (EqualsIgnoringCase(*word, "false")) return Literal(false);
+            *error = "\"" + *word + "\" is not a value (nil, true, false, a number or a \"string\")";
+            return std::nullopt;
+        }
+        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                       text_[pos_] == '-' || text_[pos_] == '+' || text_[pos_] == '.')) {
+            ++pos_;
+        }
+        std::string_view number = text_.substr(start, pos_ - start);
+        if (number.empty()) {
+            *error = "a value is missing";
+            return std::nullopt;
+        }
+        const char* first = number.data();
+        const char* last = number.data() + number.size();
+        if (number.find_first_of(".eE") == std::string_view::npos) {
+            int64_t value = 0;
+            auto [end, ec] = std::from_chars(first, last, value);
+            if (ec == std::errc() && end == last) return Literal(value);
+        } else {
+            double value = 0;
+            auto [end, ec] = std::from_chars(first, last, value);
+            if (ec == std::errc() && end == last && std::isfinite(value)) return Literal(value);
+        }
+        *error =
+            "\"" + std::string(number) + "\" is not a value (nil, true, false, a number or a \"string\")";
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+Value ToValue(Host& host, const Literal& literal) {
+    struct Visitor {
+        Host& host;
+        Value operator()(Nil) const { return Reference{}; }
+        Value operator()(bool b) const { return b; }
+        Value operator()(int64_t i) const { return i; }
+        Value operator()(double d) const { return d; }
+        Value operator()(const std::string& s) const {
+            return Reference{host.NewUserString(s, kEncodingUTF8)};
+        }
+    };
+    return std::visit(Visitor{host}, literal);
+}
+
+const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = nullptr;
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind == RegistrationKind::kClass && EqualsIgnoringCase(registration.name, name)) {
+            found = &registration;  // the latest registration of a name is the one the host uses
+        }
+    }
+    return found;
+}
+
+// A member used without parentheses reads like a property when it is one, or when it is a method
+// declared "name as type" without parameters; otherwise it is a call.
+bool ReadsLikeProperty(const ListedRegistration* registration, bool shared, std::string_view member) {
+    if (registration == nullptr) return false;
+    Section properties = shared ? Section::kSharedProperties : Section::kProperties;
+    Section methods = shared ? Section::kSharedMethods : Section::kMethods;
+    for (const ListedMember& property : registration->members(properties)) {
+        if (EqualsIgnoringCase(ParseDeclaration(property.declaration).name, member)) return true;
+    }
+    for (const ListedMember& method : registration->members(methods)) {
+        Declaration declaration = ParseDeclaration(method.declaration);
+        if (!EqualsIgnoringCase(declaration.name, member) && !EqualsIgnoringCase(method.declaration, member))
+            continue;
+        if (declaration.parameters.empty() && !declaration.resultType.empty()) return true;
+    }
+    return false;
+}
+
+class Transcript {
+  public:
+    Transcript(Host& host, const CallOptions& options, std::string* out)
+        : host_(host), options_(options), out_(*out) {}
+
+    void Begin() {
+        calls_ = host_.calls().size();
+        lines_ = host_.debugLines().size();
+        raised_ = host_.raised().size();
+    }
+
+    // The host calls, debug lines and exceptions since Begin; true when something was raised.
+    bool Effects() {
+        if (options_.showCalls) {
+            const std::vector<Call>& calls = host_.calls();
+            for (size_t i = calls_; i < calls.size(); ++i) {
+                Wrapped("  host  ", calls[i].entry + (calls[i].args.empty() ? "" : " " + calls[i].args),
+                        "\x1b[2m");
+            }
+        }
+        const std::vector<std::string>& lines = host_.debugLines();
+        for (size_t i = lines_; i < lines.size(); ++i) Wrapped("  log   ", lines[i], "\x1b[36m");
+        const std::vector<RaisedException>& raised = host_.raised();
+        for (size_t i = raised_; i < raised.size(); ++i) {
+            const RaisedException& exception = raised[i];
+            Wrapped("  raised ", exception.className, "\x1b[31m");
+            std::string message = "nil";
+            if (exception.message) {
+                message =
+                    QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
+            }
+            Wrapped("    Message      ", message, "");
+            Wrapped("    ErrorNumber  ", std::to_string(exception.errorNumber), "");
+        }
+        bool any = raised.size() > raised_;
+        Begin();
+        return any;
+    }
+
+    // `label` then `text`, wrapped under the text's first column.
+    void Wrapped(const std::string& label, std::string_view text, const char* colour) {
+        std::vector<std::string> lines = WrapText(text, label.size(), 0, options_.render.width);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string line = i == 0 ? label + lines[i].substr(label.size()) : lines[i];
+            if (options_.render.colour && *colour != '\0') line = colour + line + "\x1b[0m";
+            out_ += line + '\n';
+        }
+    }
+    void Line(const std::string& text) { out_ += text + '\n'; }
+    void Header(const std::string& text) {
+        out_ += options_.render.colour ? "\x1b[1m" + text + "\x1b[0m\n" : text + '\n';
+    }
+
+  private:
+    Host& host_;
+    const CallOptions& options_;
+    std::string& out_;
+    size_t calls_ = 0;
+    size_t lines_ = 0;
+    size_t raised_ = 0;
+};
+
+}  // namespace
+
+std::optional<Statement> ParseStatement(std::string_view text, std::string* error) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    Statement statement;
+    statement.text = std::string(text);
+    Parser parser(text);
+    std::optional<std::string> first = parser.Identifier();
+    if (first && EqualsIgnoringCase(*first, "new")) {
+        std::optional<std::string> name = parser.Identifier();
+        if (!name || !parser.AtEnd()) {
+            *error = "\"new\" takes one class name, as in: new NSDockTileZRK";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kNew;
+        statement.target = *name;
+        return statement;
+    }
+    if (first) statement.target = *first;
+    if (!parser.Take('.')) {
+        *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
+                       : "a statement starts with new, .member or Class.member";
+        return std::nullopt;
+    }
+    if (std::optional<std::string> name = parser.Identifier()) {
+        statement.member = *name;
+    } else if (std::optional<std::string> declaration = parser.Quoted(error)) {
+        statement.member = *declaration;
+    } else {
+        if (error->empty()) *error = "a member name is missing after \".\"";
+        return std::nullopt;
+    }
+    if (parser.Take('(')) {
+        statement.kind = Statement::Kind::kCall;
+        if (!parser.Take(')')) {
+            do {
+                std::optional<Literal> value = parser.Value(error);
+                if (!value) return std::nullopt;
+                statement.arguments.push_back(*value);
+            } while (parser.Take(','));
+            if (!parser.Take(')')) {
+                *error = "the argument list lacks its closing \")\"";
+                return std::nullopt;
+            }
+        }
+    } else if (parser.Take('=')) {
+        statement.kind = Statement::Kind::kAssign;
+        std::optional<Literal> value = parser.Value(error);
+        if (!value) return std::nullopt;
+        statement.arguments.push_back(*value);
+    }
+    if (!parser.AtEnd()) {
+        *error = "unexpected text after the statement";
+        return std::nullopt;
+    }
+    return statement;
+}
+
+std::string EncodingLabel(std::optional<Encoding> encoding) {
+    if (!encoding) return "no encoding";
+    switch (*encoding) {
+        case kEncodingUTF8:
+            return "UTF-8";
+        case kEncodingUTF16:
+            return "UTF-16";
+        case kEncodingUTF32:
+            return "UTF-32";
+        case kEncodingASCII:
+            return "ASCII";
+        default:
+            return HexEncoding(*encoding);
+    }
+}
+
+void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                   const CallOptions& options, std::string* out) {
+    Transcript transcript(host, options, out);
+    std::vector<HostObject> alive;
+    HostObject instance = nullptr;
+    std::string instanceClass;
+
+    for (const Statement& statement : statements) {
+        transcript.Header("> " + statement.text);
+        transcript.Begin();
+        try {
+            std::vector<Value> arguments;
+            for (const Literal& literal : statement.arguments) arguments.push_back(ToValue(host, literal));
+            std::optional<Value> result;
+            bool assigned = false;
+            if (statement.kind == Statement::Kind::kNew) {
+                HostObject created = host.CreateInstance(statement.target);
+                if (transcript.Effects()) {
+                    // The creation raised: user code never sees the object, and the host lets it go.
+                    transcript.Line("  no instance: the creation raised; " +
+                                    host.Describe(Reference{created}) + " is destroyed");
+                    host.DestroyInstance(created);
+                    transcript.Effects();
+                    continue;
+                }
+                alive.push_back(created);
+                instance = created;
+                instanceClass = statement.target;
+                result = Reference{created};
+            } else if (statement.target.empty()) {
+                if (instance == nullptr) {
+                    throw UsageError("there is no instance yet; create one first, as in: new NSDockTileZRK");
+                }
+                const ListedRegistration* registration = FindClass(listing, instanceClass);
+                switch (statement.kind) {
+                    case Statement::Kind::kRead:
+                        result = ReadsLikeProperty(registration, false, statement.member)
+                                     ? host.GetProperty(instance, statement.member)
+                                     : host.CallMethod(instance, statement.member);
+                        break;
+                    case Statement::Kind::kAssign:
+                        host.SetProperty(instance, statement.member, arguments.front());
+                        assigned = true;
+                        break;
+                    default:
+                        result = host.CallMethod(instance, statement.member, arguments);
+                }
+            } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
+                switch (statement.kind) {
+                    case Statement::Kind::kRead:
+                        result = ReadsLikeProperty(registration, true, statement.member)
+                                     ? host.GetSharedProperty(statement.target, statement.member)
+                                     : host.CallSharedMethod(statement.target, statement.member);
+                        break;
+                    case Statement::Kind::kAssign:
+                        host.SetSharedProperty(statement.target, statement.member, arguments.front());
+                        assigned = true;
+                        break;
+                    default:
+                        result = host.CallSharedMethod(statement.target, statement.member, arguments);
+                }
+            } else {
+                if (statement.kind == Statement::Kind::kAssign) {
+                    throw UsageError("no registered class \"" + statement.target +
+                                     "\" with a shared property \"" + statement.member + "\"");
+                }
+                result = host.CallExtensionMethod(statement.target, statement.member, arguments);
+            }
+            if (transcript.Effects()) continue;  // the exception replaces the result for user code
+            if (assigned) {
+                transcript.Line("  assigned");
+            } else if (result && std::holds_alternative<std::monostate>(*result)) {
+                transcript.Line("  done");
+            } else if (result) {
+                transcript.Wrapped("  = ", host.Describe(*result), "");
+            }
+        } catch (const UsageError& error) {
+            transcript.Effects();
+            throw UsageError("\"" + statement.text + "\": " + error.what());
+        }
+    }
+
+    if (!alive.empty()) {
+        transcript.Header("end of user code");
+        for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+            transcript.Begin();
+            std::string name = host.Describe(Reference{*it});
+            host.DestroyInstance(*it);
+            transcript.Line("  " + name + " destroyed");
+            transcript.Effects();
+        }
+    }
+}
+
+}  // namespace simhost

@@ -1,0 +1,265 @@
+// The listing as a JSON document of schema "zrkhost.listing/1" (described in simhost/README.md).
+//
+// Written by hand so that the key order, the number forms and the layout never change between
+// runs: scripts and goldens compare the text. Every section is present, empty or not.
+#include <cstdio>
+
+#include "simhost/listing.h"
+#include "simhost/text_format.h"
+
+namespace simhost {
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
+size_t Utf8Length(std::string_view bytes) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    auto continuation = [&](size_t i) { return i < bytes.size() && (at(i) & 0xC0) == 0x80; };
+    unsigned char lead = at(0);
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        if (lead == 0xE0 && at(1) < 0xA0) return 0;   // overlong
+        if (lead == 0xED && at(1) >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        if (lead == 0xF0 && at(1) < 0x90) return 0;
+        if (lead == 0xF4 && at(1) >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+class Json {
+  public:
+    // A key of the object being written, at the current depth.
+    Json& Key(std::string_view key) {
+        Separate();
+        out_ += JsonString(key) + ": ";
+        pendingValue_ = true;
+        return *this;
+    }
+    Json& String(std::string_view value) { return Raw(JsonString(value)); }
+    Json& Number(int64_t value) { return Raw(std::to_string(value)); }
+    Json& Unsigned(uint64_t value) { return Raw(std::to_string(value)); }
+    Json& Bool(bool value) { return Raw(value ? "true" : "false"); }
+    Json& Null() { return Raw("null"); }
+    Json& Raw(std::string_view text) {
+        if (!pendingValue_) Separate();
+        out_ += text;
+        pendingValue_ = false;
+        return *this;
+    }
+    Json& Open(char bracket) {
+        if (!pendingValue_) Separate();
+        out_ += bracket;
+        pendingValue_ = false;
+        first_.push_back(true);
+        return *this;
+    }
+    Json& Close(char bracket) {
+        bool empty = first_.back();
+        first_.pop_back();
+        if (!empty) Newline();
+        out_ += bracket;
+        return *this;
+    }
+    // Small arrays of plain values stay on one line: ["console-safe", "desktop"].
+    Json& InlineStrings(const std::vector<std::string>& values) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + JsonString(values[i]);
+        return Raw(text + "]");
+    }
+    std::string Take() { return std::move(out_) + "\n"; }
+
+  private:
+    void Separate() {
+        if (first_.empty()) return;
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+        Newline();
+    }
+    void Newline() {
+        out_ += '\n';
+        out_ += std::string(2 * first_.size(), ' ');
+    }
+    std::string out_;
+    std::vector<bool> first_;  // per open bracket: nothing written in it yet
+    bool pendingValue_ = false;
+};
+
+// On one line: {"value": 514, "hex": "0x202", "names": ["desktop"]}; unnamed bits only in the value.
+void WriteFlags(Json& json, uint32_t flags) {
+    std::string names;
+    for (const std::string& name : NamedFlags(flags)) names += (names.empty() ? "" : ", ") + JsonString(name);
+    json.Raw("{\"value\": " + std::to_string(flags) + ", \"hex\": " + JsonString(HexFlags(flags)) +
+             ", \"names\": [" + names + "]}");
+}
+
+const char* AccessName(Access access) {
+    switch (access) {
+        case Access::kNone:
+            return "none";
+        case Access::kEntryPoint:
+            return "entry point";
+        case Access::kStandardAccessor:
+            return "standard accessor";
+    }
+    return "";
+}
+
+void WriteAttributes(Json& json, const std::vector<ListedAttribute>& attributes) {
+    json.Key("attributes").Open('[');
+    for (const ListedAttribute& attribute : attributes) {
+        json.Open('{');
+        json.Key("name").String(attribute.name);
+        json.Key("value").String(attribute.value);
+        json.Close('}');
+    }
+    json.Close(']');
+}
+
+void WriteMember(Json& json, Section section, const ListedMember& member) {
+    json.Open('{');
+    json.Key("declaration").String(member.declaration);
+    if (section == Section::kProperties || section == Section::kSharedProperties) {
+        json.Key("name").String(member.name);
+        json.Key("type").String(member.type);
+    }
+    if (member.flags) {
+        json.Key("flags");
+        WriteFlags(json, *member.flags);
+    }
+    switch (section) {
+        case Section::kProperties:
+        case Section::kSharedProperties:
+            json.Key("getter").String(AccessName(member.getter));
+            json.Key("setter").String(AccessName(member.setter));
+            json.Key("offset").Number(member.offset);
+            break;
+        case Section::kMethods:
+        case Section::kSharedMethods:
+            json.Key("function").String(AccessName(member.getter));
+            json.Key("setter").String(AccessName(member.setter));
+            break;
+        default:
+            break;
+    }
+    WriteAttributes(json, member.attributes);
+    json.Close('}');
+}
+
+const char* KindName(RegistrationKind kind) {
+    switch (kind) {
+        case RegistrationKind::kClass:
+            return "class";
+        case RegistrationKind::kExtension:
+            return "extension";
+        case RegistrationKind::kModule:
+            return "module";
+    }
+    return "";
+}
+
+void WriteRegistration(Json& json, const ListedRegistration& registration) {
+    json.Open('{');
+    json.Key("kind").String(KindName(registration.kind));
+    json.Key("entry").String(registration.entry);
+    json.Key("name").String(registration.name);
+    json.Key("subject").String(registration.Subject());
+    json.Key("superclass");
+    registration.superName ? json.String(*registration.superName) : json.Null();
+    json.Key("dataSize").Unsigned(registration.dataSize);
+    json.Key("version").Unsigned(registration.version);
+    json.Key("flags");
+    WriteFlags(json, registration.flags);
+    json.Key("constructor").Bool(registration.constructor);
+    json.Key("destructor").Bool(registration.destructor);
+    WriteAttributes(json, registration.attributes);
+    json.Key("counts").Open('{');
+    for (int s = 0; s < kSectionCount; ++s)
+        json.Key(SectionKey(static_cast<Section>(s))).Unsigned(registration.counts[s]);
+    json.Close('}');
+    for (int s = 0; s < kSectionCount; ++s) {
+        auto section = static_cast<Section>(s);
+        json.Key(SectionKey(section)).Open('[');
+        for (const ListedMember& member : registration.members(section)) WriteMember(json, section, member);
+        json.Close(']');
+    }
+    json.Close('}');
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+    std::string out = "\"";
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        size_t length = Utf8Length(bytes.substr(i));
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F || length == 0) {
+            // A control byte, or a byte that is not part of valid UTF-8: one escape per byte.
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+            out += escape;
+            length = 1;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        i += 1;
+    }
+    return out + "\"";
+}
+
+std::string RenderListingJson(const Listing& listing) {
+    Json json;
+    const Settings& settings = listing.settings;
+    json.Open('{');
+    json.Key("schema").String("zrkhost.listing/1");
+    json.Key("plugin").String(listing.plugin);
+    json.Key("host").Open('{');
+    json.Key("version");
+    settings.hostVersion ? json.Raw(FormatDouble(*settings.hostVersion)) : json.Null();
+    json.Key("inRuntime").Bool(settings.inRuntime);
+    json.Key("debug").Bool(settings.debug);
+    json.Key("withheld").InlineStrings({settings.withheld.begin(), settings.withheld.end()});
+    json.Close('}');
+    json.Key("sdkVersion");
+    listing.sdkVersion ? json.Number(*listing.sdkVersion) : json.Null();
+    json.Key("registrations").Open('[');
+    for (const ListedRegistration& registration : listing.registrations)
+        WriteRegistration(json, registration);
+    json.Close(']');
+    json.Key("debugLines").Open('[');
+    for (const std::string& line : listing.debugLines) json.String(line);
+    json.Close(']');
+    json.Key("calls").Open('[');
+    for (const Call& call : listing.calls) {
+        json.Open('{');
+        json.Key("entry").String(call.entry);
+        json.Key("args").String(call.args);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("faults").Open('[');
+    for (const std::string& fault : listing.faults) json.String(fault);
+    json.Close(']');
+    json.Close('}');
+    return json.Take();
+}
+
+}  // namespace simhost
