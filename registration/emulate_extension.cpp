@@ -60,8 +60,8 @@ void EmulateExtension(const ClassDefinition* extension) {
     const char* className = ShownText(extension->name);
 
     char moduleName[kModuleNameBufferSize] = {};
-    const int nameLength = FormatBounded(moduleName, sizeof moduleName, "%s%s%s", className,
-                                         ShownText(gpartname), "ExtensionZRK");
+    const int nameLength =
+        JoinBounded(moduleName, sizeof moduleName, {className, ShownText(gpartname), "ExtensionZRK"});
     if (nameLength < 0 || static_cast<size_t>(nameLength) >= sizeof moduleName) {
         DebugLogPrefixed("Error: Module name too long for class extension:", className);
         return;

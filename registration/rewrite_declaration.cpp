@@ -45,7 +45,7 @@ char* RewriteAsExtensionMethod(const char* declaration, const char* className) {
 
     const size_t at = std::strcspn(declaration, "( ");
     if (declaration[at] == '\0') {
-        if (!Fits(FormatBounded(buffer, sizeof buffer, "%s(extends ref as %s)", declaration, shownClass),
+        if (!Fits(JoinBounded(buffer, sizeof buffer, {declaration, "(extends ref as ", shownClass, ")"}),
                   sizeof buffer)) {
             return RefuseTooLong(className, declaration);
         }
@@ -60,12 +60,12 @@ char* RewriteAsExtensionMethod(const char* declaration, const char* className) {
         const char* parameters = declaration + at + 1;
         if (const char* close = EmptyParameterListEnd(parameters)) {
             // "Refresh()" must not become "Refresh(extends ref as C, )", which does not compile.
-            written = FormatBounded(buffer + at, capacity, "(extends ref as %s%s", shownClass, close);
+            written = JoinBounded(buffer + at, capacity, {"(extends ref as ", shownClass, close});
         } else {
-            written = FormatBounded(buffer + at, capacity, "(extends ref as %s, %s", shownClass, parameters);
+            written = JoinBounded(buffer + at, capacity, {"(extends ref as ", shownClass, ", ", parameters});
         }
     } else {
-        written = FormatBounded(buffer + at, capacity, "(extends ref as %s)%s", shownClass, declaration + at);
+        written = JoinBounded(buffer + at, capacity, {"(extends ref as ", shownClass, ")", declaration + at});
     }
     if (!Fits(written, capacity)) return RefuseTooLong(className, declaration);
     return CopyOut(buffer);
@@ -86,8 +86,8 @@ char* FormSetterDeclaration(const char* rewritten, const char* className) {
     std::memcpy(buffer, rewritten, at);
     const size_t capacity = kSplicedCapacity - at;
     const int written = close != nullptr
-                            ? FormatBounded(buffer + at, capacity, ", assigns value%s)", close + 1)
-                            : FormatBounded(buffer + at, capacity, "(assigns value%s)", opening);
+                            ? JoinBounded(buffer + at, capacity, {", assigns value", close + 1, ")"})
+                            : JoinBounded(buffer + at, capacity, {"(assigns value", opening, ")"});
     if (!Fits(written, capacity)) return RefuseTooLong(className, rewritten);
     return CopyOut(buffer);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "registration/format_bounded.h"
 
@@ -41,6 +42,47 @@ TEST(FormatBoundedTest, TextsAreArgumentsNotFormats) {
 TEST(FormatBoundedTest, WithoutADestinationOnlyMeasures) {
     EXPECT_EQ(zrk::FormatBounded(nullptr, 0, "%s%s%s", "Window", "NSApplication", "ExtensionZRK"), 31);
     EXPECT_EQ(zrk::FormatBounded(nullptr, 10, "%s", "Window"), -1);
+}
+
+// JoinBounded stands in for FormatBounded wherever a format is only "%s" conversions: at every
+// capacity, cut or not, it must write the same bytes, leave the same bytes alone and give the same
+// result.
+TEST(FormatBoundedTest, JoinWritesWhatTheFormatterWritesAtEveryCapacity) {
+    const struct {
+        const char* format;
+        std::vector<const char*> parts;
+    } cases[] = {
+        {"%s%s%s", {"Window", "NSApplication", "ExtensionZRK"}},
+        {"%s(extends ref as %s)", {"Refresh", "(extends ref as ", "Window", ")"}},
+        {"%s%s", {"", ""}},
+        {"%s%s%s", {"a%s%n", "", "W%d"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<const char*>& p = c.parts;
+        for (size_t capacity = 0; capacity <= 40; ++capacity) {
+            SCOPED_TRACE(std::string(c.format) + " at capacity " + std::to_string(capacity));
+            std::array<char, 48> formatted;
+            std::array<char, 48> joined;
+            formatted.fill(kGuard);
+            joined.fill(kGuard);
+            int expected;
+            int result;
+            if (p.size() == 2) {
+                expected = zrk::FormatBounded(formatted.data(), capacity, "%s%s", p[0], p[1]);
+                result = zrk::JoinBounded(joined.data(), capacity, {p[0], p[1]});
+            } else if (p.size() == 3) {
+                expected = zrk::FormatBounded(formatted.data(), capacity, "%s%s%s", p[0], p[1], p[2]);
+                result = zrk::JoinBounded(joined.data(), capacity, {p[0], p[1], p[2]});
+            } else {
+                expected = zrk::FormatBounded(formatted.data(), capacity, "%s%s%s%s", p[0], p[1], p[2], p[3]);
+                result = zrk::JoinBounded(joined.data(), capacity, {p[0], p[1], p[2], p[3]});
+            }
+            EXPECT_EQ(result, expected);
+            EXPECT_EQ(joined, formatted);
+        }
+    }
+    EXPECT_EQ(zrk::JoinBounded(nullptr, 0, {"Window", "NSApplication"}), 19);
+    EXPECT_EQ(zrk::JoinBounded(nullptr, 10, {"Window"}), -1);
 }
 
 }  // namespace
