@@ -43,8 +43,9 @@ void Grow(std::vector<Member>& members, size_t count, void (*spoil)(Member&)) {
 }
 
 AttributeDefinition gNoAttributes[1] = {};
-// Counts above the range limit still describe real arrays: the host reads what it is given.
-std::vector<AttributeDefinition> gManyAttributes(20000, {.name = "Hidden", .value = ""});
+// Counts above the range limit still describe real arrays, as the host reads what it is given;
+// every element is faulty, so one that is examined shows.
+std::vector<AttributeDefinition> gManyAttributes(20000, {.name = "Hidden", .value = nullptr});
 zrk::EnumDefinition gOneEnum[1] = {};
 int gEventInstance = 0;
 
@@ -526,17 +527,17 @@ TEST(RegisterClassTest, FieldsAreCheckedAgainstTheDataSizeAsWritten) {
 
 TEST(RegisterClassTest, FlagsAreNormalisedAfterTheChecks) {
     ClassUnderTest widget;
-    widget.record.flags = 0x308;
-    widget.methods[0].flags = 0x30C;
+    widget.record.flags = 0x40200;
+    widget.methods[0].flags = 0x308;
     widget.sharedMethods[0].flags = 0x40200;
     widget.properties[0].flags = 0x318;
-    widget.sharedProperties[0].flags = 0x308;
+    widget.sharedProperties[0].flags = 0x30C;
     widget.delegates[0].flags = 0x308;  // delegates keep their flags
     InProcessHost host({.hostVersion = 2019.02});
     zrk::RegisterClass(&widget.record);
-    // The checks saw the flags as written: 0x308 is console-unsafe and 0x30C is no console-safe member.
+    // The checks saw the flags as written: none of them is console-safe yet, all but one are after.
     EXPECT_EQ(host->debugLines(), Lines{});
-    EXPECT_EQ(widget.record.flags, 0x4u);
+    EXPECT_EQ(widget.record.flags, 0x204u);
     EXPECT_EQ(widget.methods[0].flags, 0x4u);
     EXPECT_EQ(widget.sharedMethods[0].flags, 0x204u);
     EXPECT_EQ(widget.properties[0].flags, 0x14u);
@@ -545,3 +546,23 @@ TEST(RegisterClassTest, FlagsAreNormalisedAfterTheChecks) {
 }
 
 }  // namespace
+
+// Definition diagnostics are not gated: debug mode neither adds nor removes a line.
+TEST(RegisterClassTest, DebugModeChangesNoDiagnostic) {
+    Lines seen[2];
+    for (bool debug : {false, true}) {
+        ClassUnderTest widget;
+        widget.record.version = 14;
+        widget.methods[0].flags = 0x4;
+        widget.properties[0].offset = 6;
+        InProcessHost host({.debug = debug});
+        ASSERT_EQ(zrk::gDebugMode, debug);
+        zrk::RegisterClass(&widget.record);
+        seen[debug] = host->debugLines();
+    }
+    EXPECT_EQ(seen[0], (Lines{"Error: The class Widget has the wrong kCurrentREALControlVersion: 14 vs. 15",
+                              "Error: The property Widget.Handle has unaligned offset 6.",
+                              "Error: The property Widget.Handle has unaligned offset 6.",
+                              std::string(kMethodSafe) + "go"}));
+    EXPECT_EQ(seen[1], seen[0]);
+}
