@@ -10,9 +10,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "host/platform.h"
 #include "simhost/host.h"
 
 namespace {
@@ -29,10 +31,11 @@ constexpr const char kAlreadyInitialized[] = "Constructor called too often. Obje
 constexpr const char kTerminateMessage[] =
     "terminate is only supported on Mac Cocoa target. Call Quit to end the application.";
 
-simhost::Scenario Start(std::optional<double> version = 2023.03, simhost::Settings settings = {}) {
+simhost::Scenario Start(std::optional<double> version = 2023.03, simhost::Settings settings = {},
+                        const char* pluginPath = ZRK_PLUGIN_PATH) {
     settings.hostVersion = version;
     std::string error;
-    auto scenario = simhost::Scenario::Run(ZRK_PLUGIN_PATH, settings, &error);
+    auto scenario = simhost::Scenario::Run(pluginPath, settings, &error);
     if (!scenario) {
         ADD_FAILURE() << error;
         std::abort();
@@ -59,6 +62,35 @@ Lines Logged(bool debug, std::initializer_list<const char*> logNames) {
     }
     return lines;
 }
+
+// Each debug line of the test plug-in with the number of host calls made before it, so that a test
+// can tell whether a line came before or after a given call. Lines still reach the host.
+struct LineClock {
+    Host* host;
+    std::vector<std::pair<std::string, size_t>> lines;
+
+    explicit LineClock(simhost::Scenario& scenario) : host(&scenario.host()) {
+        zrk::PlatformSeam* seam = scenario.plugin().seam();
+        if (seam == nullptr) {
+            ADD_FAILURE() << "the test plug-in exports no seam";
+            return;
+        }
+        seam->captureContext = this;
+        seam->captureLine = [](const char* line, void* context) {
+            auto* clock = static_cast<LineClock*>(context);
+            clock->lines.emplace_back(line, clock->host->calls().size());
+            Host::CaptureLineThunk(line, clock->host);
+        };
+    }
+
+    // The position of the first call to `entry` at or after `from`, or npos.
+    size_t FirstCall(const std::string& entry, size_t from = 0) const {
+        for (size_t i = from; i < host->calls().size(); ++i) {
+            if (host->calls()[i].entry == entry) return i;
+        }
+        return std::string::npos;
+    }
+};
 
 enum class Op {
     kRead,            // read a property, or a member declared "name as type"
@@ -353,6 +385,9 @@ const RaiseCase kRaiseCases[] = {
     {"application, Handle set", "NSApplicationZRK", 5, "Constructor", kAlreadyInitialized, "Constructor"},
     {"application, Handle negative", "NSApplicationZRK", -5, "Constructor", kAlreadyInitialized,
      "Constructor"},
+    // Only the high word set: a 32-bit read of Handle would miss it.
+    {"application, Handle high word", "NSApplicationZRK", int64_t{1} << 32, "Constructor",
+     kAlreadyInitialized, "Constructor"},
     {"service provider, Handle 0", "NSServiceProviderZRK", 0, "Constructor", kMacOnly, "Constructor"},
     {"service provider, Handle set", "NSServiceProviderZRK", 9, "Constructor", kMacOnly, "Constructor"},
     {"service provider Destructor", "NSServiceProviderZRK", 0, "Destructor", nullptr, "Destructor"},
@@ -366,8 +401,9 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
     for (bool debug : {true, false}) {
         for (const RaiseCase& c : kRaiseCases) {
             SCOPED_TRACE(std::string(c.label) + (debug ? " debug" : ""));
-            auto scenario = Start();
+            auto scenario = Start(2023.03, {}, ZRK_TESTABLE_PLUGIN_PATH);
             Host& host = scenario.host();
+            LineClock clock(scenario);
             HostObject instance = host.CreateInstance(c.className);
             host.SetProperty(instance, "Handle", Value{c.handle});
             SetDebugging(host, debug);
@@ -392,6 +428,12 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
                     entries.push_back(host.calls()[i].entry);
                 ASSERT_FALSE(entries.empty());
                 EXPECT_EQ(std::count(entries.begin(), entries.end(), "RuntimeRaiseException"), 1);
+                // The member's line comes before the exception is even made.
+                if (debug) {
+                    ASSERT_FALSE(clock.lines.empty());
+                    EXPECT_EQ(clock.lines.back().first, std::string("ZRK Debug: ") + c.logName);
+                    EXPECT_LE(clock.lines.back().second, clock.FirstCall("PluginNewInstance", callsBefore));
+                }
             }
             EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), std::to_string(c.handle));
             host.DestroyInstance(instance);
@@ -403,8 +445,9 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 // Creating a service provider always ends in the exception, the line of the Constructor method
 // before it.
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
-    auto scenario = Start();
+    auto scenario = Start(2023.03, {}, ZRK_TESTABLE_PLUGIN_PATH);
     Host& host = scenario.host();
+    LineClock clock(scenario);
     SetDebugging(host, true);
     HostObject provider = nullptr;
     const Lines lines = LinesOf(host, [&] { provider = host.CreateInstance("NSServiceProviderZRK"); });
@@ -414,6 +457,9 @@ TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     ASSERT_TRUE(host.raised()[0].message.has_value());
     EXPECT_EQ(host.raised()[0].message->bytes, kMacOnly);
     EXPECT_EQ(host.raised()[0].errorNumber, 0);
+    ASSERT_EQ(clock.lines.size(), 2u);
+    EXPECT_LE(clock.lines[1].second, clock.FirstCall("PluginNewInstance"));
+    EXPECT_NE(clock.FirstCall("RuntimeRaiseException"), std::string::npos);
     if (provider != nullptr) host.DestroyInstance(provider);
     EXPECT_EQ(host.Finish(), Lines{});
 }
