@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct HostCase {
     uint64_t nsApplicationMethods;
     uint32_t foldedFlags;  // "requestUserAttention" and "NSAppKitVersionNumber" as registered
 };
+
+// Printed by its label, so that test names stay the same from run to run.
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 // clang-format off
 const HostCase kHosts[] = {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -501,6 +502,10 @@ struct AccessorHost {
     double version;
     std::vector<std::string> classes;  // the application classes that gained the member
 };
+
+void PrintTo(const AccessorHost& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ClassesAccessorTest : public ::testing::TestWithParam<AccessorHost> {};
 
