@@ -1,0 +1,140 @@
+// The start-up as a host sees it: the version handshake, hosts lacking entry points, the "Loading"
+// line and a second call of REALPluginMain, each on a freshly loaded plug-in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace {
+
+simhost::Scenario Start(const simhost::Settings& settings, const simhost::RunOptions& options = {}) {
+    std::string error;
+    auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
+    if (!scenario) ADD_FAILURE() << error;
+    return std::move(*scenario);
+}
+
+std::vector<std::string> RegistrationNames(const simhost::Host& host) {
+    std::vector<std::string> names;
+    for (const auto& registration : host.registrations()) names.push_back(registration.name);
+    return names;
+}
+
+TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
+    const struct {
+        std::optional<double> host;
+        int32_t sdk;
+    } cases[] = {
+        {std::nullopt, 9}, {0.0, 9},      {2011.99, 9},  {2012.0, 10},  {2012.99, 10},
+        {2013.0, 11},      {2013.02, 11}, {2013.03, 12}, {2013.04, 13}, {2023.03, 13},
+    };
+    for (const auto& c : cases) {
+        simhost::Settings settings;
+        settings.hostVersion = c.host;
+        auto scenario = Start(settings);
+        auto& host = scenario.host();
+        EXPECT_EQ(host.reportedSdkVersion(), c.sdk) << c.host.value_or(-1);
+        EXPECT_EQ(host.askCount("REALGetRBVersion"), 1);
+        EXPECT_EQ(host.askCount("RegisterPluginVersion"), 1);
+        // RegisterPluginVersion comes before the first registration.
+        ASSERT_FALSE(host.calls().empty());
+        size_t report = 0;
+        while (report < host.calls().size() && host.calls()[report].entry != "RegisterPluginVersion")
+            ++report;
+        for (size_t i = 0; i < report; ++i) EXPECT_NE(host.calls()[i].entry.rfind("PluginRegister", 0), 0u);
+        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    }
+}
+
+TEST(StartupTest, NullResolverRegistersAndReportsNothing) {
+    simhost::RunOptions options;
+    options.nullResolver = true;
+    auto scenario = Start(simhost::Settings{}, options);
+    auto& host = scenario.host();
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host.asks().empty());
+    EXPECT_TRUE(host.registrations().empty());
+    EXPECT_TRUE(host.debugLines().empty());
+}
+
+TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
+    simhost::Settings settings;
+    settings.hostVersion = std::nullopt;
+    auto scenario = Start(settings);
+    auto& host = scenario.host();
+    EXPECT_EQ(host.reportedSdkVersion(), 9);
+    // No DesktopApplication extension, and extensions registered directly.
+    EXPECT_EQ(RegistrationNames(host),
+              (std::vector<std::string>{"NSApplicationZRK", "NSServiceProviderZRK", "NSDockTileZRK",
+                                        "Application", "ConsoleApplication"}));
+    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+}
+
+TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
+    simhost::Settings settings;
+    settings.withheld = {"RegisterPluginVersion"};
+    auto scenario = Start(settings);
+    auto& host = scenario.host();
+    EXPECT_FALSE(host.reportedSdkVersion().has_value());
+    EXPECT_EQ(host.registrations().size(), 6u);
+    EXPECT_EQ(host.Finish(), std::vector<std::string>{});  // records stamped with the derived 13
+}
+
+TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
+    const std::string loading = "Loading NSApplication in Xojo 2023.03 and plugin SDK version 13...";
+    const struct {
+        bool debug;
+        bool inRuntime;
+        bool withheld;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {false, false, false, {}},
+        {true, false, false, {loading}},
+        {true, true, false, {}},
+        {true, true, true, {loading}},  // a host without REALinRuntime counts as the IDE
+    };
+    for (const auto& c : cases) {
+        simhost::Settings settings;
+        settings.debug = c.debug;
+        settings.inRuntime = c.inRuntime;
+        if (c.withheld) settings.withheld = {"REALinRuntime"};
+        auto scenario = Start(settings);
+        EXPECT_EQ(scenario.host().debugLines(), c.lines)
+            << "debug " << c.debug << " runtime " << c.inRuntime << " withheld " << c.withheld;
+        // REALinRuntime is asked only in debug mode.
+        EXPECT_EQ(scenario.host().askCount("REALinRuntime") > 0, c.debug);
+    }
+}
+
+TEST(StartupTest, LoadingLineShowsTheVersionWithTwoDecimals) {
+    simhost::Settings settings;
+    settings.debug = true;
+    settings.hostVersion = 2019.1;
+    auto scenario = Start(settings);
+    ASSERT_FALSE(scenario.host().debugLines().empty());
+    EXPECT_EQ(scenario.host().debugLines().front(),
+              "Loading NSApplication in Xojo 2019.10 and plugin SDK version 13...");
+}
+
+TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
+    simhost::Settings settings;
+    settings.hostVersion = 2019.01;  // the start-up withholds the last NSApplicationZRK method here
+    auto scenario = Start(settings);
+    auto& host = scenario.host();
+    const auto callsAfterFirst = host.calls().size();
+    const auto asksAfterFirst = host.asks().size();
+    ASSERT_EQ(host.registrations().size(), 5u);
+    const auto* application = static_cast<const zrk::ClassDefinition*>(host.registrations()[0].record);
+    EXPECT_EQ(application->methodCount, 45u);
+
+    scenario.plugin().main()(&simhost::Host::Resolve);
+
+    EXPECT_EQ(host.calls().size(), callsAfterFirst);
+    EXPECT_EQ(host.asks().size(), asksAfterFirst);
+    EXPECT_EQ(application->methodCount, 45u);
+    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+}
+
+}  // namespace
