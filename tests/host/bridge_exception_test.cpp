@@ -1,0 +1,85 @@
+// A host exception raised by the loaded plug-in, as user code meets it: creating an
+// NSServiceProviderZRK is refused, on hosts that build strings in one call or in two, that lack the
+// exception class or PluginNewInstance, and every reference the plug-in took is released once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhost/host.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr char kMessage[] = "This class is only supported on Mac Cocoa target.";
+
+struct RaiseCase {
+    const char* name;
+    simhost::Settings settings;
+    std::optional<std::string> raisedClass;  // nullopt: nothing is raised
+    std::vector<std::string> calls;          // what the refusal asks of the host
+};
+
+simhost::Settings HostAt(double version) {
+    simhost::Settings settings;
+    settings.hostVersion = version;
+    return settings;
+}
+
+std::vector<RaiseCase> RaiseCases() {
+    simhost::Settings noClass = HostAt(2023.03);
+    noClass.missingClasses = {"UnsupportedOperationException"};
+    simhost::Settings noInstances = HostAt(2023.03);
+    noInstances.withheld = {"PluginNewInstance"};
+    const std::vector<std::string> raise = {"PluginNewInstance",       "REALSetPropValueString",
+                                            "REALSetPropValueInteger", "RuntimeRaiseException",
+                                            "REALUnlockObject",        "REALUnlockString"};
+    auto after = [&](std::vector<std::string> build, std::vector<std::string> rest) {
+        build.insert(build.end(), rest.begin(), rest.end());
+        return build;
+    };
+    return {
+        {"one-call build", HostAt(2023.03), "UnsupportedOperationException",
+         after({"REALBuildStringWithEncoding"}, raise)},
+        {"two-call build", HostAt(2011.99), "UnsupportedOperationException",
+         after({"REALBuildString", "REALSetStringEncoding"}, raise)},
+        {"host without the class", noClass, "RuntimeException",
+         after({"REALBuildStringWithEncoding", "PluginNewInstance"}, raise)},
+        {"host without PluginNewInstance",
+         noInstances,
+         std::nullopt,
+         {"REALBuildStringWithEncoding", "REALUnlockString"}},
+    };
+}
+
+TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
+    for (const RaiseCase& c : RaiseCases()) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto scenario = simhost::Scenario::Run(ZRK_PLUGIN_PATH, c.settings, &error);
+        ASSERT_TRUE(scenario) << error;
+        simhost::Host& host = scenario->host();
+        const size_t startupCalls = host.calls().size();
+
+        host.CreateInstance("NSServiceProviderZRK");
+
+        std::vector<std::string> calls;
+        for (size_t i = startupCalls; i < host.calls().size(); ++i) calls.push_back(host.calls()[i].entry);
+        EXPECT_EQ(calls, c.calls);
+        if (c.raisedClass) {
+            ASSERT_EQ(host.raised().size(), 1u);
+            EXPECT_EQ(host.raised()[0].className, *c.raisedClass);
+            EXPECT_EQ(host.raised()[0].message, (simhost::StringValue{kMessage, simhost::kEncodingUTF8}));
+            EXPECT_EQ(host.raised()[0].errorNumber, 0);
+        } else {
+            EXPECT_THAT(host.raised(), IsEmpty());
+        }
+        EXPECT_THAT(host.debugLines(), IsEmpty());
+        EXPECT_THAT(host.Finish(), IsEmpty());
+    }
+}
+
+}  // namespace
