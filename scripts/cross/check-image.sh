@@ -80,22 +80,25 @@ label_at() {
 }
 
 # Little-endian 64-bit words of an image from `first` up to (not including) `end`, one per line as
-# decimal, read from the section dump.
+# 16 hex digits, read from the section dump. Offsets from `first` keep awk's numbers small: mawk
+# prints large integers in exponent form, which would break them as array keys.
 words_at() {
     local image=$1 section=$2 first=$3 end=$4
-    "$OBJDUMP" -s -j "$section" "$image" 2>/dev/null | awk -v first="$first" -v end="$end" '
+    "$OBJDUMP" -s -j "$section" --start-address="$first" --stop-address="$end" "$image" 2>/dev/null |
+        awk -v first="$(printf '%x' "$first")" -v count=$(((end - first) / 8)) '
         function hexval(h,    i, v) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+        BEGIN { base = hexval(first) }
         /^ [0-9a-f]+ / {
-            address = hexval($1)
+            offset = hexval($1) - base
             for (f = 2; f <= 5; f++) {
                 if ($f !~ /^[0-9a-f]+$/) break
-                for (b = 1; b < length($f); b += 2) bytes[address++] = substr($f, b, 2)
+                for (b = 1; b < length($f); b += 2) bytes[offset++] = substr($f, b, 2)
             }
         }
         END {
-            for (a = first; a + 8 <= end; a += 8) {
+            for (w = 0; w < count; w++) {
                 hex = ""
-                for (b = 7; b >= 0; b--) hex = hex ((a + b) in bytes ? bytes[a + b] : "00")
+                for (b = 7; b >= 0; b--) hex = hex ((w * 8 + b) in bytes ? bytes[w * 8 + b] : "00")
                 printf "%s\n", hex
             }
         }'
@@ -179,8 +182,9 @@ check_image() {
     else
         initialisers=$(coff_initialisers "$image")
     fi
-    # Our code is all in namespace zrk; an initialiser named after it, or after our entry point, is ours.
-    ours=$(grep -E '3zrk|zrk::|REALPluginMain' <<<"$initialisers" || true)
+    # Ours: named after namespace zrk or our entry point, or the per-file initialiser of one of our
+    # .cpp files (g++ names it after the file; the toolchain's runtime sources are .c and .cc).
+    ours=$(grep -E '3zrk|zrk::|REALPluginMain|_GLOBAL__sub_I_.*\.cpp$|\?\?__E' <<<"$initialisers" || true)
     if [[ -n $ours ]]; then
         fail "dynamic initialisers of the library: $(echo $ours)"
     else
@@ -232,7 +236,7 @@ check_objects() {
         fi
         undefined+=$(awk '$1 == "U" { print $2 }' <<<"$symbols")$'\n'
         if [[ $format == coff ]]; then
-            directives=$("$READOBJ" --coff-directives "$object" | sed -n 's/^Directive(s)://p')
+            directives=$("$READOBJ" --coff-directives "$object" | tr -d '\0' | sed -n 's/^Directive(s)://p')
             exports+=$(grep -oiE '(-|/)export:"?[^", ]+' <<<"$directives" | sed -E 's/^.export:"?//I')$'\n' || true
         fi
         if has_marker "$object" --strip-debug; then marked=$((marked + 1)); fi

@@ -1,7 +1,9 @@
 // DebugLog and its prefixed shapes: exact lines, the 4095-character cut, one write per line.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
