@@ -348,6 +348,51 @@ TEST(BoundaryHandlerTest, OtherBuildersLetNativeExceptionsPass) {
     EXPECT_THAT(host->Finish(), IsEmpty());  // the intermediate was released as the exception passed
 }
 
+// Whatever entry point the host lacks, every string the library made is released once and the
+// caller gets either nil or a string of its own. (Without REALUnlockString or REALUnlockObject the
+// host could not take a release at all, so those two are only withheld together with the rest.)
+TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
+    const std::vector<std::set<std::string>> lacking = {
+        {"REALBuildString"},
+        {"REALBuildStringWithEncoding"},
+        {"REALSetStringEncoding"},
+        {"REALConvertString"},
+        {"PluginNewInstance"},
+        {"REALSetPropValueString"},
+        {"REALSetPropValueInteger"},
+        {"RuntimeRaiseException"},
+        {"REALBuildString", "REALBuildStringWithEncoding", "REALSetStringEncoding", "REALConvertString",
+         "REALUnlockString", "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+         "RuntimeRaiseException", "REALUnlockObject"},
+    };
+    const std::vector<uint32_t> longText(250, 0x1F600);
+    const uint16_t units[] = {0x61, 0xE9};
+    for (double version : {2011.99, 2012.5, 2023.03}) {
+        for (const std::set<std::string>& withheld : lacking) {
+            SCOPED_TRACE(testing::Message()
+                         << version << " without " << *withheld.begin() << " (" << withheld.size() << ")");
+            simhost::Settings settings = HostAt(version);
+            settings.withheld = withheld;
+            InProcessHost host(settings);
+            for (zrk::HostString built : {
+                     zrk::REALBuildUnicodeString("abc", 3, 0x0500),
+                     zrk::REALBuildUnicodeString(units, sizeof units, 0x0100),
+                     zrk::REALBuildUnicodeString(longText.data(), longText.size() * 4, 0x0C000100),
+                     zrk::CString2RB("abc", 0x08000100),
+                 }) {
+                if (built == nullptr) continue;
+                ASSERT_NE(host->FindString(built), nullptr);
+                EXPECT_EQ(host->FindString(built)->libraryReferences, 1);
+                zrk::REALUnlockString(built);
+            }
+            zrk::RaiseHostException("OutOfBoundsException", "message");
+            EXPECT_LE(host->raised().size(), 1u);
+            EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
+            EXPECT_THAT(host->Finish(), IsEmpty());
+        }
+    }
+}
+
 // TranslateNativeException called on its own, outside any handler.
 TEST(TranslateNativeExceptionTest, RaisesWithoutAnyHandlerAround) {
     InProcessHost host(HostAt(2011.99));
