@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +80,57 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
             EXPECT_THAT(host.raised(), IsEmpty());
         }
         EXPECT_THAT(host.debugLines(), IsEmpty());
+        EXPECT_THAT(host.Finish(), IsEmpty());
+    }
+}
+
+// The host throws a native exception into the plug-in while the refusal's message is built: the
+// plug-in catches it at its boundary and raises the fitting host exception first; the refusal then
+// goes on with a nil "Message". The exceptions cross the image boundary in both directions.
+TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
+    const struct {
+        const char* name;
+        std::function<void()> throwIt;
+        const char* firstClass;
+        std::string firstMessage;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"bad_alloc",
+         [] { throw std::bad_alloc(); },
+         "OutOfMemoryException",
+         std::string("Failed to allocate memory: ") + std::bad_alloc().what(),
+         {"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"}},
+        {"a thrown integer",
+         [] { throw 7; },
+         "RuntimeException",
+         "Sorry, but there was an unnamed C++ Exception.",
+         {"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor",
+          "ZRK Debug: Unnamed C++ Exception."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int throwsLeft = 1;
+        simhost::Settings settings = HostAt(2023.03);
+        settings.debug = true;
+        settings.onBuildString = [&] {
+            if (throwsLeft-- > 0) c.throwIt();
+        };
+        std::string error;
+        auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error);
+        ASSERT_TRUE(scenario) << error;
+        simhost::Host& host = scenario->host();
+        const size_t startupLines = host.debugLines().size();
+
+        host.CreateInstance("NSServiceProviderZRK");
+
+        ASSERT_EQ(host.raised().size(), 2u);
+        EXPECT_EQ(host.raised()[0].className, c.firstClass);
+        EXPECT_EQ(host.raised()[0].message, (simhost::StringValue{c.firstMessage, simhost::kEncodingUTF8}));
+        EXPECT_EQ(host.raised()[1].className, "UnsupportedOperationException");
+        EXPECT_EQ(host.raised()[1].message, std::nullopt);
+        const std::vector<std::string> lines(host.debugLines().begin() + startupLines,
+                                             host.debugLines().end());
+        EXPECT_EQ(lines, c.lines);
         EXPECT_THAT(host.Finish(), IsEmpty());
     }
 }
