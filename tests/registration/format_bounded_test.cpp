@@ -1,5 +1,6 @@
 // FormatBounded never writes past its capacity, always terminates what it writes, and tells the
-// caller the length the whole text would have had, which is how a cut is recognised.
+// caller the length the whole text would have had, which is how a cut is recognised. JoinBounded
+// must do exactly the same for texts joined without the formatter.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -82,6 +83,30 @@ TEST(FormatBoundedTest, JoinWritesWhatTheFormatterWritesAtEveryCapacity) {
         }
     }
     EXPECT_EQ(zrk::JoinBounded(nullptr, 0, {"Window", "NSApplication"}), 19);
+    EXPECT_EQ(zrk::JoinBounded(nullptr, 10, {"Window"}), -1);
+}
+
+// Byte for byte what FormatBounded writes with "%s%s%s", guard bytes included, at every capacity
+// around the length and with empty parts.
+TEST(FormatBoundedTest, JoinBoundedWritesWhatTheFormatterWrites) {
+    const std::array<const char*, 3> partSets[] = {{"Window", "NSApplication", "ExtensionZRK"},
+                                                   {"", "(extends ref as ", ""},
+                                                   {"", "", ""},
+                                                   {"a", "", "bc"}};
+    for (const auto& parts : partSets) {
+        const size_t length = std::strlen(parts[0]) + std::strlen(parts[1]) + std::strlen(parts[2]);
+        for (size_t capacity = 0; capacity <= length + 2; ++capacity) {
+            SCOPED_TRACE(std::string(parts[0]) + "|" + parts[1] + "|" + parts[2] + " in " +
+                         std::to_string(capacity));
+            std::array<char, 48> formatted, joined;
+            formatted.fill(kGuard);
+            joined.fill(kGuard);
+            EXPECT_EQ(zrk::JoinBounded(joined.data(), capacity, {parts[0], parts[1], parts[2]}),
+                      zrk::FormatBounded(formatted.data(), capacity, "%s%s%s", parts[0], parts[1], parts[2]));
+            EXPECT_EQ(joined, formatted);
+        }
+    }
+    EXPECT_EQ(zrk::JoinBounded(nullptr, 0, {"Window", "s"}), 7);
     EXPECT_EQ(zrk::JoinBounded(nullptr, 10, {"Window"}), -1);
 }
 
