@@ -145,7 +145,8 @@ std::optional<double> ParseVersion(const Options& options, std::string_view text
     if (!digits(year) || year.size() > 4 || (dot != std::string_view::npos && !digits(release))) {
         refuse("write year.release, as in 2023.03, or none");
     }
-    if (release.size() == 1) refuse("the release takes two digits, as in 2019.02");
+    // 2019.2 could mean release 2 or release 20; only 2013.0 reads one way.
+    if (release.size() == 1 && release != "0") refuse("the release takes two digits, as in 2019.02");
     if (release.size() > 3) refuse("the release takes two or three digits, as in 2019.02");
     return std::stod(std::string(text));
 }
@@ -285,7 +286,17 @@ std::string FileName(const std::string& path) {
 simhost::Scenario Load(const Options& options, const std::string& plugin, const simhost::Settings& settings) {
     std::string error;
     std::optional<simhost::Scenario> scenario = simhost::Scenario::Run(plugin, settings, &error);
-    if (!scenario) Refuse(options, error);
+    if (!scenario) {
+        // The loader's reason repeats the full path the host already put in front.
+        constexpr std::string_view kLoader = "not a loadable library: ";
+        if (size_t at = error.find(kLoader); at != std::string::npos) {
+            size_t reason = at + kLoader.size();
+            size_t colon = error.find(": ", reason);
+            if (error.compare(reason, 1, "/") == 0 && colon != std::string::npos)
+                error.erase(reason, colon + 2 - reason);
+        }
+        Refuse(options, error);
+    }
     return std::move(*scenario);
 }
 
@@ -345,7 +356,10 @@ int Call(const Options& options, const std::string& plugin) {
     for (const std::string& text : options.positional) {
         std::string error;
         std::optional<simhost::Statement> statement = simhost::ParseStatement(text, &error);
-        if (!statement) Refuse(options, "\"" + text + "\": " + error);
+        if (!statement) {
+            Refuse(options,
+                   "statement " + std::to_string(statements.size() + 1) + " (" + text + "): " + error);
+        }
         statements.push_back(std::move(*statement));
     }
     simhost::Scenario scenario = Load(options, plugin, options.settings);

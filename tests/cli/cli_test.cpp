@@ -1,0 +1,272 @@
+// zrkhost as its users meet it: the outputs of list, diff and call against goldens, bad
+// invocations with their one-line messages and exit codes, 80 columns, colour only on request.
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/run_zrkhost.h"
+
+namespace zrk::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Args WithPlugin(Args args) {
+    args.push_back("--plugin");
+    args.push_back(ZRK_PLUGIN_PATH);
+    return args;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string StripColour(const std::string& text) {
+    return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+struct GoldenCase {
+    const char* golden;
+    Args args;
+    int exitCode;
+};
+
+// The README shows parts of these; a change here is a change users see.
+const GoldenCase kGoldenCases[] = {
+    {"zrkhost_list_2023.03.txt", {"list"}, 0},
+    {"zrkhost_list_2023.03.json", {"list", "--json"}, 0},
+    {"zrkhost_list_2012.99_debug.txt", {"list", "--host-version", "2012.99", "--debug"}, 0},
+    {"zrkhost_list_none_runtime_without.txt",
+     {"--host-version", "none", "--in-runtime", "--debug", "--without", "PluginRegisterClass", "--without",
+      "RegisterPluginVersion"},
+     0},
+    {"zrkhost_diff_2012.99_2023.03.txt", {"diff", "2012.99", "2023.03"}, 1},
+    {"zrkhost_call_service_provider.txt", {"call", "--debug", "new NSServiceProviderZRK"}, 0},
+    {"zrkhost_call_dock_tile.txt",
+     {"call", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42", ".Handle",
+      ".display", ".showsApplicationBadge"},
+     0},
+    {"zrkhost_call_debugging.txt",
+     {"call", "NSServiceProviderZRK.Debugging", "NSApplicationZRK.sharedApplication",
+      "NSServiceProviderZRK.Debugging = true", "NSApplicationZRK.sharedApplication",
+      "Application.NSApplicationZRK", "DesktopApplication.NSApplicationZRK",
+      "NSServiceProviderZRK.Debugging = false", "NSApplicationZRK.NSAppKitVersionNumber"},
+     0},
+    {"zrkhost_call_application_calls.txt",
+     {"call", "--calls", "new NSApplicationZRK", ".terminate", ".windows", ".runModalForWindow(nil)"},
+     0},
+    {"zrkhost_call_2012.99_extension.txt",
+     {"call", "--host-version", "2012.99", "Application.NSApplicationZRK"},
+     0},
+};
+
+class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTest, OutputMatchesGolden) {
+    const GoldenCase& c = GetParam();
+    Outcome outcome = RunZrkhost(WithPlugin(c.args));
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(c.args) << "\n" << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ExpectGolden(c.golden, outcome.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             std::string name = info.param.golden;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+// Each row is run in a folder holding a text file and a library without REALPluginMain, and
+// without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
+const Args kBadInvocations[] = {
+    {"frob"},
+    {"list", "--frob"},
+    {"list", "extra"},
+    {"--host-version", "2023.3"},
+    {"--host-version", "2013.00.1"},
+    {"--host-version", "abc"},
+    {"--host-version", "-1"},
+    {"--host-version", "20230.03"},
+    {"--host-version", "2023.0301"},
+    {"--host-version", "2023."},
+    {"--host-version"},
+    {"--without", "REALFrob"},
+    {"--without", "realinruntime"},
+    {"--color", "maybe"},
+    {"--json=yes"},
+    {"help", "frob"},
+    {"--plugin", "missing.so"},
+    {"--plugin", "notaplugin.txt"},
+    {"--plugin", "noentry.so"},
+    {"diff", "2019.01"},
+    {"diff", "2019.01", "2023.03", "2024.01"},
+    {"diff", "2019.01", "banana"},
+    {"diff", "--json", "2019.01", "2023.03"},
+    {"diff", "--host-version", "2019.01", "2023.03"},
+    {"call"},
+    {"call", "new"},
+    {"call", "new NSDockTileZRK extra"},
+    {"call", ".badgeLabel ="},
+    {"call", ".f(1"},
+    {"call", ".f(1,)"},
+    {"call", ".f(yes)"},
+    {"call", ".f(\"open)"},
+    {"call", "NSDockTileZRK"},
+    {"call", "new Foo"},
+    {"call", ".display"},
+    {"call", "new NSDockTileZRK", ".nope"},
+    {"call", "new NSDockTileZRK", ".size = 1"},
+    {"call", "new NSApplicationZRK", ".postEvent(1)"},
+    {"call", "new NSApplicationZRK", ".postEvent(nil, 3)"},
+    {"call", "new NSApplicationZRK", ".isActive = true"},
+    {"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"},
+    {"call", "Foo.Bar = 1"},
+    {"call", "Application.nope"},
+    {"call", "NSApplicationZRK.nope"},
+};
+
+TEST(ZrkhostBadInputTest, EachGetsOneLineAndExitCodeTwo) {
+    TempFolder folder;
+    std::filesystem::copy_file(ZRK_NOT_A_PLUGIN_PATH, folder.path() + "/noentry.so");
+    {
+        std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
+        ASSERT_NE(text, nullptr);
+        std::fputs("not a library\n", text);
+        std::fclose(text);
+    }
+    std::string table;
+    for (const Args& args : kBadInvocations) {
+        Outcome outcome = RunZrkhost(args, folder.path());
+        SCOPED_TRACE(ShellLine(args));
+        EXPECT_EQ(outcome.signal, 0) << "crashed";
+        EXPECT_EQ(outcome.exitCode, 2);
+        ASSERT_FALSE(outcome.err.empty());
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "not exactly one line: " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("zrkhost", 0), 0u) << outcome.err;
+        table +=
+            "$ " + ShellLine(args) + "\n" + outcome.err + "exit " + std::to_string(outcome.exitCode) + "\n\n";
+    }
+    ExpectGolden("zrkhost_bad_invocations.txt", table);
+}
+
+TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {
+    Outcome outcome = RunZrkhost(WithPlugin({"call", "new NSDockTileZRK", ".nope", ".display"}));
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.out, "> new NSDockTileZRK\n  = NSDockTileZRK#1\n> .nope\n");
+    EXPECT_EQ(outcome.err, "zrkhost call: statement 2 (.nope): NSDockTileZRK has no method \"nope\"\n");
+}
+
+// Everything a user can print fits 80 columns, on every path the plug-in takes.
+TEST(ZrkhostLayoutTest, EveryLineFitsEightyColumns) {
+    std::vector<Args> runs;
+    for (const char* version :
+         {"none", "2012.99", "2013.0", "2019.01", "2020.01", "2021.03", "2023.03", "3000.0"}) {
+        runs.push_back({"list", "--debug", "--host-version", version});
+    }
+    runs.push_back({"diff", "none", "2023.03", "--debug"});
+    runs.push_back({"diff", "2023.03", "2012.99"});
+    runs.push_back({"diff", "2019.01", "2020.02"});
+    runs.push_back(
+        {"call", "--calls", "--debug", "new NSServiceProviderZRK", "new NSApplicationZRK", ".terminate"});
+    for (const char* command : {"list", "diff", "call", "help"}) runs.push_back({command, "--help"});
+    runs.push_back({"--help"});
+    for (const Args& args : runs) {
+        Outcome outcome = RunZrkhost(WithPlugin(args));
+        SCOPED_TRACE(ShellLine(args));
+        EXPECT_FALSE(outcome.out.empty());
+        for (const std::string& line : Lines(outcome.out)) {
+            EXPECT_LE(line.size(), 80u) << line;
+            EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing blank: " << line;
+        }
+    }
+}
+
+TEST(ZrkhostLayoutTest, ColourOnlyWhenAskedOrOnATerminal) {
+    for (const Args& args : {Args{"list", "--debug"}, Args{"diff", "2012.99", "2023.03"},
+                             Args{"call", "--debug", "new NSServiceProviderZRK"}}) {
+        SCOPED_TRACE(ShellLine(args));
+        Outcome plain = RunZrkhost(WithPlugin(args));  // standard output is a file: no colour
+        Args always = args;
+        always.push_back("--color=always");
+        Outcome coloured = RunZrkhost(WithPlugin(always));
+        Args never = args;
+        never.push_back("--color=never");
+        EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+        EXPECT_NE(coloured.out.find('\x1b'), std::string::npos);
+        // Colour never moves a character.
+        EXPECT_EQ(StripColour(coloured.out), plain.out);
+        EXPECT_EQ(RunZrkhost(WithPlugin(never)).out, plain.out);
+    }
+}
+
+// Registration adapts the plug-in's tables in place, so a diff that reused one image would show
+// the second run on tables the first had already changed (45 methods lowered to 44 on 2019.01).
+TEST(ZrkhostDiffTest, AHostAgainstItselfShowsNoDifference) {
+    for (const char* version : {"none", "2012.99", "2019.01", "2023.03"}) {
+        Outcome outcome = RunZrkhost(WithPlugin({"diff", version, version}));
+        SCOPED_TRACE(version);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.out.rfind("no difference between ", 0), 0u) << outcome.out;
+    }
+}
+
+TEST(ZrkhostDiffTest, DirectionOfTheDiffSwapsTheMarks) {
+    Outcome forward = RunZrkhost(WithPlugin({"diff", "2019.01", "2019.02"}));
+    Outcome backward = RunZrkhost(WithPlugin({"diff", "2019.02", "2019.01"}));
+    const std::string method = " nextEventMatchingMask(mask as Integer, untilDate as dateTime,\n";
+    EXPECT_NE(forward.out.find("    Methods: 45 -> 46\n    +" + method), std::string::npos) << forward.out;
+    EXPECT_NE(backward.out.find("    Methods: 46 -> 45\n    -" + method), std::string::npos) << backward.out;
+    EXPECT_EQ(forward.exitCode, 1);
+    EXPECT_EQ(backward.exitCode, 1);
+}
+
+TEST(ZrkhostCommandTest, DefaultsToListingThePluginBesideIt) {
+    Outcome bare = RunZrkhost({});
+    Outcome explicitList = RunZrkhost(WithPlugin({"list", "--host-version", "2023.03"}));
+    EXPECT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(bare.out, explicitList.out);
+}
+
+TEST(ZrkhostCommandTest, HelpForEachCommand) {
+    struct Row {
+        Args args;
+        const char* firstLine;
+    };
+    const Row rows[] = {
+        {{"--help"}, "usage: zrkhost [list] [options]"},
+        {{"help"}, "usage: zrkhost [list] [options]"},
+        {{"-h"}, "usage: zrkhost [list] [options]"},
+        {{"list", "--help"}, "usage: zrkhost [list] [options]"},
+        {{"help", "diff"}, "usage: zrkhost diff VERSION VERSION [options]"},
+        {{"diff", "-h"}, "usage: zrkhost diff VERSION VERSION [options]"},
+        {{"call", "--help"}, "usage: zrkhost call [options] STATEMENT..."},
+        {{"call", "new Foo", "--help"}, "usage: zrkhost call [options] STATEMENT..."},
+    };
+    for (const Row& row : rows) {
+        Outcome outcome = RunZrkhost(row.args);
+        SCOPED_TRACE(ShellLine(row.args));
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(Lines(outcome.out).front(), row.firstLine);
+    }
+    // The general help names the commands; each command's help names its own options.
+    EXPECT_NE(RunZrkhost({"--help"}).out.find("  diff   "), std::string::npos);
+    EXPECT_NE(RunZrkhost({"list", "--help"}).out.find("--json"), std::string::npos);
+    EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--calls"), std::string::npos);
+    EXPECT_EQ(RunZrkhost({"diff", "--help"}).out.find("--host-version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zrk::testing

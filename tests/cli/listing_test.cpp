@@ -1,0 +1,458 @@
+// The renderings behind zrkhost, in process: wrapping, flag names, JSON text, statements, the
+// diff of hand-made listings, and listings of records a host cannot read in full.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/entry_points.h"
+#include "registration/definitions.h"
+#include "simhost/listing.h"
+#include "simhost/listing_call.h"
+
+namespace simhost {
+namespace {
+
+// --- WrapText ---------------------------------------------------------------------------------
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+TEST(WrapTextTest, KeepsEveryWordWithinTheWidthAndBreaksAfterCommas) {
+    struct Row {
+        std::string text;
+        size_t indent;
+        size_t hang;
+        size_t width;
+        std::vector<std::string> expected;  // empty: only the invariants
+    };
+    const Row rows[] = {
+        {"short", 4, 4, 80, {"    short"}},
+        {"", 2, 0, 80, {"  "}},
+        {"changeWindowsItem(win as NSWindowZRK, title as string, isFilename as boolean)",
+         4,
+         4,
+         60,
+         {"    changeWindowsItem(win as NSWindowZRK, title as string,", "        isFilename as boolean)"}},
+        // A comma that would leave the line less than half full loses to a blank.
+        {"f(a, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb cccc", 0, 2, 40, {}},
+        // A word longer than the line stays whole on a line of its own.
+        {"x averyveryveryverylongword y", 0, 2, 10, {"x", "  averyveryveryverylongword", "  y"}},
+        {"Error: The class NSFooZRK has the wrong methodCount value: 1001 and more words to wrap here",
+         2,
+         4,
+         40,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<std::string> lines = WrapText(row.text, row.indent, row.hang, row.width);
+        if (!row.expected.empty()) {
+            EXPECT_EQ(lines, row.expected);
+        }
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            size_t indent = i == 0 ? row.indent : row.indent + row.hang;
+            EXPECT_EQ(line.substr(0, indent), std::string(indent, ' '));
+            EXPECT_TRUE(line.size() <= row.width || Words(line).size() == 1) << line;
+            EXPECT_TRUE(line.size() == indent || line.back() != ' ') << "trailing blank: " << line;
+            joined += line.substr(indent) + " ";
+        }
+        EXPECT_EQ(Words(joined), Words(row.text));
+    }
+}
+
+// --- Flags ------------------------------------------------------------------------------------
+
+TEST(DescribeFlagsTest, NamesTheBitsWithARoleAndKeepsTheWordInHex) {
+    const std::pair<uint32_t, const char*> rows[] = {
+        {0x0, "0x0"},
+        {0x2, "0x2"},
+        {0x4, "0x4 console-safe"},
+        {0x6, "0x6 console-safe"},
+        {0x18, "0x18 console, extension group"},
+        {0x26, "0x26 console-safe, group 0x20"},
+        {0x240, "0x240 default group, desktop"},
+        {0x280, "0x280 group 0x80, desktop"},
+        {0x308, "0x308 console, target 0x100, desktop"},
+        {0x400, "0x400 iOS"},
+        {0x40004, "0x40004 console-safe, deferred console-safe"},
+        {0x80000000u, "0x80000000"},
+    };
+    for (const auto& [flags, text] : rows) EXPECT_EQ(DescribeFlags(flags), text);
+}
+
+// --- JSON -------------------------------------------------------------------------------------
+
+TEST(JsonStringTest, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"line\nnext\ttab\r", "\"line\\nnext\\ttab\\r\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\x1b[1m", "\"\\u001B[1m\""},
+        {"\x7f", "\"\\u007F\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"\xff\xfe", "\"\\u00FF\\u00FE\""},             // not UTF-8 at all
+        {"\xc3", "\"\\u00C3\""},                        // cut short
+        {"\xc0\xaf", "\"\\u00C0\\u00AF\""},             // overlong
+        {"\xed\xa0\x80", "\"\\u00ED\\u00A0\\u0080\""},  // a surrogate
+        {"\xe2\x82"
+         "A",
+         "\"\\u00E2\\u0082A\""},  // continuation missing
+    };
+    for (const auto& [bytes, json] : rows) EXPECT_EQ(JsonString(bytes), json);
+}
+
+// A strict reader of JSON text, enough to tell whether a document is well formed.
+class JsonReader {
+  public:
+    explicit JsonReader(const std::string& text) : text_(text) {}
+    bool Document() {
+        bool ok = Value();
+        Blanks();
+        return ok && pos_ == text_.size();
+    }
+
+  private:
+    void Blanks() {
+        while (pos_ < text_.size() && std::string_view(" \n\r\t").find(text_[pos_]) != std::string_view::npos)
+            ++pos_;
+    }
+    bool Eat(char c) {
+        Blanks();
+        if (pos_ < text_.size() && text_[pos_] == c) return ++pos_, true;
+        return false;
+    }
+    bool Word(std::string_view word) {
+        Blanks();
+        if (text_.compare(pos_, word.size(), word) != 0) return false;
+        pos_ += word.size();
+        return true;
+    }
+    bool String() {
+        if (!Eat('"')) return false;
+        while (pos_ < text_.size() && text_[pos_] != '"') {
+            auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (++pos_ >= text_.size()) return false;
+                char e = text_[pos_];
+                if (e == 'u') {
+                    for (int i = 0; i < 4; ++i) {
+                        if (++pos_ >= text_.size() ||
+                            !std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+                            return false;
+                        }
+                    }
+                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                    return false;
+                }
+            }
+            ++pos_;
+        }
+        return Eat('"');
+    }
+    bool Number() {
+        Blanks();
+        size_t start = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            size_t fraction = pos_;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+            if (pos_ == fraction) return false;
+        }
+        return pos_ > start && std::isdigit(static_cast<unsigned char>(text_[pos_ - 1]));
+    }
+    bool Value() {
+        Blanks();
+        if (pos_ >= text_.size()) return false;
+        char c = text_[pos_];
+        if (c == '{') {
+            ++pos_;
+            if (Eat('}')) return true;
+            do {
+                if (!String() || !Eat(':') || !Value()) return false;
+            } while (Eat(','));
+            return Eat('}');
+        }
+        if (c == '[') {
+            ++pos_;
+            if (Eat(']')) return true;
+            do {
+                if (!Value()) return false;
+            } while (Eat(','));
+            return Eat(']');
+        }
+        if (c == '"') return String();
+        if (Word("true") || Word("false") || Word("null")) return true;
+        return Number();
+    }
+    const std::string& text_;
+    size_t pos_ = 0;
+};
+
+// Texts from a plug-in are bytes: whatever they hold, the document stays well formed.
+Listing NastyListing() {
+    Listing listing;
+    listing.plugin = "odd \"name\".so";
+    listing.settings.hostVersion = 2010.029;
+    listing.settings.withheld = {"REALinRuntime", "PluginRegisterModule"};
+    listing.sdkVersion = 9;
+    ListedRegistration registration;
+    registration.kind = RegistrationKind::kExtension;
+    registration.entry = "PluginRegisterClassExtension";
+    registration.name = "Tab\there";
+    registration.superName = "Bad\xff";
+    registration.attributes = {{"Hidden", ""}, {"Quote\"", "\x01\x02"}};
+    ListedMember method;
+    method.declaration = "m(x as \"String\") \\ \xc3";
+    method.flags = 0xFFFFFFFFu;
+    method.getter = Access::kEntryPoint;
+    method.setter = Access::kStandardAccessor;
+    registration.sections[static_cast<int>(Section::kMethods)].push_back(method);
+    registration.counts[static_cast<int>(Section::kMethods)] = 1;
+    registration.counts[static_cast<int>(Section::kEvents)] = 7;
+    registration.unlisted[static_cast<int>(Section::kEvents)] = true;
+    listing.registrations.push_back(registration);
+    listing.debugLines = {"", "Error: \x1b[31m", std::string("nul\0inside", 10)};
+    listing.calls = {{"PluginRegisterClassExtension", "Tab\there"}};
+    listing.faults = {"leaked: string#1 \"\\xFF\" 0x0600 (1 reference)"};
+    return listing;
+}
+
+TEST(ListingJsonTest, DocumentsAreWellFormedWhateverTheTextsHold) {
+    for (const Listing& listing : {Listing{}, NastyListing()}) {
+        std::string json = RenderListingJson(listing);
+        EXPECT_TRUE(JsonReader(json).Document()) << json;
+        EXPECT_EQ(json.back(), '\n');
+    }
+    std::string json = RenderListingJson(NastyListing());
+    EXPECT_NE(json.find("\"version\": 2010.029,"), std::string::npos);
+    EXPECT_NE(json.find("\"names\": [\"console-safe\", \"console\", \"extension group\""), std::string::npos);
+    // Every section is present, listed or not.
+    for (const char* key : {"\"properties\": []", "\"events\": []", "\"enums\": []"}) {
+        EXPECT_NE(json.find(key), std::string::npos) << key;
+    }
+    EXPECT_NE(json.find("\"events\": 7"), std::string::npos);
+}
+
+TEST(ListingTextTest, TextsFromThePluginCannotBreakTheLayout) {
+    std::string text = RenderListing(NastyListing());
+    EXPECT_NE(text.find("  Events (7), not readable\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Host checks: 1 fault\n"), std::string::npos);
+}
+
+// --- Statements -------------------------------------------------------------------------------
+
+TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
+    using Kind = Statement::Kind;
+    struct Row {
+        const char* text;
+        Kind kind;
+        const char* target;
+        const char* member;
+        std::vector<Literal> arguments;
+    };
+    const Row rows[] = {
+        {"new NSDockTileZRK", Kind::kNew, "NSDockTileZRK", "", {}},
+        {"  New   NSDockTileZRK ", Kind::kNew, "NSDockTileZRK", "", {}},
+        {".badgeLabel", Kind::kRead, "", "badgeLabel", {}},
+        {".badgeLabel = \"Hi \\\"you\\\"\\n\"",
+         Kind::kAssign,
+         "",
+         "badgeLabel",
+         {std::string("Hi \"you\"\n")}},
+        {".Handle=-42", Kind::kAssign, "", "Handle", {int64_t{-42}}},
+        {".display()", Kind::kCall, "", "display", {}},
+        {".postEvent(nil, TRUE)", Kind::kCall, "", "postEvent", {Nil{}, true}},
+        {".f(1.5, -2e3, 7, false)", Kind::kCall, "", "f", {1.5, -2000.0, int64_t{7}, false}},
+        {"NSServiceProviderZRK.Debugging = true", Kind::kAssign, "NSServiceProviderZRK", "Debugging", {true}},
+        {"Application.NSApplicationZRK", Kind::kRead, "Application", "NSApplicationZRK", {}},
+        {".\"f(x as Integer) as Integer\"(1)", Kind::kCall, "", "f(x as Integer) as Integer", {int64_t{1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string error;
+        std::optional<Statement> statement = ParseStatement(row.text, &error);
+        ASSERT_TRUE(statement) << error;
+        EXPECT_EQ(statement->kind, row.kind);
+        EXPECT_EQ(statement->target, row.target);
+        EXPECT_EQ(statement->member, row.member);
+        EXPECT_EQ(statement->arguments, row.arguments);
+        EXPECT_EQ(statement->text, row.text);
+    }
+}
+
+TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"", "a statement starts with new, .member or Class.member"},
+        {"new", "new takes one class name, as in: new NSDockTileZRK"},
+        {"new A B", "new takes one class name, as in: new NSDockTileZRK"},
+        {"NSDockTileZRK", "a member is missing: write NSDockTileZRK.member, or new NSDockTileZRK"},
+        {".", "a member name is missing after \".\""},
+        {".x =", "a value is missing"},
+        {".x = 1 2", "unexpected text after the statement"},
+        {".x(1", "the argument list lacks its closing \")\""},
+        {".x(1,)", "a value is missing"},
+        {".x(yes)", "\"yes\" is not a value (nil, true, false, a number or a \"string\")"},
+        {".x(12abc)", "\"12abc\" is not a value (nil, true, false, a number or a \"string\")"},
+        {".x(99999999999999999999)",
+         "\"99999999999999999999\" is not a value (nil, true, false, a number or a \"string\")"},
+        {".x(\"open)", "a string without its closing quote"},
+        {".x(\"\\q\")", "unknown escape \\q in a string"},
+        {".x(1) = 2", "unexpected text after the statement"},
+    };
+    for (const auto& [text, message] : rows) {
+        std::string error;
+        EXPECT_FALSE(ParseStatement(text, &error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+// --- Diff -------------------------------------------------------------------------------------
+
+ListedMember Method(const std::string& declaration, uint32_t flags) {
+    ListedMember member;
+    member.declaration = declaration;
+    member.flags = flags;
+    member.getter = Access::kEntryPoint;
+    return member;
+}
+
+ListedRegistration Class(const std::string& name, std::vector<ListedMember> methods) {
+    ListedRegistration registration;
+    registration.entry = "PluginRegisterClass";
+    registration.name = name;
+    registration.version = 13;
+    registration.counts[static_cast<int>(Section::kMethods)] = methods.size();
+    registration.sections[static_cast<int>(Section::kMethods)] = std::move(methods);
+    return registration;
+}
+
+Listing OnHost(double version, std::vector<ListedRegistration> registrations) {
+    Listing listing;
+    listing.plugin = "P.so";
+    listing.settings.hostVersion = version;
+    listing.sdkVersion = 13;
+    listing.registrations = std::move(registrations);
+    return listing;
+}
+
+TEST(RenderDiffTest, IdenticalListingsShowNothing) {
+    Listing a = OnHost(2023.03, {Class("A", {Method("m", 0x4)})});
+    EXPECT_EQ(RenderDiff(a, a), "");
+}
+
+TEST(RenderDiffTest, OverloadsAreMatchedInOrderAndRemovedClassesKeepTheirPlace) {
+    Listing before =
+        OnHost(2019.01, {Class("A", {Method("f(x as Integer)", 0x4), Method("f(x as Integer)", 0x4)}),
+                         Class("Gone", {}), Class("B", {})});
+    Listing after =
+        OnHost(2023.03, {Class("A", {Method("f(x as Integer)", 0x4), Method("f(x as Integer)", 0x200),
+                                     Method("f(x as Integer)", 0x4)}),
+                         Class("B", {}), Class("New", {})});
+    EXPECT_EQ(RenderDiff(before, after),
+              "--- P.so on Xojo 2019.01\n"
+              "+++ P.so on Xojo 2023.03\n"
+              "~ A\n"
+              "    Methods: 2 -> 3\n"
+              "    ~ f(x as Integer): 0x4 console-safe -> 0x200 desktop\n"
+              "    + f(x as Integer)  0x4 console-safe\n"
+              "- Gone: class via PluginRegisterClass\n"
+              "+ New: class via PluginRegisterClass\n"
+              "  unchanged: B\n");
+}
+
+TEST(RenderDiffTest, AnExtensionMeetsTheModuleThatEmulatesIt) {
+    ListedRegistration extension = Class("Application", {Method("Name as String", 0x200)});
+    extension.kind = RegistrationKind::kExtension;
+    extension.entry = "PluginRegisterClassExtension";
+    ListedRegistration module =
+        Class("ApplicationPExtensionZRK", {Method("Name(extends ref as Application) as String", 0x210)});
+    module.kind = RegistrationKind::kModule;
+    module.entry = "PluginRegisterModule";
+    EXPECT_EQ(module.Subject(), "Application");
+    std::string diff = RenderDiff(OnHost(2012.99, {extension}), OnHost(2013.0, {module}));
+    EXPECT_NE(diff.find("~ Application\n"
+                        "    path: extension via PluginRegisterClassExtension -> module\n"
+                        "        ApplicationPExtensionZRK via PluginRegisterModule\n"),
+              std::string::npos)
+        << diff;
+    EXPECT_NE(diff.find("    - Name as String\n"
+                        "    + Name(extends ref as Application) as String  0x210 extension group, desktop\n"),
+              std::string::npos)
+        << diff;
+}
+
+TEST(RenderDiffTest, DebugLinesDifferLineByLine) {
+    Listing before = OnHost(2023.03, {});
+    Listing after = before;
+    before.debugLines = {"one", "two", "three"};
+    after.debugLines = {"one", "2", "three", "four"};
+    EXPECT_EQ(RenderDiff(before, after),
+              "--- P.so on Xojo 2023.03\n"
+              "+++ P.so on Xojo 2023.03\n"
+              "\n"
+              "Debug output:\n"
+              "    one\n"
+              "  - two\n"
+              "  + 2\n"
+              "    three\n"
+              "  + four\n");
+}
+
+// --- Capture ----------------------------------------------------------------------------------
+
+// Records a host cannot read in full are listed as far as they go, never read beyond.
+TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
+    static zrk::MethodDefinition many[1001];
+    for (zrk::MethodDefinition& method : many) method.declaration = "m";
+    static zrk::ClassDefinition record{};
+    record.name = "BrokenZRK";
+    record.dataSize = 16;
+    record.methods = many;
+    record.methodCount = 1001;
+    record.events = nullptr;
+    record.eventCount = 3;
+    record.constants = nullptr;
+    record.constantCount = 0;
+
+    simhost::Host host;
+    host.ExpectSdkVersion(15);
+    auto registerClass = reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"));
+    ASSERT_NE(registerClass, nullptr);
+    registerClass(&record);
+    Listing listing = CaptureListing(host, "P.so");
+    host.Finish();
+
+    ASSERT_EQ(listing.registrations.size(), 1u);
+    const ListedRegistration& r = listing.registrations.front();
+    EXPECT_EQ(r.name, "BrokenZRK");
+    EXPECT_EQ(r.count(Section::kMethods), 1001u);
+    EXPECT_TRUE(r.members(Section::kMethods).empty());
+    EXPECT_TRUE(r.unlisted[static_cast<int>(Section::kMethods)]);
+    EXPECT_EQ(r.count(Section::kEvents), 3u);
+    EXPECT_TRUE(r.unlisted[static_cast<int>(Section::kEvents)]);
+    std::string text = RenderListing(listing);
+    EXPECT_NE(text.find("  Methods (1001), not readable\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Events (3), not readable\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace simhost

@@ -1,0 +1,100 @@
+// The child-process runner and the golden comparison of the zrkhost tests.
+#include "tests/cli/run_zrkhost.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace zrk::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zrkhost-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& folder) {
+    TempFolder files;
+    std::string outPath = files.path() + "/out";
+    std::string errPath = files.path() + "/err";
+    std::vector<std::string> argv{ZRKHOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "could not run " << ZRKHOST_PATH;
+        return outcome;
+    }
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    outcome.out = ReadFile(outPath);
+    outcome.err = ReadFile(errPath);
+    return outcome;
+}
+
+std::string ShellLine(const std::vector<std::string>& args) {
+    std::string line = "zrkhost";
+    for (const std::string& arg : args) {
+        bool plain = !arg.empty() && arg.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789-_.=/") == std::string::npos;
+        if (plain) {
+            line += " " + arg;
+            continue;
+        }
+        std::string quoted = "'";
+        for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += " " + quoted + "'";
+    }
+    return line;
+}
+
+void ExpectGolden(const std::string& name, const std::string& actual) {
+    std::string path = std::string(ZRK_GOLDEN_DIR) + "/" + name;
+    const char* update = std::getenv("ZRK_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        std::printf("updated %s\n", path.c_str());
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; write it with ZRK_UPDATE_GOLDEN=1";
+    EXPECT_EQ(ReadFile(path), actual)
+        << "differs from " << path << "; if the change is intended, rerun with ZRK_UPDATE_GOLDEN=1";
+}
+
+}  // namespace zrk::testing

@@ -1,0 +1,40 @@
+// Runs the built zrkhost as a child process and compares outputs with the goldens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zrk::testing {
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // -1: the process did not exit normally (a crash)
+    int signal = 0;
+};
+
+// zrkhost with `args`, in `folder` when one is given; standard output and standard error are
+// files, so neither can fill up while the other is read.
+Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& folder = {});
+
+// The arguments as a shell would need them typed: 'new NSDockTileZRK'.
+std::string ShellLine(const std::vector<std::string>& args);
+
+// Compares `actual` with the golden file of that name; with ZRK_UPDATE_GOLDEN=1 in the
+// environment, writes `actual` as the new golden instead.
+void ExpectGolden(const std::string& name, const std::string& actual);
+
+// A fresh empty folder under the system's temporary folder, removed by the destructor.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace zrk::testing
