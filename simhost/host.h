@@ -58,7 +58,8 @@ struct Settings {
 
 // One call into the host, with a readable and stable text of its arguments: records by name,
 // strings, objects and arrays by id ("string#2"), bytes as escaped text, encodings in hex, and
-// " -> " with the result where there is one.
+// " -> " with the result where there is one: "\"abc\", 3, 0x08000100 -> string#1", "string#1",
+// "-> 2023.03" (no arguments), "... -> threw" (Settings::onBuildString threw).
 struct Call {
     std::string entry;
     std::string args;
