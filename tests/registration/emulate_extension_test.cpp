@@ -215,6 +215,40 @@ TEST(EmulateExtensionTest, EachMethodShape) {
     }
 }
 
+// Beyond 10000 methods the checks take the count for garbage and read nothing; neither does the
+// emulation, which registers no module. Up to that count the methods are carried over.
+TEST(EmulateExtensionTest, MethodsBeyondTheCheckedRangeGiveNoModule) {
+    for (size_t count : {size_t{10000}, size_t{10001}}) {
+        SCOPED_TRACE(count);
+        ExtensionUnderTest extension;
+        extension.methods.resize(1);  // plain methods only: one module method each
+        extension.methods.resize(count, extension.methods.front());
+        extension.Bind();
+        InProcessHost host({.hostVersion = kEmulatingHost});
+        const zrk::PlatformSeam before = zrk::TestSeam();
+        zrk::RegisterClassExtension(&extension.record);
+
+        const std::string shown = std::to_string(count);
+        Lines lines{"Error: The class extension Window has the wrong methodCount value: " + shown};
+        if (count > 10000) {
+            lines.push_back("Error: method count out of range for Window: 10001.");
+        } else {  // the module is as large, and is told so
+            lines.push_back(
+                "Error: The module WindowNSApplicationExtensionZRK has the wrong methodCount value: " +
+                shown);
+        }
+        EXPECT_EQ(host->debugLines(), lines);
+        if (count > 10000) {
+            EXPECT_TRUE(host->registrations().empty());
+            EXPECT_EQ(zrk::TestSeam().allocations, before.allocations);
+        } else {
+            const ModuleDefinition* module = OnlyModule(host.host());
+            ASSERT_NE(module, nullptr);
+            EXPECT_EQ(module->methodCount, count);
+        }
+    }
+}
+
 // A second extension registered after the first failed: it must come through whole.
 void ExpectTheNextExtensionRegisters(InProcessHost& host) {
     ExtensionUnderTest next;
