@@ -41,6 +41,19 @@ run() {
     done >"$work/$name.ir"
 }
 
+# host_share NAME: instructions of a load spent in the driver's own code rather than the
+# plug-in's: the recording host (its resolver with the C runtime's strcmp, its entry points) and
+# the heap counter's stand-ins (the C runtime's allocator behind them is the plug-in's cost).
+host_share() {
+    local dump
+    dump=$(grep -l '^desc: Trigger: Client Request: load$' "$work/$1".cg.*)
+    {
+        callgrind_annotate --inclusive=yes --threshold=100 "$dump" | grep 'zrk::bench::RecordingResolver'
+        callgrind_annotate --inclusive=no --threshold=100 "$dump" | grep 'zrk_instructions\]' |
+            grep -v -e 'RecordingResolver' -e ':main ' -e '(below main)'
+    } | awk '{ gsub(",", "", $1); if ($1 ~ /^[0-9]+$/) total += $1 } END { print total + 0 }'
+}
+
 # ir NAME LABEL: the count of one region.
 ir() { awk -v l="$2" '$1 == l { print $2 }' "$work/$1.ir"; }
 # per NAME BASE: the per-repetition count of a region pair.
@@ -68,6 +81,7 @@ load23=$(ir load-2023 load)
 load12=$(ir load-2012 load)
 row "load, REALPluginMain on 2023.03 (instructions)" "$load23" "<= 20000" "$(verdict "$load23 <= 20000")"
 row "load, REALPluginMain on 2012.99 (instructions)" "$load12" "-" ""
+row "  of these in the recording host, 2023.03 / 2012.99" "$(host_share load-2023) / $(host_share load-2012)" "" ""
 for v in 2023 2012; do
     alloc=$(val load-$v heap_allocated)
     kept=$(val load-$v heap_kept_by_host)

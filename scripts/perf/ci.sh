@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Quick CI run of the performance harness (a few minutes at most): builds the bench preset, runs
+# every benchmark of zrk_bench briefly and prints the side-by-side ratios, then prints the
+# instruction counts of instructions.sh. Timings on a shared CI machine are indications only, so
+# this run fails only when something cannot be built or measured, never on a figure.
+#
+# usage: scripts/perf/ci.sh [MIN_TIME]   seconds per benchmark, default 0.05
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+min_time=${1:-0.05}
+build=build/bench
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -- -j"$(nproc)" >/dev/null
+
+"$build/bench/zrk_bench" --benchmark_min_time="$min_time" \
+    --benchmark_out="$build/zrk_bench.json" --benchmark_out_format=json
+
+python3 - "$build/zrk_bench.json" <<'PY'
+import json, sys
+
+with open(sys.argv[1]) as f:
+    runs = {b["name"]: b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+for name, run in runs.items():
+    if run.get("error_occurred"):
+        sys.exit(f"ci.sh: {name} failed: {run.get('error_message')}")
+
+def ns(name):
+    run = runs[name]
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
+    return run["real_time"] * scale
+
+print("\nratios, measured side by side in this run")
+print(f"  load on 2023.03: {ns('BM_Load/2023.03'):.0f} ns, on 2012.99: {ns('BM_Load/2012.99'):.0f} ns")
+print(f"  postEvent / StubZero call time: {ns('BM_MemberCall/postEvent') / ns('BM_MemberCall/StubZero'):.2f}")
+print(f"  debug line: {ns('BM_DebugLine'):.0f} ns, heap blocks per line {runs['BM_DebugLine']['heap_per_line']:g}")
+for size in (16, 4096, 1 << 20):
+    lib, mem, byte = (ns(f"BM_AsciiScan/{k}/{size}") for k in ("library", "memchr", "byteloop"))
+    print(f"  ASCII {size:>7} B: library throughput = {mem / lib:.2f} x memchr, {byte / lib:.2f} x byte loop")
+for astral in (0, 5, 50, 100):
+    lib, ref = ns(f"BM_UTF32ToUTF16/library/{astral}"), ns(f"BM_UTF32ToUTF16/reference/{astral}")
+    print(f"  UTF32ToUTF16 {astral:>3} % astral: {ref / lib:.2f} x the reference loop")
+PY
+
+echo
+scripts/perf/instructions.sh "$build"
