@@ -69,6 +69,10 @@ const GoldenCase kGoldenCases[] = {
      0},
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << ShellLine(c.args);
+}
+
 class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenTest, OutputMatchesGolden) {
