@@ -235,7 +235,7 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
     if (first && EqualsIgnoringCase(*first, "new")) {
         std::optional<std::string> name = parser.Identifier();
         if (!name || !parser.AtEnd()) {
-            *error = "\"new\" takes one class name, as in: new NSDockTileZRK";
+            *error = "new takes one class name, as in: new NSDockTileZRK";
             return std::nullopt;
         }
         statement.kind = Statement::Kind::kNew;
@@ -305,7 +305,8 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
     HostObject instance = nullptr;
     std::string instanceClass;
 
-    for (const Statement& statement : statements) {
+    for (size_t number = 1; number <= statements.size(); ++number) {
+        const Statement& statement = statements[number - 1];
         transcript.Header("> " + statement.text);
         transcript.Begin();
         try {
@@ -376,7 +377,8 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
             }
         } catch (const UsageError& error) {
             transcript.Effects();
-            throw UsageError("\"" + statement.text + "\": " + error.what());
+            throw UsageError("statement " + std::to_string(number) + " (" + statement.text +
+                             "): " + error.what());
         }
     }
 

@@ -249,10 +249,7 @@ std::string RenderListingJson(const Listing& listing) {
     json.Close(']');
     json.Key("calls").Open('[');
     for (const Call& call : listing.calls) {
-        json.Open('{');
-        json.Key("entry").String(call.entry);
-        json.Key("args").String(call.args);
-        json.Close('}');
+        json.Raw("{\"entry\": " + JsonString(call.entry) + ", \"args\": " + JsonString(call.args) + "}");
     }
     json.Close(']');
     json.Key("faults").Open('[');
