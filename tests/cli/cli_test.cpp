@@ -152,7 +152,9 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndExitCodeTwo) {
     }
     std::string table;
     for (const Args& args : kBadInvocations) {
-        Outcome outcome = RunZrkhost(args, folder.path());
+        RunOptions inFolder;
+        inFolder.folder = folder.path();
+        Outcome outcome = RunZrkhost(args, inFolder);
         SCOPED_TRACE(ShellLine(args));
         EXPECT_EQ(outcome.signal, 0) << "crashed";
         EXPECT_EQ(outcome.exitCode, 2);
@@ -212,6 +214,31 @@ TEST(ZrkhostLayoutTest, ColourOnlyWhenAskedOrOnATerminal) {
         // Colour never moves a character.
         EXPECT_EQ(StripColour(coloured.out), plain.out);
         EXPECT_EQ(RunZrkhost(WithPlugin(never)).out, plain.out);
+    }
+}
+
+TEST(ZrkhostLayoutTest, AutomaticColourFollowsTheTerminal) {
+    Args args = WithPlugin({"list", "--debug", "--host-version", "2012.99"});
+    Outcome file = RunZrkhost(args);
+    auto onTerminal = [](std::vector<std::string> env) {
+        RunOptions options;
+        options.terminal = true;
+        options.setEnv = std::move(env);
+        return options;
+    };
+    Outcome terminal = RunZrkhost(args, onTerminal({}));
+    Outcome refused = RunZrkhost(args, onTerminal({"NO_COLOR=1"}));
+    Outcome dumb = RunZrkhost(args, onTerminal({"TERM=dumb"}));
+    EXPECT_EQ(terminal.exitCode, 0) << terminal.err;
+    // The terminal turns each line end into CR LF.
+    auto plain = [](const std::string& text) {
+        return std::regex_replace(StripColour(text), std::regex("\r\n"), "\n");
+    };
+    EXPECT_NE(terminal.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(plain(terminal.out), file.out);
+    for (const Outcome* uncoloured : {&refused, &dumb}) {
+        EXPECT_EQ(uncoloured->out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(plain(uncoloured->out), file.out);
     }
 }
 

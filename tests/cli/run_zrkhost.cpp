@@ -35,7 +35,7 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& folder) {
+Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& options) {
     TempFolder files;
     std::string outPath = files.path() + "/out";
     std::string errPath = files.path() + "/err";
@@ -45,16 +45,39 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& fold
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
 
+    int master = -1;
+    std::string terminalName;
+    if (options.terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        terminalName = ptsname(master);
+    }
+
     pid_t child = fork();
     if (child == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = options.terminal ? open(terminalName.c_str(), O_WRONLY)
+                                   : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
+        // The caller's colour settings would decide the colour tests; only setEnv does.
+        unsetenv("NO_COLOR");
+        unsetenv("TERM");
+        for (const std::string& variable : options.setEnv) putenv(const_cast<char*>(variable.c_str()));
         execv(raw[0], raw.data());
         _exit(127);
     }
     Outcome outcome;
+    if (options.terminal) {
+        // Read until the child's end of the terminal closes (EIO on Linux).
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            outcome.out.append(buffer, static_cast<size_t>(n));
+        close(master);
+    }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
         ADD_FAILURE() << "could not run " << ZRKHOST_PATH;
@@ -62,7 +85,7 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& fold
     }
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    outcome.out = ReadFile(outPath);
+    if (!options.terminal) outcome.out = ReadFile(outPath);
     outcome.err = ReadFile(errPath);
     return outcome;
 }

@@ -13,9 +13,15 @@ struct Outcome {
     int signal = 0;
 };
 
-// zrkhost with `args`, in `folder` when one is given; standard output and standard error are
-// files, so neither can fill up while the other is read.
-Outcome RunZrkhost(const std::vector<std::string>& args, const std::string& folder = {});
+struct RunOptions {
+    std::string folder;               // the working folder, when not empty
+    bool terminal = false;            // standard output is a pseudo-terminal, not a file
+    std::vector<std::string> setEnv;  // "NAME=value" added to the environment
+};
+
+// zrkhost with `args`; standard output and standard error are files (or a terminal and a file),
+// so neither can fill up while the other is read.
+Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // The arguments as a shell would need them typed: 'new NSDockTileZRK'.
 std::string ShellLine(const std::vector<std::string>& args);
