@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace zrk {
 
@@ -10,7 +12,17 @@ namespace zrk {
 // test per 64 bytes, and never reads a byte at or after `length`.
 size_t FindNonAsciiByte(const void* data, size_t length);
 
+// Whether every byte is 0x7F or below. Texts of 8 to 16 bytes, the usual size of a short message,
+// are tested inline with two words that may overlap; the rest goes to FindNonAsciiByte.
 inline bool IsAsciiText(const void* data, size_t length) {
+    if (length - 8 <= 8) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        uint64_t first;
+        uint64_t last;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + length - 8, sizeof last);
+        return ((first | last) & 0x8080808080808080u) == 0;
+    }
     return FindNonAsciiByte(data, length) == length;
 }
 

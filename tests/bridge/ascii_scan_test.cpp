@@ -1,5 +1,6 @@
 // The word-at-a-time ASCII scan against the obvious byte loop, over every length, start alignment
-// and position of the first high byte that a word, a four-word block and the tail can meet.
+// and position of the first high byte that a word, a block, the tail and the short inline test
+// can meet.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -28,6 +29,8 @@ TEST(AsciiScan, FindsTheFirstHighByteWhereverItLies) {
                     if (high + 1 < length) text[length - 1] = 0xFF;
                 }
                 ASSERT_EQ(zrk::FindNonAsciiByte(text, length), ByteByByte(text, length))
+                    << "offset " << offset << " length " << length << " high byte at " << high;
+                ASSERT_EQ(zrk::IsAsciiText(text, length), high == length)
                     << "offset " << offset << " length " << length << " high byte at " << high;
             }
         }
