@@ -538,11 +538,16 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options) 
         for (const std::string& line : listing.debugLines) writer.Wrapped(line, 2, 4, LineStyle(line));
     }
     writer.Line();
-    if (listing.faults.empty()) {
+    return writer.Take() + RenderHostChecks(listing.faults, options);
+}
+
+std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options) {
+    Writer writer(options);
+    if (faults.empty()) {
         writer.Line(writer.Paint("Host checks:", Style::kBold) + " " + writer.Paint("passed", Style::kGood));
     } else {
-        writer.Line("Host checks: " + Plural(listing.faults.size(), "fault", "faults"), Style::kBold);
-        for (const std::string& fault : listing.faults) writer.Wrapped(fault, 2, 4, Style::kError);
+        writer.Line("Host checks: " + Plural(faults.size(), "fault", "faults"), Style::kBold);
+        for (const std::string& fault : faults) writer.Wrapped(fault, 2, 4, Style::kError);
     }
     return writer.Take();
 }

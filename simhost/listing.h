@@ -106,6 +106,8 @@ struct RenderOptions {
 std::string DescribeHost(const Settings& settings);
 
 std::string RenderListing(const Listing& listing, const RenderOptions& options = {});
+// "Host checks: passed", or the number of faults and each fault, wrapped.
+std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {});
 // Schema "zrkhost.listing/1", documented in simhost/README.md. Keys in a fixed order, two-space
 // indentation, one member per line, a final newline.
 std::string RenderListingJson(const Listing& listing);

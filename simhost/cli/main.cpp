@@ -377,13 +377,7 @@ int Call(const Options& options, const std::string& plugin) {
         Refuse(options, error.what());
     }
     const std::vector<std::string>& faults = host.Finish();
-    if (faults.empty()) {
-        out += "Host checks: passed\n";
-    } else {
-        out +=
-            "Host checks: " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault\n" : " faults\n");
-        for (const std::string& fault : faults) out += "  " + fault + "\n";
-    }
+    out += simhost::RenderHostChecks(faults, callOptions.render);
     Print(out);
     return faults.empty() ? 0 : kExitFound;
 }

@@ -67,6 +67,10 @@ const GoldenCase kGoldenCases[] = {
     {"zrkhost_call_2012.99_extension.txt",
      {"call", "--host-version", "2012.99", "Application.NSApplicationZRK"},
      0},
+    // A host without REALUnlockString: the message string the plug-in built stays held.
+    {"zrkhost_call_leak_without_unlock.txt",
+     {"call", "--without", "REALUnlockString", "new NSServiceProviderZRK"},
+     1},
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
@@ -186,6 +190,8 @@ TEST(ZrkhostLayoutTest, EveryLineFitsEightyColumns) {
     runs.push_back({"diff", "2019.01", "2020.02"});
     runs.push_back(
         {"call", "--calls", "--debug", "new NSServiceProviderZRK", "new NSApplicationZRK", ".terminate"});
+    runs.push_back({"call", "--without", "REALUnlockString", "--without", "REALUnlockObject",
+                    "new NSServiceProviderZRK"});
     for (const char* command : {"list", "diff", "call", "help"}) runs.push_back({command, "--help"});
     runs.push_back({"--help"});
     for (const Args& args : runs) {
