@@ -210,9 +210,7 @@ class Transcript {
         }
     }
     void Line(const std::string& text) { out_ += text + '\n'; }
-    void Header(const std::string& text) {
-        out_ += options_.render.colour ? "\x1b[1m" + text + "\x1b[0m\n" : text + '\n';
-    }
+    void Header(const std::string& text) { Wrapped("", text, "\x1b[1m"); }
 
   private:
     Host& host_;
@@ -307,7 +305,7 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
 
     for (size_t number = 1; number <= statements.size(); ++number) {
         const Statement& statement = statements[number - 1];
-        transcript.Header("> " + statement.text);
+        transcript.Wrapped("> ", statement.text, "\x1b[1m");
         transcript.Begin();
         try {
             std::vector<Value> arguments;

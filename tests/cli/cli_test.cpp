@@ -190,6 +190,9 @@ TEST(ZrkhostLayoutTest, EveryLineFitsEightyColumns) {
     runs.push_back({"diff", "2019.01", "2020.02"});
     runs.push_back(
         {"call", "--calls", "--debug", "new NSServiceProviderZRK", "new NSApplicationZRK", ".terminate"});
+    runs.push_back({"call", "new NSApplicationZRK",
+                    ".\"nextEventMatchingMask(mask as Integer, untilDate as date, mode as String, "
+                    "dequeueFlag as boolean) as NSEventZRK\"(1, nil, \"\", false)"});
     runs.push_back({"call", "--without", "REALUnlockString", "--without", "REALUnlockObject",
                     "new NSServiceProviderZRK"});
     for (const char* command : {"list", "diff", "call", "help"}) runs.push_back({command, "--help"});
