@@ -1,19 +1,18 @@
 // UTF32ToUTF16: the library's own conversion for hosts that take no UTF-32 text.
 //
-// With GCC or Clang, text goes through in blocks of eight code points held in two vectors of
-// four (the compilers' generic vector types: SSE2 on x86-64, NEON on ARM64):
+// With GCC or Clang on a little-endian machine, text goes through in blocks of eight code points
+// held in two vectors of four (the compilers' generic vector types: SSE2 on x86-64, NEON on ARM64),
+// sorted by one test of the whole block:
 //   - only basic-plane code points, the common case: the block is narrowed and stored at once;
-//   - valid code points, some astral: each code point's one or two units are formed as one 32-bit
-//     word, and the words are stored one by one, the output moving on by one or two units;
-//   - a surrogate or a value from 0x110000 on: the block goes code point by code point.
-// So the checks for invalid values cost valid text nothing beyond the block test. The remainder
-// (fewer than eight), and every code point where no vector types exist, takes the code-point-by-
-// code-point path.
+//   - valid code points, some astral: code point by code point, without range checks;
+//   - a surrogate or a value from 0x110000 on: code point by code point with every check.
+// So invalid values cost valid text nothing beyond the block test. The remainder (fewer than
+// eight), and all text where no vector types exist, goes code point by code point with every check.
 #include <cstring>
 
 #include "bridge/host_string.h"
 
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define ZRK_UTF16_VECTOR_BLOCKS 1
 #endif
 
@@ -84,7 +83,7 @@ size_t UTF32ToUTF16(const void* codePoints, size_t count, uint16_t* units) {
         std::memcpy(&high, source + (i + 4) * sizeof(uint32_t), sizeof high);
         const Lanes surrogate = SurrogateLanes(low) | SurrogateLanes(high);
         if (!AnyLaneSet(((low | high) >> 16) | surrogate)) {
-            // Every upper half is zero: the block's units are the even halves, in order.
+            // Every upper half is zero: the block's units are the even (low) halves, in order.
             const Units narrowed = __builtin_shufflevector(
                 reinterpret_cast<Units>(low), reinterpret_cast<Units>(high), 0, 2, 4, 6, 8, 10, 12, 14);
             std::memcpy(out, &narrowed, sizeof narrowed);
