@@ -14,24 +14,28 @@ build=build/bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -- -j"$(nproc)" >/dev/null
 
-"$build/bench/zrk_bench" --benchmark_min_time="$min_time" \
+# Three repetitions in random order, compared by their medians: a neighbour's burst of work then
+# rarely lands on one side of a ratio only.
+"$build/bench/zrk_bench" --benchmark_min_time="$min_time" --benchmark_repetitions=3 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$build/zrk_bench.json" --benchmark_out_format=json
 
 python3 - "$build/zrk_bench.json" <<'PY'
 import json, sys
 
 with open(sys.argv[1]) as f:
-    runs = {b["name"]: b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
-for name, run in runs.items():
+    benchmarks = json.load(f)["benchmarks"]
+for run in benchmarks:
     if run.get("error_occurred"):
-        sys.exit(f"ci.sh: {name} failed: {run.get('error_message')}")
+        sys.exit(f"ci.sh: {run['name']} failed: {run.get('error_message')}")
+runs = {b["run_name"]: b for b in benchmarks if b.get("aggregate_name") == "median"}
 
 def ns(name):
     run = runs[name]
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
     return run["real_time"] * scale
 
-print("\nratios, measured side by side in this run")
+print("\nratios of medians, measured side by side in this run")
 print(f"  load on 2023.03: {ns('BM_Load/2023.03'):.0f} ns, on 2012.99: {ns('BM_Load/2012.99'):.0f} ns")
 print(f"  postEvent / StubZero call time: {ns('BM_MemberCall/postEvent') / ns('BM_MemberCall/StubZero'):.2f}")
 print(f"  debug line: {ns('BM_DebugLine'):.0f} ns, heap blocks per line {runs['BM_DebugLine']['heap_per_line']:g}")
