@@ -86,9 +86,12 @@ class ByteWriter {
     std::abort();
 }
 
-inline void Check(bool holds, const char* what, const std::string& detail = {}) {
-    if (!holds) Fail(what, detail);
-}
+// Stops with `what` and a detail (any std::string expression, only evaluated when the check
+// fails) unless `holds`.
+#define ZRK_FUZZ_CHECK(holds, what, ...)                                 \
+    do {                                                                 \
+        if (!(holds)) ::zrk::fuzz::Fail(what, std::string{__VA_ARGS__}); \
+    } while (false)
 
 // The lines a run writes, collected through the platform seam; the seam is restored on exit.
 class LineCapture {

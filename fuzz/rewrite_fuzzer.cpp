@@ -96,12 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     seam.failAllocationAt = 0;
 
-    zrk::fuzz::Check(first == expectedFirst, "first text",
-                     Shown(first) + " expected " + Shown(expectedFirst));
-    zrk::fuzz::Check(second == expectedSecond, "setter text",
-                     Shown(second) + " expected " + Shown(expectedSecond));
-    zrk::fuzz::Check(lines == model.lines, "lines",
-                     zrk::fuzz::Joined(lines) + "expected\n" + zrk::fuzz::Joined(model.lines));
-    zrk::fuzz::Check(seam.liveTexts == textsBefore, "a text copy was not released");
+    ZRK_FUZZ_CHECK(first == expectedFirst, "first text", Shown(first) + " expected " + Shown(expectedFirst));
+    ZRK_FUZZ_CHECK(second == expectedSecond, "setter text",
+                   Shown(second) + " expected " + Shown(expectedSecond));
+    ZRK_FUZZ_CHECK(lines == model.lines, "lines",
+                   zrk::fuzz::Joined(lines) + "expected\n" + zrk::fuzz::Joined(model.lines));
+    ZRK_FUZZ_CHECK(seam.liveTexts == textsBefore, "a text copy was not released");
     return 0;
 }
