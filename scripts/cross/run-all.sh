@@ -11,11 +11,15 @@
 # usage: run-all.sh [TARGET...]     (default: all three)
 # ZRK_CROSS_DIR: where the builds go (default: build/cross in the source tree)
 # ZRK_CROSS_JOBS: parallel build and test jobs (default: the number of processors)
+# ZRK_NATIVE_BUILD: a native build (default: build/default, as the test workflow leaves it); when
+#   present, its image is checked too and zrkhost's output under Wine is compared with its own
 set -euo pipefail
+shopt -s inherit_errexit
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 cross_dir=${ZRK_CROSS_DIR:-$source_dir/build/cross}
 jobs=${ZRK_CROSS_JOBS:-$(nproc)}
+native_build=${ZRK_NATIVE_BUILD:-$source_dir/build/default}
 check_image=$source_dir/scripts/cross/check-image.sh
 targets=("$@")
 ((${#targets[@]})) || targets=(windows-x64 linux-arm64 windows-arm64)
@@ -26,7 +30,7 @@ step() { printf '\n--- %s (%(%H:%M:%S)T)\n' "$*" -1; }
 gtest_for() {
     local toolchain=$1 where=$cross_dir/gtest-$1
     if [[ ! -f $where/prefix/lib/cmake/GTest/GTestConfig.cmake ]]; then
-        step "GoogleTest for $toolchain"
+        step "GoogleTest for $toolchain" >&2
         cmake -S /usr/src/googletest -B "$where/build" -G Ninja --log-level=WARNING \
             -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$where/prefix" -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
@@ -51,17 +55,48 @@ run_tests() {
     ctest --test-dir "$2" -j"$jobs" --output-on-failure --timeout 120
 }
 
+# User code for the end-to-end run: debug lines (OutputDebugStringA read back), a property, a
+# constructor that raises the host exception, and the accessor added to Application.
+readonly user_code=('NSServiceProviderZRK.Debugging = true' 'new NSDockTileZRK' '.badgeLabel = "Hello"'
+    '.badgeLabel' 'new NSServiceProviderZRK' 'Application.NSApplicationZRK')
+
+# zrkhost's output for the Windows DLL under Wine must be the native build's output for the Linux
+# plug-in, but for the file name: the same registrations, lines, exceptions and host checks.
+same_as_native() {
+    local what=$1 windows=$2 native_zrkhost=$native_build/simhost/zrkhost native
+    shift 2
+    if [[ ! -x $native_zrkhost || ! -f $native_build/NSApplication.so ]]; then
+        echo "(no native build in $native_build to compare with)"
+        return 0
+    fi
+    native=$("$native_zrkhost" "$@" --plugin "$native_build/NSApplication.so")
+    if diff <(sed 's/NSApplication\.dll/NSApplication.so/' <<<"$windows") <(cat <<<"$native"); then
+        echo "$what: the same as the native build's"
+    else
+        echo "$what: differs from the native build's (above: < Windows, > native)" >&2
+        return 1
+    fi
+}
+
 target_windows_x64() {
-    local build=$cross_dir/windows-x64 listing
+    local build=$cross_dir/windows-x64 wine=$source_dir/scripts/cross/wine-run.sh listing calls name
     build_suite mingw-w64-x86_64 "$build"
     run_tests "Wine" "$build"
-    step "end to end: zrkhost.exe lists NSApplication.dll under Wine"
-    listing=$("$source_dir/scripts/cross/wine-run.sh" "$build/simhost/zrkhost.exe" list --plugin "$build/NSApplication.dll")
-    printf '%s\n' "$listing" | head -n 20
-    local name
-    for name in NSApplicationZRK NSServiceProviderZRK NSDockTileZRK; do
-        grep -q "$name" <<<"$listing" || { echo "the listing lacks $name" >&2; return 1; }
+
+    step "end to end: zrkhost.exe loads NSApplication.dll under Wine"
+    listing=$("$wine" "$build/simhost/zrkhost.exe" list --plugin "$build/NSApplication.dll")
+    printf '%s\n' "$listing" | head -n 3
+    for name in NSApplicationZRK NSServiceProviderZRK NSDockTileZRK "Host checks: passed"; do
+        grep -qF "$name" <<<"$listing" || { echo "the listing lacks \"$name\"" >&2; return 1; }
     done
+    same_as_native "listing" "$listing" list
+    calls=$("$wine" "$build/simhost/zrkhost.exe" call --plugin "$build/NSApplication.dll" "${user_code[@]}")
+    printf '%s\n' "$calls"
+    for name in "ZRK Debug: NSDockTileConstructor" "raised UnsupportedOperationException" "Host checks: passed"; do
+        grep -qF "$name" <<<"$calls" || { echo "the user code run lacks \"$name\"" >&2; return 1; }
+    done
+    same_as_native "user code" "$calls" call "${user_code[@]}"
+
     step "image checks (windows-x64)"
     "$check_image" "$build"
 }
@@ -86,6 +121,13 @@ target_windows_arm64() {
 }
 
 mkdir -p "$cross_dir"
+step "the image check refuses faulty images"
+"$source_dir/scripts/cross/check-image-test.sh"
+if [[ -f $native_build/NSApplication.so ]]; then
+    step "image checks (native build)"
+    "$check_image" "$native_build"
+fi
+
 declare -A seconds=()
 failed=()
 for target in "${targets[@]}"; do
@@ -100,7 +142,7 @@ for target in "${targets[@]}"; do
     # A failing target does not hide the others' results. Not an `if` condition: that would switch
     # errexit off inside the target.
     set +e
-    ("target_${target//-/_}")
+    (set -e; "target_${target//-/_}")
     status=$?
     set -e
     ((status == 0)) || failed+=("$target")

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Shows that check-image.sh refuses what it must refuse: a plug-in with a dynamic initialiser in
+# namespace zrk, a second export and no version marker, built as an ELF shared object with the
+# native g++ and, when mingw-w64 is there, as a PE DLL. Each fault must be reported by its own
+# check, and the whole run must fail.
+set -euo pipefail
+
+check_image=$(cd "$(dirname "$0")" && pwd)/check-image.sh
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+cat >faulty.cpp <<'SOURCE'
+#include <cstdlib>
+#include <string>
+#if defined(_WIN32)
+#define EXPORT __declspec(dllexport)
+#else
+#define EXPORT __attribute__((visibility("default")))
+#endif
+namespace zrk {
+std::string gName = std::getenv("PATH") != nullptr ? "path" : "none";
+}
+extern "C" EXPORT void REALPluginMain(void*) {}
+extern "C" EXPORT const char* Extra() { return zrk::gName.c_str(); }
+SOURCE
+
+failures=0
+expect() {
+    local output=$1 text=$2
+    if grep -qF -- "$text" <<<"$output"; then
+        printf '  ok    reported: %s\n' "$text"
+    else
+        printf '  FAIL  not reported: %s\n' "$text"
+        failures=$((failures + 1))
+    fi
+}
+
+refuses() {
+    local label=$1 image=$2 objects=$3 output status=0
+    echo "$label"
+    output=$("$check_image" "$image" --objects "$objects" 2>&1) || status=$?
+    if ((status == 1)); then
+        printf '  ok    refused (exit 1)\n'
+    else
+        printf '  FAIL  exit %d, expected 1\n%s\n' "$status" "$output"
+        failures=$((failures + 1))
+    fi
+    expect "$output" "exports are not just REALPluginMain"
+    expect "$output" 'version marker "$$ Plugin version: 23.5 (2023) $$" missing'
+    expect "$output" "dynamic initialisers of the library"
+    expect "$output" "initialiser sections in"
+    expect "$output" "dynamic initialisers in"
+}
+
+mkdir elf
+g++ -std=c++20 -O1 -fPIC -fvisibility=hidden -c faulty.cpp -o elf/faulty.o
+g++ -shared elf/faulty.o -o faulty.so
+refuses "ELF shared object" faulty.so elf
+
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    mkdir coff
+    x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -c faulty.cpp -o coff/faulty.obj
+    x86_64-w64-mingw32-g++-posix -shared -static coff/faulty.obj -o faulty.dll
+    refuses "PE DLL" faulty.dll coff
+fi
+
+# Objects for Windows on ARM64, as clang makes them for the mingw and the MSVC ABI (.ctors and
+# .CRT$XCU); no headers needed.
+cat >dynamic.cpp <<'SOURCE'
+namespace zrk {
+int Compute();
+int gValue = Compute();
+}
+SOURCE
+if command -v clang++ >/dev/null; then
+    for triple in aarch64-w64-mingw32 aarch64-pc-windows-msvc; do
+        mkdir "$triple"
+        clang++ --target="$triple" -std=c++20 -O1 -c dynamic.cpp -o "$triple/dynamic.obj"
+        echo "ARM64 object ($triple)"
+        output=$("$check_image" --objects "$triple" 2>&1) && status=0 || status=$?
+        expect "$output" "initialiser sections in"
+        expect "$output" "dynamic initialisers in"
+        ((status == 1)) || { echo "  FAIL  exit $status, expected 1"; failures=$((failures + 1)); }
+    done
+fi
+
+if ((failures > 0)); then
+    echo "check-image-test: $failures expectation(s) failed"
+    exit 1
+fi
+echo "check-image-test: every fault was reported"
