@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Robustness checks beyond the test suites:
+#   1. the three fuzz targets (fuzz preset: clang, libFuzzer, address and undefined-behaviour
+#      sanitizers) replay their seed corpora, then fuzz for a bounded time each;
+#   2. the start-up under valgrind memcheck: the reference host loads the plug-in on hosts that
+#      register directly and that emulate extensions, and the start-up and robustness scenarios
+#      of the host tests run; no error, nothing definitely or indirectly lost (the records the
+#      host keeps stay reachable).
+#
+# Environment: ZRK_FUZZ_SECONDS fuzzing time per target (default 60; 0 replays only),
+# ZRK_JOBS build parallelism (default: all cores), ZRK_VALGRIND=0 skips step 2.
+# Needs: cmake, ninja, clang with libclang-rt-14-dev (libFuzzer), g++, libgtest-dev, valgrind.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+seconds=${ZRK_FUZZ_SECONDS:-60}
+jobs=${ZRK_JOBS:-$(nproc)}
+targets=(registration rewrite strings)
+# Inputs as large as the longest declarations the rewrite target is meant to see (64 KiB).
+max_len=66000
+
+step() { printf '\n--- robustness: %s (%(%H:%M:%S)T)\n' "$1" -1; }
+
+step "fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+bin=build/fuzz/fuzz
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+step "corpus replay"
+for t in "${targets[@]}"; do
+  count=$(find "fuzz/corpus/$t" -type f | wc -l)
+  # -runs=0: every corpus input once, nothing new.
+  if "$bin/fuzz_$t" -runs=0 -max_len=$max_len "fuzz/corpus/$t" >"$work/replay-$t.log" 2>&1; then
+    echo "$t: $count inputs replayed"
+  else
+    echo "$t: replay FAILED"
+    tail -40 "$work/replay-$t.log"
+    failed=1
+  fi
+done
+
+if [ "$seconds" -gt 0 ]; then
+  step "bounded fuzzing, ${seconds}s per target"
+  for t in "${targets[@]}"; do
+    mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
+    cp "fuzz/corpus/$t"/* "$work/corpus-$t/"
+    if "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=4096 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1; then
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz-$t.log")
+      echo "$t: ${runs:-?} executions in ${seconds}s, nothing found"
+    else
+      echo "$t: fuzzing FOUND a fault"
+      grep -v -E '^#[0-9]+|^\s+NEW_FUNC' "$work/fuzz-$t.log" | tail -40
+      for artifact in "$work/artifacts-$t"/*; do
+        [ -f "$artifact" ] && echo "input (base64): $(base64 -w0 "$artifact")"
+      done
+      failed=1
+    fi
+  done
+fi
+
+if [ "${ZRK_VALGRIND:-1}" != 0 ]; then
+  step "valgrind memcheck of the start-up"
+  # The default preset's build (the test workflow's), made here when it is missing.
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs" --target zrkhost NSApplication zrk_host_tests
+  memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
+            --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --quiet)
+  plugin=$(find build/default -maxdepth 1 -name 'NSApplication.*' -type f | head -1)
+  for version in 2012.99 2023.03 3000; do
+    if "${memcheck[@]}" build/default/simhost/zrkhost list --plugin "$plugin" --host-version "$version" \
+        >"$work/valgrind-list.log" 2>&1; then
+      echo "zrkhost list on $version: clean"
+    else
+      echo "zrkhost list on $version: FAILED"
+      tail -40 "$work/valgrind-list.log"
+      failed=1
+    fi
+  done
+  # Each scenario loads a fresh plug-in; all of them in one process under memcheck.
+  if "${memcheck[@]}" build/default/tests/zrk_host_tests --gtest_filter='StartupTest.*:Robustness*' \
+      >"$work/valgrind-tests.log" 2>&1; then
+    echo "start-up and robustness host tests: clean, $(sed -n 's/^\[  PASSED  \] //p' "$work/valgrind-tests.log")"
+  else
+    echo "start-up and robustness host tests under memcheck: FAILED"
+    tail -60 "$work/valgrind-tests.log"
+    failed=1
+  fi
+fi
+
+step "done"
+exit $failed
