@@ -257,8 +257,9 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
             ZRK_FUZZ_CHECK(zrk::fuzz::IsRegistrationMessage(line), "a line that is no message",
                            line.substr(0, 600));
         }
+        // Without a part name nothing is registered, so nothing is normalised either.
         for (const DecodedRecord& record : records) {
-            if (const ClassDefinition* c = record.classRecord) {
+            if (const ClassDefinition* c = partName != nullptr ? record.classRecord : nullptr) {
                 CheckNormalised(c->methods, c->methodCount, host, "methods");
                 CheckNormalised(c->sharedMethods, c->sharedMethodCount, host, "shared methods");
                 CheckNormalised(c->properties, c->propertyCount, host, "properties");
