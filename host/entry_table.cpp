@@ -26,6 +26,10 @@ void* BindHostEntry(HostEntry entry) {
     return slot;
 }
 
+bool HostEntryBound(HostEntry entry) {
+    return gSlots[static_cast<int>(entry)] != nullptr;
+}
+
 #define ZRK_DEFINE_WRAPPER(name, raw, wrapped, params, args, missing)                  \
     wrapped name params {                                                              \
         if (auto entry = reinterpret_cast<name##Fn>(BindHostEntry(HostEntry::name))) { \

@@ -16,6 +16,10 @@ HostResolver StoredHostResolver();
 // when neither the slot nor the resolver has it.
 void* BindHostEntry(HostEntry entry);
 
+// Whether the entry point is bound now, without asking the resolver: after its wrapper was called,
+// whether the call reached the host.
+bool HostEntryBound(HostEntry entry);
+
 // One wrapper per entry point, named as the host names it. When the host lacks the entry point,
 // the wrapper calls nothing and gives the value of its "if missing" column.
 #define ZRK_DECLARE_WRAPPER(name, raw, wrapped, params, args, missing) wrapped name params;

@@ -3,6 +3,7 @@
 #include "classes/debugging_property.h"
 #include "diagnostics/debug_log.h"
 #include "entry/globals.h"
+#include "host/entry_table.h"
 #include "host/memory.h"
 #include "registration/format_bounded.h"
 #include "registration/pair_rule.h"
@@ -114,7 +115,11 @@ void EmulateExtension(const ClassDefinition* extension) {
     built->properties = &gDebuggingProperty;
     built->propertyCount = 1;
     built->flags = kConsoleSafe;
-    RegisterModule(module.Release());
+    ModuleDefinition* handed = module.Release();
+    RegisterModule(handed);
+    // A host without PluginRegisterModule received nothing and keeps nothing: the module is still
+    // ours, and released like one that failed.
+    if (!HostEntryBound(HostEntry::PluginRegisterModule)) module.Adopt(handed);
 }
 
 }  // namespace zrk

@@ -16,7 +16,7 @@ inline constexpr size_t kModuleNameBufferSize = 100;
 // An extension without methods gives no module. Any failure (an allocation, a declaration that
 // cannot be rewritten, a name too long) ends this extension's emulation with one prefixed line at
 // most and releases everything built for it; the module and its texts are otherwise never freed,
-// as the host keeps their addresses.
+// as the host keeps their addresses (a host without PluginRegisterModule keeps none: released).
 void EmulateExtension(const ClassDefinition* extension);
 
 }  // namespace zrk

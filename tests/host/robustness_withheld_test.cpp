@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/declaration.h"
 #include "simhost/host.h"
@@ -48,6 +49,8 @@ struct Outcome {
     std::vector<std::string> raised;      // "class: message", in order
     Lines lines;
     Lines faults;
+    int64_t leftBlocks = 0;  // platform blocks and texts live beyond those of the modules the host keeps
+    int64_t leftTexts = 0;
 };
 
 // A value of each declared type that is not empty, so that a member keeping it would show.
@@ -128,7 +131,16 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
     // The registrations are copied first: user code does not register anything, but the list is
     // the host's own.
     const std::vector<simhost::Registration> registrations = host.registrations();
-    for (const simhost::Registration& r : registrations) outcome.registered.push_back(r.name);
+    const zrk::PlatformSeam* seam = scenario->plugin().seam();
+    outcome.leftBlocks = seam->liveBlocks;
+    outcome.leftTexts = seam->liveTexts;
+    for (const simhost::Registration& r : registrations) {
+        outcome.registered.push_back(r.name);
+        if (r.kind != simhost::RegistrationKind::kModule) continue;
+        outcome.leftBlocks -= 2;  // the module record and its method array
+        outcome.leftTexts -=
+            1 + static_cast<int64_t>(static_cast<const zrk::ModuleDefinition*>(r.record)->methodCount);
+    }
 
     std::vector<HostObject> instances;
     for (const simhost::Registration& r : registrations) {
@@ -267,6 +279,9 @@ TEST(RobustnessWithheldTest, EachEntryPointWithheldGivesItsNeutralOutcome) {
             for (const std::string& fault : outcome.faults) {
                 EXPECT_TRUE(IsUnreleasedBecauseWithheld(fault, withheld)) << fault;
             }
+            // A host that cannot take a module keeps none of it, so the library keeps nothing either.
+            EXPECT_EQ(outcome.leftBlocks, 0);
+            EXPECT_EQ(outcome.leftTexts, 0);
             // The raises' message strings and instances cannot go back to such a host, and it says so.
             const bool release =
                 std::string(entry) == "REALUnlockString" || std::string(entry) == "REALUnlockObject";
@@ -293,6 +308,8 @@ TEST(RobustnessWithheldTest, AHostWithoutAnyEntryPointLoadsTheLibraryAndRegister
         // A 0.0 host in debug mode, outside the runtime: the "Loading" line and nothing else.
         EXPECT_EQ(outcome.lines, Lines{"Loading NSApplication in Xojo 0.00 and plugin SDK version 9..."});
         EXPECT_EQ(outcome.faults, Lines{});
+        EXPECT_EQ(outcome.leftBlocks, 0);
+        EXPECT_EQ(outcome.leftTexts, 0);
     }
 }
 
