@@ -23,10 +23,19 @@ TEST_F(MemoryTest, NonPositiveSizesNeverReachThePlatform) {
 }
 
 TEST_F(MemoryTest, BlocksAreZeroFilled) {
-    auto* block = static_cast<unsigned char*>(zrk::AllocBlock(4096));
-    ASSERT_NE(block, nullptr);
-    for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0) << i;
-    zrk::FreeBlock(block);
+    // Fresh pages are zero anyway: each size is first handed out, dirtied and released, so that the
+    // block asked for next is likely the same memory and only a real zero fill passes.
+    for (int64_t size : {int64_t{1}, int64_t{24}, int64_t{200}, int64_t{4096}}) {
+        void* dirty = zrk::AllocBlock(size);
+        ASSERT_NE(dirty, nullptr) << size;
+        std::memset(dirty, 0xA5, static_cast<size_t>(size));
+        zrk::FreeBlock(dirty);
+
+        auto* block = static_cast<unsigned char*>(zrk::AllocBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        for (int64_t i = 0; i < size; ++i) ASSERT_EQ(block[i], 0) << "size " << size << " byte " << i;
+        zrk::FreeBlock(block);
+    }
     EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
 }
 
