@@ -1,17 +1,33 @@
-// The SDK version table and the part-name warning of the start-up.
+// The SDK version table, the part-name warning and a start-up without a resolver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "classes/class_records.h"
 #include "diagnostics/debug_switch.h"
 #include "entry/globals.h"
 #include "entry/plugin_entry.h"
+#include "entry/plugin_main.h"
 #include "host/entry_table.h"
 #include "host/platform.h"
+#include "registration/definitions.h"
 #include "registration/entry_point.h"
 
 namespace {
+
+void SetDebugEnvironment(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("ZRKDEBUG", value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        setenv("ZRKDEBUG", value, 1);
+    } else {
+        unsetenv("ZRKDEBUG");
+    }
+#endif
+}
 
 TEST(SdkVersionTest, DerivedFromHostVersionAtItsBoundaries) {
     const struct {
@@ -58,6 +74,45 @@ TEST(PluginInitTest, KeepsThePartNameAndTheVersionMarker) {
     EXPECT_STREQ(zrk::gpartname, "NSApplication");
     EXPECT_STREQ(zrk::gVersionMarkerReference, "$$ Plugin version: 23.5 (2023) $$");
     zrk::gpartname = nullptr;
+}
+
+// REALPluginMain without a resolver: the table is left with none (also when one was stored
+// before), the SDK version is still derived, and nothing of the start-up runs, not even with
+// ZRKDEBUG asking for the "Loading" line.
+TEST(PluginMainTest, NullResolverIsStoredAndOnlyTheSdkVersionIsDerived) {
+    static int asks = 0;
+    zrk::testing::ResetHostEntryTable();
+    zrk::StoreHostResolver([](const char*) -> void* {
+        ++asks;
+        return nullptr;
+    });
+    std::vector<std::string> lines;
+    zrk::TestSeam().captureLine = [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
+    zrk::TestSeam().captureContext = &lines;
+    SetDebugEnvironment("yes");
+    zrk::gDebugMode = false;
+    zrk::gHostVersion = 0.0;
+    zrk::gPluginSdkVersion = 15;
+    zrk::gpartname = nullptr;
+    const zrk::ClassDefinition application = zrk::gNSApplicationClass;
+
+    REALPluginMain(nullptr);
+
+    SetDebugEnvironment(nullptr);
+    zrk::TestSeam().captureLine = nullptr;
+    EXPECT_EQ(zrk::StoredHostResolver(), nullptr);
+    EXPECT_EQ(asks, 0);
+    EXPECT_EQ(zrk::gHostVersion, 0.0);
+    EXPECT_EQ(zrk::gPluginSdkVersion, 9);
+    EXPECT_EQ(zrk::gpartname, nullptr);
+    EXPECT_FALSE(zrk::gDebugMode);
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    // Neither withheld nor stamped.
+    EXPECT_EQ(zrk::gNSApplicationClass.methodCount, application.methodCount);
+    EXPECT_EQ(zrk::gNSApplicationClass.version, application.version);
+    zrk::gPluginSdkVersion = 15;
 }
 
 }  // namespace
