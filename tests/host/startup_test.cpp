@@ -118,22 +118,53 @@ TEST(StartupTest, LoadingLineShowsTheVersionWithTwoDecimals) {
               "Loading NSApplication in Xojo 2019.10 and plugin SDK version 13...");
 }
 
+// After a completed start-up a further call changes nothing, whichever resolver it brings: the
+// table keeps the first one, so user code still reaches the host through it.
 TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
-    simhost::Settings settings;
-    settings.hostVersion = 2019.01;  // the start-up withholds the last NSApplicationZRK method here
-    auto scenario = Start(settings);
+    for (zrk::HostResolver second : {&simhost::Host::Resolve, zrk::HostResolver{nullptr}}) {
+        SCOPED_TRACE(second == nullptr ? "null resolver" : "same resolver");
+        simhost::Settings settings;
+        settings.hostVersion = 2019.01;  // the start-up withholds the last NSApplicationZRK method here
+        auto scenario = Start(settings);
+        auto& host = scenario.host();
+        const auto callsAfterFirst = host.calls().size();
+        const auto asksAfterFirst = host.asks().size();
+        ASSERT_EQ(host.registrations().size(), 5u);
+        const auto* application = static_cast<const zrk::ClassDefinition*>(host.registrations()[0].record);
+        EXPECT_EQ(application->methodCount, 45u);
+
+        scenario.plugin().main()(second);
+
+        EXPECT_EQ(host.calls().size(), callsAfterFirst);
+        EXPECT_EQ(host.asks().size(), asksAfterFirst);
+        EXPECT_EQ(application->methodCount, 45u);
+
+        // Creating a service provider needs entry points the start-up never bound.
+        zrk::HostObject provider = host.CreateInstance("NSServiceProviderZRK");
+        ASSERT_EQ(host.raised().size(), 1u);
+        EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
+        if (provider != nullptr) host.DestroyInstance(provider);
+        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    }
+}
+
+// A call without a resolver starts nothing, so it does not count as the start-up: a later call
+// that brings one runs it in full.
+TEST(StartupTest, CallWithResolverAfterANullOneStartsUpInFull) {
+    simhost::RunOptions options;
+    options.nullResolver = true;
+    auto scenario = Start(simhost::Settings{}, options);
     auto& host = scenario.host();
-    const auto callsAfterFirst = host.calls().size();
-    const auto asksAfterFirst = host.asks().size();
-    ASSERT_EQ(host.registrations().size(), 5u);
-    const auto* application = static_cast<const zrk::ClassDefinition*>(host.registrations()[0].record);
-    EXPECT_EQ(application->methodCount, 45u);
+    ASSERT_TRUE(host.registrations().empty());
 
     scenario.plugin().main()(&simhost::Host::Resolve);
 
-    EXPECT_EQ(host.calls().size(), callsAfterFirst);
-    EXPECT_EQ(host.asks().size(), asksAfterFirst);
-    EXPECT_EQ(application->methodCount, 45u);
+    EXPECT_EQ(host.reportedSdkVersion(), 13);
+    EXPECT_EQ(RegistrationNames(host),
+              (std::vector<std::string>{"NSApplicationZRK", "NSServiceProviderZRK", "NSDockTileZRK",
+                                        "ApplicationNSApplicationExtensionZRK",
+                                        "ConsoleApplicationNSApplicationExtensionZRK",
+                                        "DesktopApplicationNSApplicationExtensionZRK"}));
     EXPECT_EQ(host.Finish(), std::vector<std::string>{});
 }
 
