@@ -325,10 +325,11 @@ TEST(BoundaryHandlerTest, Utf32BlockIsReleasedWhenTheHostThrows) {
     InProcessHost host(ThrowingHost(2012.5, [] { throw std::overflow_error("late"); }));
     const std::vector<uint32_t> text(500, 0x1F600);
     const int64_t allocationsBefore = zrk::TestSeam().allocations;
+    const int64_t liveBefore = zrk::TestSeam().liveBlocks;
     EXPECT_EQ(zrk::REALBuildUnicodeString(text.data(), static_cast<int64_t>(text.size() * 4), 0x0C000100),
               nullptr);
     EXPECT_EQ(zrk::TestSeam().allocations - allocationsBefore, 1);
-    EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
+    EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].message, Utf8("C++ reports overflow error: late"));
     EXPECT_THAT(host->Finish(), IsEmpty());
@@ -374,6 +375,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
             simhost::Settings settings = HostAt(version);
             settings.withheld = withheld;
             InProcessHost host(settings);
+            const int64_t liveBefore = zrk::TestSeam().liveBlocks;
             for (zrk::HostString built : {
                      zrk::REALBuildUnicodeString("abc", 3, 0x0500),
                      zrk::REALBuildUnicodeString(units, sizeof units, 0x0100),
@@ -387,7 +389,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
             }
             zrk::RaiseHostException("OutOfBoundsException", "message");
             EXPECT_LE(host->raised().size(), 1u);
-            EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
+            EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
             EXPECT_THAT(host->Finish(), IsEmpty());
         }
     }

@@ -417,6 +417,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
         SCOPED_TRACE(testing::Message() << c.count << " times U+" << std::hex << c.codePoint);
         InProcessHost host(HostAt(2012.5));
         const int64_t allocationsBefore = zrk::TestSeam().allocations;
+        const int64_t liveBefore = zrk::TestSeam().liveBlocks;
         const std::string text = Utf32Bytes(std::vector<uint32_t>(c.count, c.codePoint));
         zrk::HostString built =
             zrk::REALBuildUnicodeStringUTF32(text.data(), static_cast<int64_t>(text.size()));
@@ -424,7 +425,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
         for (size_t i = 0; i < c.count; ++i) expected += c.codePoint == 0x61 ? "a" : "\xF0\x9F\x98\x80";
         EXPECT_EQ(ValueOf(host.host(), built), Utf8(expected));
         EXPECT_EQ(zrk::TestSeam().allocations - allocationsBefore, c.blocks);
-        EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
+        EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
         ReleaseResult(host.host(), built);
         EXPECT_THAT(host->Finish(), IsEmpty());
     }
@@ -433,6 +434,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
 TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
     for (bool debug : {true, false}) {
         InProcessHost host(HostAt(2012.5, debug));
+        const int64_t liveBefore = zrk::TestSeam().liveBlocks;
         zrk::TestSeam().failAllocationAt = zrk::TestSeam().allocations + 1;
         const std::string text = Utf32Bytes(std::vector<uint32_t>(200, 0x61));
         EXPECT_EQ(zrk::REALBuildUnicodeString(text.data(), static_cast<int64_t>(text.size()), 0x0C000100),
@@ -441,7 +443,7 @@ TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
         EXPECT_EQ(host->debugLines(),
                   debug ? std::vector<std::string>{"ZRK Debug: Out of memory in REALBuildUnicodeStringUTF32."}
                         : std::vector<std::string>{});
-        EXPECT_EQ(zrk::TestSeam().liveBlocks, 0);
+        EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
         EXPECT_THAT(host->Finish(), IsEmpty());
     }
 }

@@ -2,6 +2,7 @@
 // line and a second call of REALPluginMain, each on a freshly loaded plug-in.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace {
 simhost::Scenario Start(const simhost::Settings& settings, const simhost::RunOptions& options = {}) {
     std::string error;
     auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
-    if (!scenario) ADD_FAILURE() << error;
+    // gtest reports an exception escaping a test body as that test's failure, with its text.
+    if (!scenario) throw std::runtime_error("cannot load the plug-in: " + error);
     return std::move(*scenario);
 }
 
