@@ -20,7 +20,7 @@ void* PlatformAllocZeroed(size_t size) {
 }
 
 void PlatformFree(void* block) {
-    --TestSeam().liveBlocks;
+    if (block != nullptr) --TestSeam().liveBlocks;
     std::free(block);
 }
 
@@ -32,7 +32,7 @@ char* PlatformDuplicateText(const char* text) {
 }
 
 void PlatformReleaseText(char* text) {
-    --TestSeam().liveTexts;
+    if (text != nullptr) --TestSeam().liveTexts;
     std::free(text);
 }
 

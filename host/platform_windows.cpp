@@ -27,7 +27,7 @@ void* PlatformAllocZeroed(size_t size) {
 }
 
 void PlatformFree(void* block) {
-    --TestSeam().liveBlocks;
+    if (block != nullptr) --TestSeam().liveBlocks;
     GlobalFree(block);
 }
 
@@ -39,7 +39,7 @@ char* PlatformDuplicateText(const char* text) {
 }
 
 void PlatformReleaseText(char* text) {
-    --TestSeam().liveTexts;
+    if (text != nullptr) --TestSeam().liveTexts;
     std::free(text);
 }
 
