@@ -26,13 +26,30 @@ if [[ ! -f $WINEPREFIX/.zrk-ready ]]; then
     (
         flock 9
         if [[ ! -f $WINEPREFIX/.zrk-ready ]]; then
-            "$wine" wineboot --init >/dev/null 2>&1
+            "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
             # A crashing test must end with its exit status, not wait for a debugger.
-            "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+            "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+                </dev/null >/dev/null 2>&1 9>&-
             "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-                >/dev/null 2>&1
-            "${wine%64}server" -w 2>/dev/null || wineserver -w 2>/dev/null
+                </dev/null >/dev/null 2>&1 9>&-
+            "${wine%64}server" -w </dev/null >/dev/null 2>&1 || wineserver -w </dev/null >/dev/null 2>&1
             touch "$WINEPREFIX/.zrk-ready"
+        fi
+    ) 9>"$WINEPREFIX.lock"
+fi
+
+# The Wine server and the session's own processes (services, explorer, ...) are started here,
+# detached from our output: started by a test program they would inherit its pipes, and the
+# line-end filters below would wait until they quit. The server stays 30 seconds after its last
+# client, so that a test run shares one session, and then ends by itself with the session.
+wineserver=${wine%64}server
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
+if [[ -n $wineserver ]]; then
+    (
+        flock 9
+        # The lock's descriptor stays here: a server holding it would hold the lock for good.
+        if "$wineserver" -p30 </dev/null >/dev/null 2>&1 9>&-; then
+            "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
