@@ -72,12 +72,16 @@ if [ "${ZRK_VALGRIND:-1}" != 0 ]; then
   memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
             --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --quiet)
   plugin=$(find build/default -maxdepth 1 -name 'NSApplication.*' -type f | head -1)
-  for version in 2012.99 2023.03 3000; do
-    if "${memcheck[@]}" build/default/simhost/zrkhost list --plugin "$plugin" --host-version "$version" \
+  # Hosts that register extensions directly, that emulate them, and that cannot take the modules.
+  hosts=("--host-version 2012.99" "--host-version 2023.03" "--host-version 3000"
+         "--host-version 2023.03 --without PluginRegisterModule" "--host-version 2023.03 --debug")
+  for host in "${hosts[@]}"; do
+    # shellcheck disable=SC2086 # each entry is a list of options
+    if "${memcheck[@]}" build/default/simhost/zrkhost list --plugin "$plugin" $host \
         >"$work/valgrind-list.log" 2>&1; then
-      echo "zrkhost list on $version: clean"
+      echo "zrkhost list $host: clean"
     else
-      echo "zrkhost list on $version: FAILED"
+      echo "zrkhost list $host: FAILED"
       tail -40 "$work/valgrind-list.log"
       failed=1
     fi
