@@ -2,13 +2,15 @@
 # Robustness checks beyond the test suites:
 #   1. the three fuzz targets (fuzz preset: clang, libFuzzer, address and undefined-behaviour
 #      sanitizers) replay their seed corpora, then fuzz for a bounded time each;
-#   2. the start-up under valgrind memcheck: the reference host loads the plug-in on hosts that
+#   2. the whole suite of the default build, checked for host references that a scenario left held
+#      or released twice, also where a test did not look at the host's faults;
+#   3. the start-up under valgrind memcheck: the reference host loads the plug-in on hosts that
 #      register directly and that emulate extensions, and the start-up and robustness scenarios
 #      of the host tests run; no error, nothing definitely or indirectly lost (the records the
 #      host keeps stay reachable).
 #
 # Environment: ZRK_FUZZ_SECONDS fuzzing time per target (default 60; 0 replays only),
-# ZRK_JOBS build parallelism (default: all cores), ZRK_VALGRIND=0 skips step 2.
+# ZRK_JOBS build parallelism (default: all cores), ZRK_VALGRIND=0 skips step 3.
 # Needs: cmake, ninja, clang with libclang-rt-14-dev (libFuzzer), g++, libgtest-dev, valgrind.
 set -euo pipefail
 
@@ -64,11 +66,28 @@ if [ "$seconds" -gt 0 ]; then
   done
 fi
 
+# The default preset's build (the test workflow's); made here when it is missing.
+step "reference discipline across the suite"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+# A host that ends a scenario unchecked prints its faults; no scenario of the whole suite may end
+# with a library reference unreleased or released twice, whether or not its test looked.
+if ctest --test-dir build/default -j "$jobs" -V >"$work/suite.log" 2>&1; then
+  if grep -E 'simhost: fault: (leaked: |.* released twice)' "$work/suite.log" >"$work/reference-faults.log"; then
+    echo "reference faults in the suite:"
+    sort -u "$work/reference-faults.log" | head -40
+    failed=1
+  else
+    echo "suite: $(grep -E 'tests passed' "$work/suite.log"), no reference left held or released twice"
+  fi
+else
+  echo "suite FAILED"
+  grep -E 'Failed|\*\*\*' "$work/suite.log" | head -40
+  failed=1
+fi
+
 if [ "${ZRK_VALGRIND:-1}" != 0 ]; then
   step "valgrind memcheck of the start-up"
-  # The default preset's build (the test workflow's), made here when it is missing.
-  cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target zrkhost NSApplication zrk_host_tests
   memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
             --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --quiet)
   plugin=$(find build/default -maxdepth 1 -name 'NSApplication.*' -type f | head -1)
