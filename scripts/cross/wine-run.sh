@@ -21,19 +21,22 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
 # The first program of a parallel test run makes the prefix; the others wait for it.
-if [[ ! -f $WINEPREFIX/.zrk-ready ]]; then
+if [[ ! -f $WINEPREFIX/.zrk-ready-2 ]]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
-        if [[ ! -f $WINEPREFIX/.zrk-ready ]]; then
+        if [[ ! -f $WINEPREFIX/.zrk-ready-2 ]]; then
             "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
-            # A crashing test must end with its exit status, not wait for a debugger.
+            # A crashing program must end with a failing status. Wine's default debugger prints a
+            # backtrace and then lets the program exit with 0, a crash reported as success; with
+            # an empty debugger command the program ends with its exception code (0xC0000005
+            # gives 5). Without the value Wine would fall back to its default debugger.
             "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
                 </dev/null >/dev/null 2>&1 9>&-
-            "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-                </dev/null >/dev/null 2>&1 9>&-
+            "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+                /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1 9>&-
             "${wine%64}server" -w </dev/null >/dev/null 2>&1 || wineserver -w </dev/null >/dev/null 2>&1
-            touch "$WINEPREFIX/.zrk-ready"
+            touch "$WINEPREFIX/.zrk-ready-2"
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
