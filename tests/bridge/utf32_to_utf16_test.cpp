@@ -107,6 +107,36 @@ TEST(Utf32ToUtf16, BlocksOfEveryMixConvertLikeSingleCodePoints) {
     }
 }
 
+// A block that is all astral makes the following blocks try a path of their own, which must hand
+// back to the block tests at the first block holding anything else and stop at the last whole
+// block. Runs of astral code points of every length up to five blocks, starting at every offset
+// within a block, are ended by each kind of value; the text goes on with more astral code points
+// and a remainder.
+TEST(Utf32ToUtf16, AstralRunsEndedByAnyValue) {
+    const uint32_t kEnds[] = {0x61, 0xFFFF, 0xD800, 0xDFFF, 0x10000, 0x10FFFF, 0x110000, 0xFFFFFFFF};
+    for (size_t lead : {0u, 3u, 8u}) {
+        for (size_t run = 0; run <= 40; ++run) {
+            for (uint32_t end : kEnds) {
+                std::vector<uint32_t> codePoints(lead, 0x20AC);
+                for (size_t k = 0; k < run; ++k)
+                    codePoints.push_back(0x10000 + static_cast<uint32_t>(k) * 0x7A31);
+                codePoints.push_back(end);
+                codePoints.insert(codePoints.end(), 13, 0x10FFFF);
+                codePoints.push_back(0x41);
+                const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+                std::vector<uint16_t> out(2 * codePoints.size() + 2, 0xAAAA);
+                const size_t written = zrk::UTF32ToUTF16(codePoints.data(), codePoints.size(), out.data());
+                const std::string where = "lead " + std::to_string(lead) + ", run " + std::to_string(run) +
+                                          ", ended by " + std::to_string(end);
+                ASSERT_EQ(written, expected.size()) << where;
+                EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), expected) << where;
+                EXPECT_EQ(out[written], 0) << where;
+                EXPECT_EQ(out[2 * codePoints.size() + 1], 0xAAAA) << where;
+            }
+        }
+    }
+}
+
 TEST(Utf32ToUtf16, LongMixedTextAtAnyAlignment) {
     // A deterministic mix: mostly basic plane, astral runs, the odd surrogate and out-of-range value.
     std::vector<uint32_t> codePoints(1000);
