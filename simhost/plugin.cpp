@@ -80,7 +80,8 @@ namespace {
 std::string Canonical(const std::string& path) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.make_preferred().string();  // Windows compares module paths with backslashes
+    return error ? path
+                 : canonical.make_preferred().string();  // Windows compares module paths with backslashes
 }
 
 #if defined(_WIN32)
