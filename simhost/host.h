@@ -277,6 +277,9 @@ class Plugin {
 struct RunOptions {
     bool nullResolver = false;          // REALPluginMain(null)
     bool captureStandardError = false;  // capture stderr even when the plug-in has a seam
+    // Through the plug-in's seam, the Nth platform allocation of REALPluginMain (counted from 1 on
+    // the fresh image) is refused; 0 refuses none. Needs the test plug-in.
+    int64_t refuseAllocation = 0;
 };
 
 // One scenario: a freshly loaded plug-in, a host with the given settings, REALPluginMain called.

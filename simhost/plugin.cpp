@@ -205,6 +205,10 @@ std::optional<Scenario> Scenario::Run(const std::string& pluginPath, const Setti
                                       std::string* error, const RunOptions& options) {
     std::optional<Plugin> plugin = Plugin::Load(pluginPath, error);
     if (!plugin) return std::nullopt;
+    if (options.refuseAllocation != 0 && plugin->seam() == nullptr) {
+        if (error != nullptr) *error = pluginPath + ": no test seam to refuse an allocation through";
+        return std::nullopt;
+    }
     Scenario scenario;
     scenario.plugin_ = std::move(plugin);
     scenario.host_ = std::make_unique<Host>(settings);
@@ -215,7 +219,10 @@ std::optional<Scenario> Scenario::Run(const std::string& pluginPath, const Setti
     } else {
         scenario.host_->CaptureStandardError(true);
     }
+    zrk::PlatformSeam* seam = scenario.plugin_->seam();
+    if (options.refuseAllocation != 0) seam->failAllocationAt = options.refuseAllocation;
     scenario.host_->RunPluginMain(scenario.plugin_->main(), options.nullResolver);
+    if (options.refuseAllocation != 0) seam->failAllocationAt = 0;
     return scenario;
 }
 

@@ -38,41 +38,33 @@ struct StartUp {
 // One start-up on a fresh image with allocation `refused` (counted from 1; 0 refuses none).
 std::optional<StartUp> StartWith(double hostVersion, int64_t refused,
                                  const std::vector<std::string>& extended) {
+    simhost::Settings settings;
+    settings.hostVersion = hostVersion;
+    simhost::RunOptions options;
+    options.refuseAllocation = refused;
     std::string error;
-    std::optional<simhost::Plugin> plugin = simhost::Plugin::Load(ZRK_TESTABLE_PLUGIN_PATH, &error);
-    if (!plugin || plugin->seam() == nullptr) {
-        ADD_FAILURE() << "cannot load the testable plug-in: " << error;
+    std::optional<simhost::Scenario> scenario =
+        simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
+    if (!scenario) {
+        ADD_FAILURE() << "cannot start the testable plug-in: " << error;
         return std::nullopt;
     }
-    zrk::PlatformSeam& seam = *plugin->seam();
+    const zrk::PlatformSeam& seam = *scenario->plugin().seam();
+    simhost::Host& host = scenario->host();
     StartUp result;
-    {
-        simhost::Settings settings;
-        settings.hostVersion = hostVersion;
-        simhost::Host host(settings);
-        seam.captureLine = &simhost::Host::CaptureLineThunk;
-        seam.captureContext = &host;
-        seam.failAllocationAt = refused;
-        host.RunPluginMain(plugin->main());
-        seam.failAllocationAt = 0;
-
-        result.lines = host.debugLines();
-        for (const simhost::Registration& r : host.registrations()) result.registered.push_back(r.name);
-        result.allocations = seam.allocations;
-        result.liveBlocks = seam.liveBlocks;
-        result.liveTexts = seam.liveTexts;
-        for (const std::string& name : extended) {
-            try {
-                host.CallExtensionMethod(name, "NSApplicationZRK");
-                result.reachable.push_back(name);
-            } catch (const simhost::UsageError&) {
-            }
+    result.lines = host.debugLines();
+    for (const simhost::Registration& r : host.registrations()) result.registered.push_back(r.name);
+    result.allocations = seam.allocations;
+    result.liveBlocks = seam.liveBlocks;
+    result.liveTexts = seam.liveTexts;
+    for (const std::string& name : extended) {
+        try {
+            host.CallExtensionMethod(name, "NSApplicationZRK");
+            result.reachable.push_back(name);
+        } catch (const simhost::UsageError&) {
         }
-        result.faults = host.Finish();
-        seam.captureLine = nullptr;
-        seam.captureContext = nullptr;
     }
-    if (!plugin->Unload(&error)) ADD_FAILURE() << error;
+    result.faults = host.Finish();
     return result;
 }
 

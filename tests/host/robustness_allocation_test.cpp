@@ -44,47 +44,40 @@ struct StartUp {
 };
 
 std::optional<StartUp> StartWith(std::optional<double> version, bool debug, int64_t refused) {
+    simhost::Settings settings;
+    settings.hostVersion = version;
+    settings.debug = debug;
+    simhost::RunOptions options;
+    options.refuseAllocation = refused;
     std::string error;
-    std::optional<simhost::Plugin> plugin = simhost::Plugin::Load(ZRK_TESTABLE_PLUGIN_PATH, &error);
-    if (!plugin || plugin->seam() == nullptr) {
-        ADD_FAILURE() << "cannot load the testable plug-in: " << error;
+    std::optional<simhost::Scenario> scenario =
+        simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
+    if (!scenario) {
+        ADD_FAILURE() << "cannot start the testable plug-in: " << error;
         return std::nullopt;
     }
-    zrk::PlatformSeam& seam = *plugin->seam();
+    const zrk::PlatformSeam& seam = *scenario->plugin().seam();
+    simhost::Host& host = scenario->host();
     StartUp result;
-    {
-        simhost::Settings settings;
-        settings.hostVersion = version;
-        settings.debug = debug;
-        simhost::Host host(settings);
-        seam.captureLine = &simhost::Host::CaptureLineThunk;
-        seam.captureContext = &host;
-        seam.failAllocationAt = refused;
-        host.RunPluginMain(plugin->main());
-        seam.failAllocationAt = 0;
-        result.allocations = seam.allocations;
-        result.liveBlocks = seam.liveBlocks;
-        result.liveTexts = seam.liveTexts;
-        result.lines = host.debugLines();
-        for (const simhost::Registration& r : host.registrations()) {
-            result.registered.push_back(r.name);
-            if (r.kind != simhost::RegistrationKind::kModule) continue;
-            const auto* module = static_cast<const zrk::ModuleDefinition*>(r.record);
-            result.keptBlocks += 2;
-            result.keptTexts += 1 + static_cast<int64_t>(module->methodCount);
-            const std::string extended =
-                r.name.substr(0, r.name.size() - std::string("NSApplicationExtensionZRK").size());
-            try {
-                host.CallExtensionMethod(extended, "NSApplicationZRK");
-            } catch (const simhost::UsageError&) {
-                result.unreachable.push_back(extended);
-            }
+    result.allocations = seam.allocations;
+    result.liveBlocks = seam.liveBlocks;
+    result.liveTexts = seam.liveTexts;
+    result.lines = host.debugLines();
+    for (const simhost::Registration& r : host.registrations()) {
+        result.registered.push_back(r.name);
+        if (r.kind != simhost::RegistrationKind::kModule) continue;
+        const auto* module = static_cast<const zrk::ModuleDefinition*>(r.record);
+        result.keptBlocks += 2;
+        result.keptTexts += 1 + static_cast<int64_t>(module->methodCount);
+        const std::string extended =
+            r.name.substr(0, r.name.size() - std::string("NSApplicationExtensionZRK").size());
+        try {
+            host.CallExtensionMethod(extended, "NSApplicationZRK");
+        } catch (const simhost::UsageError&) {
+            result.unreachable.push_back(extended);
         }
-        result.faults = host.Finish();
-        seam.captureLine = nullptr;
-        seam.captureContext = nullptr;
     }
-    if (!plugin->Unload(&error)) ADD_FAILURE() << error;
+    result.faults = host.Finish();
     return result;
 }
 
