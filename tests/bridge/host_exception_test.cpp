@@ -18,23 +18,19 @@
 #include "bridge/host_string.h"
 #include "host/platform.h"
 #include "tests/bridge/bridge_support.h"
+#include "tests/support/host_settings.h"
 #include "tests/support/in_process_host.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using zrk::testing::DebugLog;
 using zrk::testing::Entries;
+using zrk::testing::HostAt;
 using zrk::testing::InProcessHost;
 using zrk::testing::Interposer;
 using zrk::testing::Utf8;
-
-simhost::Settings HostAt(double version, bool debug = false) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    settings.debug = debug;
-    return settings;
-}
 
 // The full raise on a host from 2012.0: message built, instance made, filled, raised, released.
 const std::vector<std::string> kRaiseSequence = {
@@ -45,7 +41,7 @@ const std::vector<std::string> kRaiseSequence = {
 TEST(RaiseHostExceptionTest, RaisesOneExceptionOfTheNamedClass) {
     for (double version : {2011.99, 2012.0, 2023.03}) {
         SCOPED_TRACE(version);
-        InProcessHost host(HostAt(version));
+        InProcessHost host(HostAt(version, DebugLog::kOff));
         zrk::RaiseHostException("UnsupportedOperationException",
                                 "This class is only supported on Mac Cocoa target.");
         ASSERT_EQ(host->raised().size(), 1u);
@@ -66,7 +62,7 @@ TEST(RaiseHostExceptionTest, RaisesOneExceptionOfTheNamedClass) {
 
 TEST(RaiseHostExceptionTest, NullOrEmptyMessageGivesNilMessage) {
     for (const char* message : {static_cast<const char*>(nullptr), ""}) {
-        InProcessHost host(HostAt(2023.03));
+        InProcessHost host(HostAt(2023.03, DebugLog::kOff));
         zrk::RaiseHostException("OutOfBoundsException", message);
         ASSERT_EQ(host->raised().size(), 1u);
         EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
@@ -80,7 +76,7 @@ TEST(RaiseHostExceptionTest, NullOrEmptyMessageGivesNilMessage) {
 }
 
 TEST(RaiseHostExceptionTest, OutOfBoundsIsTheRaiseWithThatClass) {
-    InProcessHost host(HostAt(2023.03));
+    InProcessHost host(HostAt(2023.03, DebugLog::kOff));
     zrk::RaiseOutOfBoundsException("index 3");
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
@@ -100,7 +96,7 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        simhost::Settings settings = HostAt(2023.03);
+        simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
         InProcessHost host(settings);
         zrk::RaiseHostException(c.className, "same message");
@@ -117,9 +113,9 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
 }
 
 TEST(RaiseHostExceptionTest, NoInstanceAtAllRaisesNothingAndStillReleasesTheMessage) {
-    simhost::Settings noClass = HostAt(2023.03);
+    simhost::Settings noClass = HostAt(2023.03, DebugLog::kOff);
     noClass.missingClasses = {"OutOfMemoryException", "RuntimeException"};
-    simhost::Settings noNewInstance = HostAt(2023.03);
+    simhost::Settings noNewInstance = HostAt(2023.03, DebugLog::kOff);
     noNewInstance.withheld = {"PluginNewInstance"};
 
     for (const auto& [name, settings, entries] : {
@@ -147,7 +143,7 @@ void ThrowingRaise(zrk::HostObject instance) {
 }
 
 TEST(RaiseHostExceptionTest, ReferencesAreReleasedWhenANativeExceptionPasses) {
-    InProcessHost host(HostAt(2023.03));
+    InProcessHost host(HostAt(2023.03, DebugLog::kOff));
     Interposer::Install({{"RuntimeRaiseException", reinterpret_cast<void*>(&ThrowingRaise)}});
     EXPECT_THROW(zrk::RaiseHostException("RuntimeException", "message"), std::runtime_error);
     EXPECT_EQ(host->raised().size(), 1u);
@@ -160,7 +156,7 @@ TEST(RaiseHostExceptionTest, ReferencesAreReleasedWhenANativeExceptionPasses) {
 int gThrowsLeft = 0;
 
 simhost::Settings ThrowingHost(double version, std::function<void()> throwIt, int times = 1,
-                               bool debug = false) {
+                               DebugLog debug = DebugLog::kOff) {
     simhost::Settings settings = HostAt(version, debug);
     gThrowsLeft = times;
     settings.onBuildString = [throwIt = std::move(throwIt)] {
@@ -279,7 +275,7 @@ TEST(BoundaryHandlerTest, ClassesTheHostLacksArriveAsRuntimeException) {
 
 TEST(BoundaryHandlerTest, UnnamedExceptionIsAnnouncedInDebugMode) {
     InProcessHost host(ThrowingHost(
-        2023.03, [] { throw 42; }, 1, true));
+        2023.03, [] { throw 42; }, 1, DebugLog::kOn));
     EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
     EXPECT_THAT(host->debugLines(), ElementsAre("ZRK Debug: Unnamed C++ Exception."));
     ASSERT_EQ(host->raised().size(), 1u);
@@ -290,7 +286,7 @@ TEST(BoundaryHandlerTest, UnnamedExceptionIsAnnouncedInDebugMode) {
 TEST(BoundaryHandlerTest, NothingIsRaisedWhenTheHostCanMakeNoException) {
     for (auto throwIt :
          {std::function<void()>([] { throw std::bad_alloc(); }), std::function<void()>([] { throw 42; })}) {
-        simhost::Settings settings = ThrowingHost(2023.03, throwIt, 1, true);
+        simhost::Settings settings = ThrowingHost(2023.03, throwIt, 1, DebugLog::kOn);
         settings.withheld = {"PluginNewInstance"};
         InProcessHost host(settings);
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
@@ -305,7 +301,7 @@ TEST(BoundaryHandlerTest, NothingIsRaisedWhenTheHostCanMakeNoException) {
 TEST(BoundaryHandlerTest, HostThatThrowsAtEveryBuildRaisesOnceWithNilMessage) {
     for (auto throwIt :
          {std::function<void()>([] { throw std::bad_alloc(); }), std::function<void()>([] { throw 42; })}) {
-        InProcessHost host(ThrowingHost(2023.03, throwIt, -1, true));
+        InProcessHost host(ThrowingHost(2023.03, throwIt, -1, DebugLog::kOn));
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
         ASSERT_EQ(host->raised().size(), 1u);
         EXPECT_EQ(host->raised()[0].message, std::nullopt);
@@ -338,7 +334,7 @@ TEST(BoundaryHandlerTest, Utf32BlockIsReleasedWhenTheHostThrows) {
 // Only REALBuildUnicodeString catches: a native exception out of the intermediate of the UTF-16
 // path, reached directly, goes to the caller with nothing leaked.
 TEST(BoundaryHandlerTest, OtherBuildersLetNativeExceptionsPass) {
-    InProcessHost host(HostAt(2023.03));
+    InProcessHost host(HostAt(2023.03, DebugLog::kOff));
     const auto throwingConvert = +[](zrk::HostString, zrk::Encoding) -> zrk::HostString {
         throw std::runtime_error("convert failed");
     };
@@ -372,7 +368,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
         for (const std::set<std::string>& withheld : lacking) {
             SCOPED_TRACE(testing::Message()
                          << version << " without " << *withheld.begin() << " (" << withheld.size() << ")");
-            simhost::Settings settings = HostAt(version);
+            simhost::Settings settings = HostAt(version, DebugLog::kOff);
             settings.withheld = withheld;
             InProcessHost host(settings);
             const int64_t liveBefore = zrk::TestSeam().liveBlocks;
@@ -397,7 +393,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
 
 // TranslateNativeException called on its own, outside any handler.
 TEST(TranslateNativeExceptionTest, RaisesWithoutAnyHandlerAround) {
-    InProcessHost host(HostAt(2011.99));
+    InProcessHost host(HostAt(2011.99, DebugLog::kOff));
     zrk::TranslateNativeException(std::underflow_error(""));
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");

@@ -15,6 +15,7 @@
 #include "host/platform.h"
 #include "simhost/text_format.h"
 #include "tests/bridge/bridge_support.h"
+#include "tests/support/host_settings.h"
 #include "tests/support/in_process_host.h"
 
 namespace {
@@ -22,18 +23,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using zrk::testing::ArgsOf;
+using zrk::testing::DebugLog;
 using zrk::testing::Entries;
+using zrk::testing::HostAt;
 using zrk::testing::InProcessHost;
 using zrk::testing::ReleaseResult;
 using zrk::testing::Utf8;
 using zrk::testing::ValueOf;
-
-simhost::Settings HostAt(double version, bool debug = true) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    settings.debug = debug;
-    return settings;
-}
 
 // The calls a labelled build takes on a host of this version.
 std::vector<std::string> LabelledBuild(double version) {
@@ -84,7 +80,7 @@ TEST(HostStringTest, EncodingTableOnEveryHostVersion) {
         for (bool debug : {true, false}) {
             for (const EncodingCase& c : kEncodingTable) {
                 SCOPED_TRACE(testing::Message() << c.name << " on " << version << (debug ? " in debug" : ""));
-                InProcessHost host(HostAt(version, debug));
+                InProcessHost host(HostAt(version, DebugLog{debug}));
                 zrk::HostString built = zrk::REALBuildUnicodeString(
                     c.bytes.data(), static_cast<int64_t>(c.bytes.size()), c.passed);
                 EXPECT_EQ(ValueOf(host.host(), built), (simhost::StringValue{c.bytes, c.built}));
@@ -121,7 +117,7 @@ TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(testing::Message() << c.name << " on " << version << " encoding " << encoding);
                 for (bool debug : {true, false}) {
-                    InProcessHost host(HostAt(version, debug));
+                    InProcessHost host(HostAt(version, DebugLog{debug}));
                     EXPECT_EQ(zrk::REALBuildUnicodeString(c.data, c.count, encoding), nullptr);
                     EXPECT_THAT(host->calls(), IsEmpty());
                     EXPECT_THAT(host->asks(), IsEmpty());
@@ -138,7 +134,7 @@ TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
 TEST(HostStringTest, LargestCountIsHandedToTheHost) {
     for (double version : kHostVersions) {
         SCOPED_TRACE(version);
-        simhost::Settings settings = HostAt(version);
+        simhost::Settings settings = HostAt(version, DebugLog::kOn);
         const bool oneCall = version >= 2012.0;
         settings.withheld = {"REALBuildStringWithEncoding", "REALBuildString"};
         InProcessHost host(settings);
@@ -153,7 +149,7 @@ TEST(HostStringTest, LargestCountIsHandedToTheHost) {
 }
 
 TEST(HostStringTest, FailedPlainBuildGivesNilWithoutLabelling) {
-    simhost::Settings settings = HostAt(2011.99);
+    simhost::Settings settings = HostAt(2011.99, DebugLog::kOn);
     settings.withheld = {"REALBuildString"};
     InProcessHost host(settings);
     EXPECT_EQ(zrk::REALBuildUnicodeString("abc", 3, 0x0500), nullptr);
@@ -163,7 +159,7 @@ TEST(HostStringTest, FailedPlainBuildGivesNilWithoutLabelling) {
 }
 
 TEST(HostStringTest, VersionAndDebugSwitchAreReadAtEveryCall) {
-    InProcessHost host(HostAt(2011.99, false));
+    InProcessHost host(HostAt(2011.99, DebugLog::kOff));
     zrk::HostString first = zrk::REALBuildUnicodeString("abc", 3, 7);
     zrk::gHostVersion = 2012.0;
     zrk::gDebugMode = true;
@@ -179,7 +175,7 @@ TEST(HostStringTest, VersionAndDebugSwitchAreReadAtEveryCall) {
 // CString2RB: the text up to its first zero byte, and its own warnings.
 TEST(CString2RBTest, NullAndEmptyTextsGiveNil) {
     for (zrk::Encoding encoding : {0x0600u, 0x08000100u, 0x0100u, 0x0C000100u}) {
-        InProcessHost host(HostAt(2023.03, false));
+        InProcessHost host(HostAt(2023.03, DebugLog::kOff));
         EXPECT_EQ(zrk::CString2RB(nullptr, encoding), nullptr);
         EXPECT_EQ(zrk::CString2RB("", encoding), nullptr);
         EXPECT_THAT(host->calls(), IsEmpty());
@@ -191,7 +187,7 @@ TEST(CString2RBTest, NotAsciiWarningIsWrittenOnceAndOnlyByCString2RB) {
     const char text[] = "ab\xC3\xA9 \xC3\xA8\xFF";
     for (double version : kHostVersions) {
         SCOPED_TRACE(version);
-        InProcessHost host(HostAt(version));
+        InProcessHost host(HostAt(version, DebugLog::kOn));
         zrk::HostString viaCString = zrk::CString2RB(text, 0x0600);
         EXPECT_THAT(host->debugLines(),
                     ElementsAre(std::string("ZRK Debug: Error: text is not ascii ") + text));
@@ -220,7 +216,7 @@ TEST(CString2RBTest, WarningsAreWrittenOnlyInDebugMode) {
     for (const auto& c : cases) {
         for (bool debug : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.line << (debug ? " in debug" : ""));
-            InProcessHost host(HostAt(2023.03, debug));
+            InProcessHost host(HostAt(2023.03, DebugLog{debug}));
             ReleaseResult(host.host(), zrk::CString2RB(c.text, c.encoding));
             EXPECT_EQ(host->debugLines(),
                       debug ? std::vector<std::string>{c.line} : std::vector<std::string>{});
@@ -230,7 +226,7 @@ TEST(CString2RBTest, WarningsAreWrittenOnlyInDebugMode) {
 }
 
 TEST(CString2RBTest, WideWarningsComeEvenForNoText) {
-    InProcessHost host(HostAt(2023.03));
+    InProcessHost host(HostAt(2023.03, DebugLog::kOn));
     EXPECT_EQ(zrk::CString2RB(nullptr, 0x0100), nullptr);
     EXPECT_EQ(zrk::CString2RB(nullptr, 0x0C000100), nullptr);
     EXPECT_EQ(zrk::CString2RB(nullptr, 0x0600), nullptr);
@@ -244,7 +240,7 @@ TEST(CString2RBTest, WideWarningsComeEvenForNoText) {
 TEST(CString2RBTest, BuildsTheBytesBeforeTheFirstZeroByte) {
     // UTF-16 "A" is 0x41 0x00: CString2RB sees one byte and the host builds UTF-16 from it.
     const char utf16[] = "A\0B\0";
-    InProcessHost host(HostAt(2023.03));
+    InProcessHost host(HostAt(2023.03, DebugLog::kOn));
     zrk::HostString built = zrk::CString2RB(utf16, 0x0100);
     ASSERT_THAT(Entries(host.host()),
                 ElementsAre("REALBuildStringWithEncoding", "REALConvertString", "REALUnlockString"));
@@ -265,7 +261,7 @@ TEST(Utf16Test, ComesBackAsUtf8OnEveryHostVersion) {
         for (bool direct : {true, false}) {
             SCOPED_TRACE(testing::Message()
                          << version << (direct ? " direct" : " through REALBuildUnicodeString"));
-            InProcessHost host(HostAt(version));
+            InProcessHost host(HostAt(version, DebugLog::kOn));
             zrk::HostString built = direct ? zrk::REALBuildUnicodeStringUTF16(units, sizeof units)
                                            : zrk::REALBuildUnicodeString(units, sizeof units, 0x0100);
             EXPECT_EQ(ValueOf(host.host(), built), Utf8(utf8));
@@ -287,7 +283,7 @@ TEST(Utf16Test, ComesBackAsUtf8OnEveryHostVersion) {
 
 TEST(Utf16Test, FailedBuildBeforeHost2012IsReportedAsOutOfMemory) {
     for (bool debug : {true, false}) {
-        simhost::Settings settings = HostAt(2011.99, debug);
+        simhost::Settings settings = HostAt(2011.99, DebugLog{debug});
         settings.withheld = {"REALBuildString"};
         InProcessHost host(settings);
         const uint16_t units[] = {0x61};
@@ -301,7 +297,7 @@ TEST(Utf16Test, FailedBuildBeforeHost2012IsReportedAsOutOfMemory) {
 }
 
 TEST(Utf16Test, NilIntermediateFromHost2012IsStillConvertedAndNotReleased) {
-    simhost::Settings settings = HostAt(2012.0);
+    simhost::Settings settings = HostAt(2012.0, DebugLog::kOn);
     settings.withheld = {"REALBuildStringWithEncoding"};
     InProcessHost host(settings);
     const uint16_t units[] = {0x61};
@@ -346,7 +342,7 @@ TEST(Utf32Test, ConvertedByTheLibraryBeforeHost2013) {
     for (double version : {2011.99, 2012.0, 2012.5, 2012.99}) {
         for (const Utf32Case& c : kUtf32Cases) {
             SCOPED_TRACE(testing::Message() << c.name << " on " << version);
-            InProcessHost host(HostAt(version));
+            InProcessHost host(HostAt(version, DebugLog::kOn));
             const int64_t allocationsBefore = zrk::TestSeam().allocations;
             zrk::HostString built =
                 zrk::REALBuildUnicodeString(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), 0x0C000100);
@@ -372,7 +368,7 @@ TEST(Utf32Test, HandedToTheHostFrom2013) {
     for (double version : {2013.0, 2023.03}) {
         for (const Utf32Case& c : kUtf32Cases) {
             SCOPED_TRACE(testing::Message() << c.name << " on " << version);
-            InProcessHost host(HostAt(version));
+            InProcessHost host(HostAt(version, DebugLog::kOn));
             const int64_t allocationsBefore = zrk::TestSeam().allocations;
             zrk::HostString built =
                 zrk::REALBuildUnicodeString(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), 0x0C000100);
@@ -393,7 +389,7 @@ TEST(Utf32Test, HandedToTheHostFrom2013) {
 }
 
 TEST(Utf32Test, ThreeBytesAskTheHostForAnEmptyString) {
-    InProcessHost host(HostAt(2012.5));
+    InProcessHost host(HostAt(2012.5, DebugLog::kOn));
     zrk::HostString built = zrk::REALBuildUnicodeString("abc", 3, 0x0C000100);
     ASSERT_THAT(Entries(host.host()),
                 ElementsAre("REALBuildStringWithEncoding", "REALConvertString", "REALUnlockString"));
@@ -415,7 +411,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " times U+" << std::hex << c.codePoint);
-        InProcessHost host(HostAt(2012.5));
+        InProcessHost host(HostAt(2012.5, DebugLog::kOn));
         const int64_t allocationsBefore = zrk::TestSeam().allocations;
         const int64_t liveBefore = zrk::TestSeam().liveBlocks;
         const std::string text = Utf32Bytes(std::vector<uint32_t>(c.count, c.codePoint));
@@ -433,7 +429,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
 
 TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
     for (bool debug : {true, false}) {
-        InProcessHost host(HostAt(2012.5, debug));
+        InProcessHost host(HostAt(2012.5, DebugLog{debug}));
         const int64_t liveBefore = zrk::TestSeam().liveBlocks;
         zrk::TestSeam().failAllocationAt = zrk::TestSeam().allocations + 1;
         const std::string text = Utf32Bytes(std::vector<uint32_t>(200, 0x61));
@@ -449,7 +445,7 @@ TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
 }
 
 TEST(Utf32Test, CountsThatCannotBeTextGiveNilWhenCalledDirectly) {
-    InProcessHost host(HostAt(2012.5));
+    InProcessHost host(HostAt(2012.5, DebugLog::kOn));
     const int64_t allocationsBefore = zrk::TestSeam().allocations;
     const char text[] = "abcd";
     EXPECT_EQ(zrk::REALBuildUnicodeStringUTF32(text, -4), nullptr);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/run_zrkhost.h"
+#include "tests/support/case_table.h"
+#include "tests/support/golden.h"
 
 namespace zrk::testing {
 namespace {
@@ -35,7 +37,7 @@ std::string StripColour(const std::string& text) {
 }
 
 struct GoldenCase {
-    const char* golden;
+    const char* label;  // the golden file
     Args args;
     int exitCode;
 };
@@ -84,17 +86,10 @@ TEST_P(GoldenTest, OutputMatchesGolden) {
     Outcome outcome = RunZrkhost(WithPlugin(c.args));
     EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(c.args) << "\n" << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    ExpectGolden(c.golden, outcome.out);
+    ExpectMatchesGolden(c.label, outcome.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             std::string name = info.param.golden;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases), LabelName<GoldenCase>);
 
 // Each row is run in a folder holding a text file and a library without REALPluginMain, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
@@ -168,7 +163,7 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndExitCodeTwo) {
         table +=
             "$ " + ShellLine(args) + "\n" + outcome.err + "exit " + std::to_string(outcome.exitCode) + "\n\n";
     }
-    ExpectGolden("zrkhost_bad_invocations.txt", table);
+    ExpectMatchesGolden("zrkhost_bad_invocations.txt", table);
 }
 
 TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {

@@ -1,4 +1,4 @@
-// The child-process runner and the golden comparison of the zrkhost tests.
+// The child-process runner of the zrkhost tests.
 #include "tests/cli/run_zrkhost.h"
 
 #include <fcntl.h>
@@ -105,19 +105,6 @@ std::string ShellLine(const std::vector<std::string>& args) {
         line += " " + quoted + "'";
     }
     return line;
-}
-
-void ExpectGolden(const std::string& name, const std::string& actual) {
-    std::string path = std::string(ZRK_GOLDEN_DIR) + "/" + name;
-    const char* update = std::getenv("ZRK_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << actual;
-        std::printf("updated %s\n", path.c_str());
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; write it with ZRK_UPDATE_GOLDEN=1";
-    EXPECT_EQ(ReadFile(path), actual)
-        << "differs from " << path << "; if the change is intended, rerun with ZRK_UPDATE_GOLDEN=1";
 }
 
 }  // namespace zrk::testing

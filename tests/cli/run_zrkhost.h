@@ -1,4 +1,4 @@
-// Runs the built zrkhost as a child process and compares outputs with the goldens.
+// Runs the built zrkhost as a child process, its outputs in files.
 #pragma once
 
 #include <string>
@@ -25,10 +25,6 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& optio
 
 // The arguments as a shell would need them typed: 'new NSDockTileZRK'.
 std::string ShellLine(const std::vector<std::string>& args);
-
-// Compares `actual` with the golden file of that name; with ZRK_UPDATE_GOLDEN=1 in the
-// environment, writes `actual` as the new golden instead.
-void ExpectGolden(const std::string& name, const std::string& actual);
 
 // A fresh empty folder under the system's temporary folder, removed by the destructor.
 class TempFolder {

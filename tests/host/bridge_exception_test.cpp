@@ -11,30 +11,28 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using ::testing::IsEmpty;
+using zrk::testing::DebugLog;
+using zrk::testing::HostAt;
 
 constexpr char kMessage[] = "This class is only supported on Mac Cocoa target.";
 
 struct RaiseCase {
-    const char* name;
+    const char* label;
     simhost::Settings settings;
     std::optional<std::string> raisedClass;  // nullopt: nothing is raised
     std::vector<std::string> calls;          // what the refusal asks of the host
 };
 
-simhost::Settings HostAt(double version) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    return settings;
-}
-
 std::vector<RaiseCase> RaiseCases() {
-    simhost::Settings noClass = HostAt(2023.03);
+    simhost::Settings noClass = HostAt(2023.03, DebugLog::kOff);
     noClass.missingClasses = {"UnsupportedOperationException"};
-    simhost::Settings noInstances = HostAt(2023.03);
+    simhost::Settings noInstances = HostAt(2023.03, DebugLog::kOff);
     noInstances.withheld = {"PluginNewInstance"};
     const std::vector<std::string> raise = {"PluginNewInstance",       "REALSetPropValueString",
                                             "REALSetPropValueInteger", "RuntimeRaiseException",
@@ -44,9 +42,9 @@ std::vector<RaiseCase> RaiseCases() {
         return build;
     };
     return {
-        {"one-call build", HostAt(2023.03), "UnsupportedOperationException",
+        {"one-call build", HostAt(2023.03, DebugLog::kOff), "UnsupportedOperationException",
          after({"REALBuildStringWithEncoding"}, raise)},
-        {"two-call build", HostAt(2011.99), "UnsupportedOperationException",
+        {"two-call build", HostAt(2011.99, DebugLog::kOff), "UnsupportedOperationException",
          after({"REALBuildString", "REALSetStringEncoding"}, raise)},
         {"host without the class", noClass, "RuntimeException",
          after({"REALBuildStringWithEncoding", "PluginNewInstance"}, raise)},
@@ -59,11 +57,9 @@ std::vector<RaiseCase> RaiseCases() {
 
 TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
     for (const RaiseCase& c : RaiseCases()) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        auto scenario = simhost::Scenario::Run(ZRK_PLUGIN_PATH, c.settings, &error);
-        ASSERT_TRUE(scenario) << error;
-        simhost::Host& host = scenario->host();
+        SCOPED_TRACE(c.label);
+        simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, c.settings);
+        simhost::Host& host = scenario.host();
         const size_t startupCalls = host.calls().size();
 
         host.CreateInstance("NSServiceProviderZRK");
@@ -89,7 +85,7 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
 // goes on with a nil "Message". The exceptions cross the image boundary in both directions.
 TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
     const struct {
-        const char* name;
+        const char* label;
         std::function<void()> throwIt;
         const char* firstClass;
         std::string firstMessage;
@@ -108,17 +104,14 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
           "ZRK Debug: Unnamed C++ Exception."}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         int throwsLeft = 1;
-        simhost::Settings settings = HostAt(2023.03);
-        settings.debug = true;
+        simhost::Settings settings = HostAt(2023.03, DebugLog::kOn);
         settings.onBuildString = [&] {
             if (throwsLeft-- > 0) c.throwIt();
         };
-        std::string error;
-        auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error);
-        ASSERT_TRUE(scenario) << error;
-        simhost::Host& host = scenario->host();
+        simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
+        simhost::Host& host = scenario.host();
         const size_t startupLines = host.debugLines().size();
 
         host.CreateInstance("NSServiceProviderZRK");

@@ -11,12 +11,17 @@
 
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "tests/support/case_table.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using simhost::RegistrationKind;
 using zrk::ClassDefinition;
 using zrk::ModuleDefinition;
+using zrk::testing::DebugLog;
+using zrk::testing::HostAt;
 
 struct HostCase {
     const char* label;
@@ -95,17 +100,11 @@ std::string ExtendedClassOf(const std::string& moduleName) {
 
 class ClassesAcrossHostsTest : public ::testing::TestWithParam<HostCase> {
   protected:
-    void SetUp() override { Start(false); }
+    void SetUp() override { Start(DebugLog::kOff); }
 
-    void Start(bool debug) {
+    void Start(DebugLog debug) {
         scenario_.reset();
-        simhost::Settings settings;
-        settings.hostVersion = GetParam().version;
-        settings.debug = debug;
-        std::string error;
-        auto scenario = simhost::Scenario::Run(ZRK_PLUGIN_PATH, settings, &error);
-        ASSERT_TRUE(scenario.has_value()) << error;
-        scenario_.emplace(std::move(*scenario));
+        scenario_.emplace(zrk::testing::StartScenario(ZRK_PLUGIN_PATH, HostAt(GetParam().version, debug)));
     }
 
     simhost::Host& host() { return scenario_->host(); }
@@ -253,7 +252,7 @@ TEST_P(ClassesAcrossHostsTest, WritesNoLineAndLeavesTheHostWithoutFaults) {
 
     // The same start-up in debug mode on a fresh image: the "Loading" line alone, which also shows
     // that the lines of this plug-in do reach the host when there are any.
-    Start(true);
+    Start(DebugLog::kOn);
     char loading[128];
     std::snprintf(loading, sizeof loading, "Loading NSApplication in Xojo %.2f and plugin SDK version %d...",
                   GetParam().version.value_or(0.0), GetParam().sdk);
@@ -262,6 +261,6 @@ TEST_P(ClassesAcrossHostsTest, WritesNoLineAndLeavesTheHostWithoutFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClassesAcrossHostsTest, ::testing::ValuesIn(kHosts),
-                         [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.label; });
+                         zrk::testing::LabelName<HostCase>);
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -17,6 +16,9 @@
 
 #include "host/platform.h"
 #include "simhost/host.h"
+#include "tests/support/case_table.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ using simhost::Host;
 using simhost::HostObject;
 using simhost::Reference;
 using simhost::Value;
+using zrk::testing::DebugLog;
+using zrk::testing::HostAt;
 using Lines = std::vector<std::string>;
 
 constexpr const char kUnsupported[] = "UnsupportedOperationException";
@@ -32,16 +36,8 @@ constexpr const char kAlreadyInitialized[] = "Constructor called too often. Obje
 constexpr const char kTerminateMessage[] =
     "terminate is only supported on Mac Cocoa target. Call Quit to end the application.";
 
-simhost::Scenario Start(std::optional<double> version = 2023.03, simhost::Settings settings = {},
-                        const char* pluginPath = ZRK_PLUGIN_PATH) {
-    settings.hostVersion = version;
-    std::string error;
-    auto scenario = simhost::Scenario::Run(pluginPath, settings, &error);
-    if (!scenario) {
-        ADD_FAILURE() << error;
-        std::abort();
-    }
-    return std::move(*scenario);
+simhost::Scenario Start(const simhost::Settings& settings, const char* pluginPath = ZRK_PLUGIN_PATH) {
+    return zrk::testing::StartScenario(pluginPath, settings);
 }
 
 void SetDebugging(Host& host, bool on) {
@@ -265,7 +261,7 @@ void RunTable(Host& host, const char* className, HostObject instance, const Memb
 }
 
 TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnlyInDebugMode) {
-    auto scenario = Start();
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     HostObject app = host.CreateInstance("NSApplicationZRK");
     HostObject tile = host.CreateInstance("NSDockTileZRK");
@@ -279,7 +275,7 @@ TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnly
 }
 
 TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
-    auto scenario = Start();
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     HostObject tile = host.CreateInstance("NSDockTileZRK");
     HostObject other = host.CreateInstance("NSDockTileZRK");
@@ -290,7 +286,7 @@ TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
 }
 
 TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
-    auto scenario = Start();
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     HostObject app = host.CreateInstance("NSApplicationZRK");
     SetDebugging(host, true);
@@ -313,9 +309,9 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
 }
 
 TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
-    simhost::Settings settings;
+    simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
     settings.withheld = {"RuntimeArrayCreateSingleDimBoundedArray"};
-    auto scenario = Start(2023.03, settings);
+    auto scenario = Start(settings);
     Host& host = scenario.host();
     HostObject app = host.CreateInstance("NSApplicationZRK");
     SetDebugging(host, true);
@@ -327,7 +323,7 @@ TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
 }
 
 TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
-    auto scenario = Start();
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     for (const char* className : {"NSApplicationZRK", "NSDockTileZRK", "NSServiceProviderZRK"}) {
         SCOPED_TRACE(className);
@@ -357,7 +353,7 @@ TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMod
          {"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"},
          {"ZRK Debug: NSServiceProviderDestructor"}},
     };
-    auto scenario = Start();
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     for (bool debug : {true, false}) {
         SetDebugging(host, debug);
@@ -402,7 +398,7 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
     for (bool debug : {true, false}) {
         for (const RaiseCase& c : kRaiseCases) {
             SCOPED_TRACE(std::string(c.label) + (debug ? " debug" : ""));
-            auto scenario = Start(2023.03, {}, ZRK_TESTABLE_PLUGIN_PATH);
+            auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
             Host& host = scenario.host();
             LineClock clock(scenario);
             HostObject instance = host.CreateInstance(c.className);
@@ -446,7 +442,7 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 // Creating a service provider always ends in the exception, the line of the Constructor method
 // before it.
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
-    auto scenario = Start(2023.03, {}, ZRK_TESTABLE_PLUGIN_PATH);
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
     Host& host = scenario.host();
     LineClock clock(scenario);
     SetDebugging(host, true);
@@ -478,9 +474,9 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raisedClass ? c.raisedClass : "nothing");
-        simhost::Settings settings;
+        simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
-        auto scenario = Start(2023.03, settings);
+        auto scenario = Start(settings);
         Host& host = scenario.host();
         HostObject app = host.CreateInstance("NSApplicationZRK");
         host.CallMethod(app, "terminate");
@@ -510,7 +506,7 @@ void PrintTo(const AccessorHost& c, std::ostream* out) {
 class ClassesAccessorTest : public ::testing::TestWithParam<AccessorHost> {};
 
 TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplication) {
-    auto scenario = Start(GetParam().version);
+    auto scenario = Start(HostAt(GetParam().version, DebugLog::kOff));
     Host& host = scenario.host();
     for (bool debug : {true, false}) {
         SetDebugging(host, debug);
@@ -538,12 +534,12 @@ INSTANTIATE_TEST_SUITE_P(
         AccessorHost{"Modules2023_03", 2023.03, {"Application", "ConsoleApplication", "DesktopApplication"}},
         AccessorHost{
             "DirectExtensions3000_0", 3000.0, {"Application", "ConsoleApplication", "DesktopApplication"}}),
-    [](const ::testing::TestParamInfo<AccessorHost>& info) { return info.param.label; });
+    zrk::testing::LabelName<AccessorHost>);
 
 // "Debugging" from user code: read and set through the class and through each emulation module,
 // all one switch, which gates the lines of all three classes.
 TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModule) {
-    auto scenario = Start(2023.03);
+    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK",
                             "ConsoleApplicationNSApplicationExtensionZRK",

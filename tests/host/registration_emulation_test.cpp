@@ -5,13 +5,14 @@
 // reaches the accessor through every module that was registered.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -36,21 +37,13 @@ struct StartUp {
 };
 
 // One start-up on a fresh image with allocation `refused` (counted from 1; 0 refuses none).
-std::optional<StartUp> StartWith(double hostVersion, int64_t refused,
-                                 const std::vector<std::string>& extended) {
-    simhost::Settings settings;
-    settings.hostVersion = hostVersion;
+StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::string>& extended) {
     simhost::RunOptions options;
     options.refuseAllocation = refused;
-    std::string error;
-    std::optional<simhost::Scenario> scenario =
-        simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
-    if (!scenario) {
-        ADD_FAILURE() << "cannot start the testable plug-in: " << error;
-        return std::nullopt;
-    }
-    const zrk::PlatformSeam& seam = *scenario->plugin().seam();
-    simhost::Host& host = scenario->host();
+    simhost::Scenario scenario = zrk::testing::StartScenario(
+        ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(hostVersion, zrk::testing::DebugLog::kOff), options);
+    const zrk::PlatformSeam& seam = *scenario.plugin().seam();
+    simhost::Host& host = scenario.host();
     StartUp result;
     result.lines = host.debugLines();
     for (const simhost::Registration& r : host.registrations()) result.registered.push_back(r.name);
@@ -81,18 +74,16 @@ TEST(RegistrationEmulationTest, ARefusedAllocationCostsOnlyTheExtensionThatNeede
         SCOPED_TRACE(h.hostVersion);
         // Every allocation of the start-up belongs to a module the host keeps: record, method
         // array, the one declaration and the name, extension after extension.
-        std::optional<StartUp> whole = StartWith(h.hostVersion, 0, h.extended);
-        ASSERT_TRUE(whole.has_value());
+        const StartUp whole = StartWith(h.hostVersion, 0, h.extended);
         const int64_t modules = static_cast<int64_t>(h.extended.size());
-        EXPECT_EQ(whole->allocations, modules * kAllocationsPerModule);
-        EXPECT_EQ(whole->lines, Lines{});
-        EXPECT_EQ(whole->reachable, h.extended);
-        EXPECT_EQ(whole->faults, Lines{});
+        EXPECT_EQ(whole.allocations, modules * kAllocationsPerModule);
+        EXPECT_EQ(whole.lines, Lines{});
+        EXPECT_EQ(whole.reachable, h.extended);
+        EXPECT_EQ(whole.faults, Lines{});
 
-        for (int64_t k = 1; k <= whole->allocations; ++k) {
+        for (int64_t k = 1; k <= whole.allocations; ++k) {
             SCOPED_TRACE("allocation " + std::to_string(k));
-            std::optional<StartUp> run = StartWith(h.hostVersion, k, h.extended);
-            ASSERT_TRUE(run.has_value());
+            const StartUp run = StartWith(h.hostVersion, k, h.extended);
             const size_t failed = static_cast<size_t>((k - 1) / kAllocationsPerModule);
             std::vector<std::string> registered = classes;
             std::vector<std::string> reachable;
@@ -101,14 +92,14 @@ TEST(RegistrationEmulationTest, ARefusedAllocationCostsOnlyTheExtensionThatNeede
                 registered.push_back(h.extended[i] + "NSApplicationExtensionZRK");
                 reachable.push_back(h.extended[i]);
             }
-            EXPECT_EQ(run->lines, Lines{kAllocationLines[(k - 1) % kAllocationsPerModule]});
-            EXPECT_EQ(run->registered, registered);
-            EXPECT_EQ(run->reachable, reachable);
+            EXPECT_EQ(run.lines, Lines{kAllocationLines[(k - 1) % kAllocationsPerModule]});
+            EXPECT_EQ(run.registered, registered);
+            EXPECT_EQ(run.reachable, reachable);
             // What is still live is exactly what the registered modules hold: two blocks and two
             // texts each.
-            EXPECT_EQ(run->liveBlocks, 2 * (modules - 1));
-            EXPECT_EQ(run->liveTexts, 2 * (modules - 1));
-            EXPECT_EQ(run->faults, Lines{});
+            EXPECT_EQ(run.liveBlocks, 2 * (modules - 1));
+            EXPECT_EQ(run.liveTexts, 2 * (modules - 1));
+            EXPECT_EQ(run.faults, Lines{});
         }
     }
 }

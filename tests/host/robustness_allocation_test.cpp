@@ -15,6 +15,8 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -43,21 +45,13 @@ struct StartUp {
     Lines faults;
 };
 
-std::optional<StartUp> StartWith(std::optional<double> version, bool debug, int64_t refused) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    settings.debug = debug;
+StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
     simhost::RunOptions options;
     options.refuseAllocation = refused;
-    std::string error;
-    std::optional<simhost::Scenario> scenario =
-        simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
-    if (!scenario) {
-        ADD_FAILURE() << "cannot start the testable plug-in: " << error;
-        return std::nullopt;
-    }
-    const zrk::PlatformSeam& seam = *scenario->plugin().seam();
-    simhost::Host& host = scenario->host();
+    simhost::Scenario scenario = zrk::testing::StartScenario(
+        ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(version, zrk::testing::DebugLog{debug}), options);
+    const zrk::PlatformSeam& seam = *scenario.plugin().seam();
+    simhost::Host& host = scenario.host();
     StartUp result;
     result.allocations = seam.allocations;
     result.liveBlocks = seam.liveBlocks;
@@ -88,50 +82,47 @@ TEST(RobustnessAllocationTest, EveryAllocationOfTheStartUpRefusedInTurn) {
         for (bool debug : {false, true}) {
             SCOPED_TRACE("host " + (version ? std::to_string(*version) : std::string("without version")) +
                          (debug ? ", debug" : ""));
-            const std::optional<StartUp> complete = StartWith(version, debug, 0);
-            ASSERT_TRUE(complete.has_value());
-            EXPECT_EQ(complete->faults, Lines{});
-            EXPECT_EQ(complete->liveBlocks, complete->keptBlocks);
-            EXPECT_EQ(complete->liveTexts, complete->keptTexts);
+            const StartUp complete = StartWith(version, debug, 0);
+            EXPECT_EQ(complete.faults, Lines{});
+            EXPECT_EQ(complete.liveBlocks, complete.keptBlocks);
+            EXPECT_EQ(complete.liveTexts, complete.keptTexts);
             const auto modules =
-                std::count_if(complete->registered.begin(), complete->registered.end(), IsModule);
+                std::count_if(complete.registered.begin(), complete.registered.end(), IsModule);
 
             int64_t refused = 1;
             for (;; ++refused) {
                 SCOPED_TRACE("allocation " + std::to_string(refused) + " refused");
-                const std::optional<StartUp> run = StartWith(version, debug, refused);
-                ASSERT_TRUE(run.has_value());
-                if (run->allocations < refused) {
+                const StartUp run = StartWith(version, debug, refused);
+                if (run.allocations < refused) {
                     // Nothing was refused: the complete start-up again.
-                    EXPECT_EQ(run->lines, complete->lines);
-                    EXPECT_EQ(run->registered, complete->registered);
-                    EXPECT_EQ(run->faults, Lines{});
+                    EXPECT_EQ(run.lines, complete.lines);
+                    EXPECT_EQ(run.registered, complete.registered);
+                    EXPECT_EQ(run.faults, Lines{});
                     break;
                 }
                 // Exactly one line more than the complete start-up, and it names the allocation.
-                ASSERT_EQ(run->lines.size(), complete->lines.size() + 1);
-                Lines rest = run->lines;
+                ASSERT_EQ(run.lines.size(), complete.lines.size() + 1);
+                Lines rest = run.lines;
                 const auto extra = std::find_first_of(rest.begin(), rest.end(), kAllocationLines.begin(),
                                                       kAllocationLines.end());
                 ASSERT_NE(extra, rest.end());
                 rest.erase(extra);
-                EXPECT_EQ(rest, complete->lines);
+                EXPECT_EQ(rest, complete.lines);
                 // Exactly one module fewer; everything else registered in order.
-                ASSERT_EQ(run->registered.size() + 1, complete->registered.size());
-                const auto differs = std::mismatch(run->registered.begin(), run->registered.end(),
-                                                   complete->registered.begin());
+                ASSERT_EQ(run.registered.size() + 1, complete.registered.size());
+                const auto differs =
+                    std::mismatch(run.registered.begin(), run.registered.end(), complete.registered.begin());
                 EXPECT_TRUE(IsModule(*differs.second)) << *differs.second;
-                EXPECT_TRUE(std::equal(differs.first, run->registered.end(), differs.second + 1));
-                EXPECT_EQ(std::count_if(run->registered.begin(), run->registered.end(), IsModule),
-                          modules - 1);
+                EXPECT_TRUE(std::equal(differs.first, run.registered.end(), differs.second + 1));
+                EXPECT_EQ(std::count_if(run.registered.begin(), run.registered.end(), IsModule), modules - 1);
                 // Nothing of the failed module is left; the kept ones answer user code.
-                EXPECT_EQ(run->liveBlocks, run->keptBlocks);
-                EXPECT_EQ(run->liveTexts, run->keptTexts);
-                EXPECT_EQ(run->unreachable, std::vector<std::string>{});
-                EXPECT_EQ(run->faults, Lines{});
+                EXPECT_EQ(run.liveBlocks, run.keptBlocks);
+                EXPECT_EQ(run.liveTexts, run.keptTexts);
+                EXPECT_EQ(run.unreachable, std::vector<std::string>{});
+                EXPECT_EQ(run.faults, Lines{});
             }
             // The sweep refused every allocation the complete start-up makes, and no more.
-            EXPECT_EQ(refused - 1, complete->allocations);
+            EXPECT_EQ(refused - 1, complete.allocations);
         }
     }
 }

@@ -5,15 +5,18 @@
 // the release entry points themselves, when withheld, may leave the library's references held.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/entry_points.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/declaration.h"
 #include "simhost/host.h"
+#include "tests/support/host_settings.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -23,25 +26,13 @@ using simhost::Reference;
 using simhost::Value;
 using Lines = std::vector<std::string>;
 
-const char* const kEntryPoints[] = {
-    "REALGetRBVersion",
-    "RegisterPluginVersion",
-    "REALinRuntime",
-    "PluginRegisterClass",
-    "PluginRegisterClassExtension",
-    "PluginRegisterModule",
-    "REALBuildString",
-    "REALBuildStringWithEncoding",
-    "REALSetStringEncoding",
-    "REALConvertString",
-    "REALUnlockString",
-    "PluginNewInstance",
-    "REALSetPropValueString",
-    "REALSetPropValueInteger",
-    "RuntimeRaiseException",
-    "REALUnlockObject",
-    "RuntimeArrayCreateSingleDimBoundedArray",
-};
+// Every entry point a host offers: the two REALPluginMain asks for directly, then the lazily bound
+// ones in the order of the generated list.
+std::vector<std::string> AllEntryPoints() {
+    std::vector<std::string> names = {zrk::kREALGetRBVersionName, zrk::kRegisterPluginVersionName};
+    names.insert(names.end(), std::begin(zrk::kHostEntryNames), std::end(zrk::kHostEntryNames));
+    return names;
+}
 
 struct Outcome {
     std::vector<std::string> registered;  // names, in order
@@ -115,23 +106,15 @@ std::string Shown(const simhost::RaisedException& raised) {
 }
 
 Outcome Exercise(double version, const std::set<std::string>& withheld) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    settings.debug = true;
+    simhost::Settings settings = zrk::testing::HostAt(version, zrk::testing::DebugLog::kOn);
     settings.withheld = withheld;
-    std::string error;
-    std::optional<simhost::Scenario> scenario =
-        simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error);
+    simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     Outcome outcome;
-    if (!scenario) {
-        ADD_FAILURE() << error;
-        return outcome;
-    }
-    Host& host = scenario->host();
+    Host& host = scenario.host();
     // The registrations are copied first: user code does not register anything, but the list is
     // the host's own.
     const std::vector<simhost::Registration> registrations = host.registrations();
-    const zrk::PlatformSeam* seam = scenario->plugin().seam();
+    const zrk::PlatformSeam* seam = scenario.plugin().seam();
     outcome.leftBlocks = seam->liveBlocks;
     outcome.leftTexts = seam->liveTexts;
     for (const simhost::Registration& r : registrations) {
@@ -199,13 +182,10 @@ Expected Without(const std::string& entry, double version, const Outcome& comple
 }
 
 std::vector<std::string> KindsOf(double version) {
-    simhost::Settings settings;
-    settings.hostVersion = version;
-    std::string error;
-    auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error);
+    simhost::Scenario scenario = zrk::testing::StartScenario(
+        ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(version, zrk::testing::DebugLog::kOff));
     std::vector<std::string> kinds;
-    if (!scenario) return kinds;
-    for (const simhost::Registration& r : scenario->host().registrations()) {
+    for (const simhost::Registration& r : scenario.host().registrations()) {
         kinds.push_back(r.kind == simhost::RegistrationKind::kClass       ? "class"
                         : r.kind == simhost::RegistrationKind::kExtension ? "extension"
                                                                           : "module");
@@ -247,11 +227,11 @@ TEST(RobustnessWithheldTest, EachEntryPointWithheldGivesItsNeutralOutcome) {
         ASSERT_EQ(kinds.size(), complete.registered.size());
         ASSERT_FALSE(complete.raised.empty());  // the refusing constructors and terminate raise
         EXPECT_EQ(complete.faults, Lines{});
-        for (const char* entry : kEntryPoints) {
-            SCOPED_TRACE(std::string(entry) + " withheld on " + std::to_string(version));
+        for (const std::string& entry : AllEntryPoints()) {
+            SCOPED_TRACE(entry + " withheld on " + std::to_string(version));
             const std::set<std::string> withheld{entry};
             const Outcome outcome = Exercise(version, withheld);
-            if (std::string(entry) == "REALGetRBVersion") {
+            if (entry == zrk::kREALGetRBVersionName) {
                 // A host that cannot tell its version is the oldest host: exactly a 0.0 host.
                 const Outcome oldest = Exercise(0.0, {});
                 EXPECT_EQ(outcome.registered, oldest.registered);
@@ -283,12 +263,11 @@ TEST(RobustnessWithheldTest, EachEntryPointWithheldGivesItsNeutralOutcome) {
             EXPECT_EQ(outcome.leftBlocks, 0);
             EXPECT_EQ(outcome.leftTexts, 0);
             // The raises' message strings and instances cannot go back to such a host, and it says so.
-            const bool release =
-                std::string(entry) == "REALUnlockString" || std::string(entry) == "REALUnlockObject";
+            const bool release = entry == "REALUnlockString" || entry == "REALUnlockObject";
             EXPECT_EQ(!outcome.faults.empty(), release);
             // Nothing the library writes depends on a missing entry point; with fewer registrations
             // fewer members announce themselves, in the same order.
-            if (std::string(entry).rfind("PluginRegister", 0) == 0) {
+            if (entry.rfind("PluginRegister", 0) == 0) {
                 EXPECT_TRUE(IsSubsequence(outcome.lines, complete.lines));
             } else {
                 EXPECT_EQ(outcome.lines, complete.lines);
@@ -298,7 +277,8 @@ TEST(RobustnessWithheldTest, EachEntryPointWithheldGivesItsNeutralOutcome) {
 }
 
 TEST(RobustnessWithheldTest, AHostWithoutAnyEntryPointLoadsTheLibraryAndRegistersNothing) {
-    const std::set<std::string> all(std::begin(kEntryPoints), std::end(kEntryPoints));
+    const std::vector<std::string> names = AllEntryPoints();
+    const std::set<std::string> all(names.begin(), names.end());
     for (double version : kVersions) {
         SCOPED_TRACE(version);
         const Outcome outcome = Exercise(version, all);

@@ -2,20 +2,16 @@
 // line and a second call of REALPluginMain, each on a freshly loaded plug-in.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "simhost/host.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 simhost::Scenario Start(const simhost::Settings& settings, const simhost::RunOptions& options = {}) {
-    std::string error;
-    auto scenario = simhost::Scenario::Run(ZRK_TESTABLE_PLUGIN_PATH, settings, &error, options);
-    // gtest reports an exception escaping a test body as that test's failure, with its text.
-    if (!scenario) throw std::runtime_error("cannot load the plug-in: " + error);
-    return std::move(*scenario);
+    return zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings, options);
 }
 
 std::vector<std::string> RegistrationNames(const simhost::Host& host) {

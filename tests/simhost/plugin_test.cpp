@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -91,10 +92,8 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
         settings.debug = true;
         simhost::RunOptions options;
         options.captureStandardError = way.captureStandardError;
-        std::string error;
-        auto scenario = Scenario::Run(way.path, settings, &error, options);
-        ASSERT_TRUE(scenario.has_value()) << error;
-        simhost::Host& host = scenario->host();
+        Scenario scenario = zrk::testing::StartScenario(way.path, settings, options);
+        simhost::Host& host = scenario.host();
         ASSERT_FALSE(host.debugLines().empty());
         EXPECT_EQ(host.debugLines().front(),
                   "Loading NSApplication in Xojo 2023.03 and plugin SDK version 13...");
@@ -117,10 +116,8 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
 }
 
 TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
-    std::string error;
-    auto scenario = Scenario::Run(ZRK_PLUGIN_PATH, simhost::Settings{}, &error);
-    ASSERT_TRUE(scenario.has_value()) << error;
-    simhost::Host& host = scenario->host();
+    Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, simhost::Settings{});
+    simhost::Host& host = scenario.host();
     zrk::HostObject app = host.CreateInstance("NSApplicationZRK");
     simhost::Value windows = host.CallMethod(app, "windows");
     EXPECT_EQ(host.Describe(windows), "array#1 kind 4 bound -1 (0 elements)");

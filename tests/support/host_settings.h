@@ -1,0 +1,21 @@
+// The settings most scenarios differ in: the host's version and whether the debug log is on.
+#pragma once
+
+#include <optional>
+
+#include "simhost/host.h"
+
+namespace zrk::testing {
+
+// Spelled out at every call, since tests of the same topic need it on as often as off.
+enum class DebugLog : bool { kOff = false, kOn = true };
+
+// A host of `version` (nullopt: one without REALGetRBVersion) that is otherwise complete.
+inline simhost::Settings HostAt(std::optional<double> version, DebugLog debug) {
+    simhost::Settings settings;
+    settings.hostVersion = version;
+    settings.debug = debug == DebugLog::kOn;
+    return settings;
+}
+
+}  // namespace zrk::testing
