@@ -2,10 +2,10 @@
 //
 // It offers the seventeen entry points through a resolver, records every call the plug-in makes
 // into it, models host strings, objects, exceptions and arrays with the references the plug-in
-// owns, checks what a real host relies on (each breach is one text in faults()), captures the debug
-// lines, and acts as compiled user code: create instances, read and assign properties, call
-// methods. It shares only the interface headers with the library (records, entry point
-// signatures, the platform seam) and never links the library's code.
+// owns, checks what a real host relies on (each breach is one text in faults()) and captures the
+// debug lines. Compiled user code acts on it through UserCode (simhost/user_code.h). It shares only
+// the interface headers with the library (records, entry point signatures, the platform seam) and
+// never links the library's code.
 //
 // One Host is active at a time: the resolver and every entry point are plain C functions, so they
 // reach the host through one process-wide pointer, set by the constructor.
@@ -97,8 +97,8 @@ struct Reference {
 // or a reference. Also what user code passes as an argument or assigns.
 using Value = std::variant<std::monostate, bool, int64_t, double, Reference>;
 
-// Bad input from user code: an unknown class or member, a wrong number of arguments, a value of the
-// wrong kind. The host's own checks of the plug-in never throw; they go to faults().
+// Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
+// value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -190,38 +190,12 @@ class Host {
     // "NSDockTileZRK#3": stable across runs.
     std::string Describe(const Value& value) const;
 
-    // Acting as compiled user code. Throws UsageError for unknown classes or members and for
-    // arguments that do not fit the declaration.
-    // A new instance of a registered class: data area of the registered dataSize, zero-filled; the
-    // class constructor, then a parameterless "Constructor" method when the class has one.
-    HostObject CreateInstance(std::string_view className);
-    void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
-    // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
-    // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
-    // and assign like properties.
-    Value GetProperty(HostObject instance, std::string_view name);
-    void SetProperty(HostObject instance, std::string_view name, const Value& value);
-    // Shared members of a class, or the members of a registered module named in its place.
-    Value GetSharedProperty(std::string_view className, std::string_view name);
-    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
-    // A member is named by its name, or by its whole declaration where overloads share a name.
-    Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
-    Value CallSharedMethod(std::string_view className, std::string_view member,
-                           const std::vector<Value>& args = {});
-    // A method added to a host class ("Application"): through a class extension, or through a
-    // module method whose first parameter "extends" that class. The host's own object of that
-    // class is passed first.
-    Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
-                              const std::vector<Value>& args = {});
-    // A string held by user code, to pass as an argument or assign.
-    HostString NewUserString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
-
     struct Model;  // the host's inner state (strings, objects, arrays, registered names)
 
   private:
     friend struct EntryPoints;
     friend class PluginCallScope;
-    friend struct UserCode;
+    friend struct MemberCalls;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
 

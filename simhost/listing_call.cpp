@@ -7,6 +7,7 @@
 
 #include "simhost/declaration.h"
 #include "simhost/text_format.h"
+#include "simhost/user_code.h"
 
 namespace simhost {
 namespace {
@@ -119,18 +120,16 @@ class Parser {
     size_t pos_ = 0;
 };
 
-Value ToValue(Host& host, const Literal& literal) {
+Value ToValue(UserCode& user, const Literal& literal) {
     struct Visitor {
-        Host& host;
+        UserCode& user;
         Value operator()(Nil) const { return Reference{}; }
         Value operator()(bool b) const { return b; }
         Value operator()(int64_t i) const { return i; }
         Value operator()(double d) const { return d; }
-        Value operator()(const std::string& s) const {
-            return Reference{host.NewUserString(s, kEncodingUTF8)};
-        }
+        Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
     };
-    return std::visit(Visitor{host}, literal);
+    return std::visit(Visitor{user}, literal);
 }
 
 const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
@@ -299,6 +298,7 @@ std::string EncodingLabel(std::optional<Encoding> encoding) {
 void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                    const CallOptions& options, std::string* out) {
     Transcript transcript(host, options, out);
+    UserCode user(host);
     std::vector<HostObject> alive;
     HostObject instance = nullptr;
     std::string instanceClass;
@@ -309,16 +309,16 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
         transcript.Begin();
         try {
             std::vector<Value> arguments;
-            for (const Literal& literal : statement.arguments) arguments.push_back(ToValue(host, literal));
+            for (const Literal& literal : statement.arguments) arguments.push_back(ToValue(user, literal));
             std::optional<Value> result;
             bool assigned = false;
             if (statement.kind == Statement::Kind::kNew) {
-                HostObject created = host.CreateInstance(statement.target);
+                HostObject created = user.CreateInstance(statement.target);
                 if (transcript.Effects()) {
                     // The creation raised: user code never sees the object, and the host lets it go.
                     transcript.Line("  no instance: the creation raised; " +
                                     host.Describe(Reference{created}) + " is destroyed");
-                    host.DestroyInstance(created);
+                    user.DestroyInstance(created);
                     transcript.Effects();
                     continue;
                 }
@@ -334,36 +334,36 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
                         result = ReadsLikeProperty(registration, false, statement.member)
-                                     ? host.GetProperty(instance, statement.member)
-                                     : host.CallMethod(instance, statement.member);
+                                     ? user.GetProperty(instance, statement.member)
+                                     : user.CallMethod(instance, statement.member);
                         break;
                     case Statement::Kind::kAssign:
-                        host.SetProperty(instance, statement.member, arguments.front());
+                        user.SetProperty(instance, statement.member, arguments.front());
                         assigned = true;
                         break;
                     default:
-                        result = host.CallMethod(instance, statement.member, arguments);
+                        result = user.CallMethod(instance, statement.member, arguments);
                 }
             } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
                         result = ReadsLikeProperty(registration, true, statement.member)
-                                     ? host.GetSharedProperty(statement.target, statement.member)
-                                     : host.CallSharedMethod(statement.target, statement.member);
+                                     ? user.GetSharedProperty(statement.target, statement.member)
+                                     : user.CallSharedMethod(statement.target, statement.member);
                         break;
                     case Statement::Kind::kAssign:
-                        host.SetSharedProperty(statement.target, statement.member, arguments.front());
+                        user.SetSharedProperty(statement.target, statement.member, arguments.front());
                         assigned = true;
                         break;
                     default:
-                        result = host.CallSharedMethod(statement.target, statement.member, arguments);
+                        result = user.CallSharedMethod(statement.target, statement.member, arguments);
                 }
             } else {
                 if (statement.kind == Statement::Kind::kAssign) {
                     throw UsageError("no registered class \"" + statement.target +
                                      "\" with a shared property \"" + statement.member + "\"");
                 }
-                result = host.CallExtensionMethod(statement.target, statement.member, arguments);
+                result = user.CallExtensionMethod(statement.target, statement.member, arguments);
             }
             if (transcript.Effects()) continue;  // the exception replaces the result for user code
             if (assigned) {
@@ -385,7 +385,7 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
         for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
             transcript.Begin();
             std::string name = host.Describe(Reference{*it});
-            host.DestroyInstance(*it);
+            user.DestroyInstance(*it);
             transcript.Line("  " + name + " destroyed");
             transcript.Effects();
         }

@@ -1,5 +1,5 @@
-// The host acting as compiled user code: instances of the registered classes, their properties
-// and methods, shared members and the methods added to the host's own classes.
+// User code acting on the host model: instances of the registered classes, their properties and
+// methods, shared members and the methods added to the host's own classes.
 //
 // Calling conventions, as this host fixes them for each kind of member (the instance or the
 // extended object first, then the declared parameters in order):
@@ -10,6 +10,8 @@
 //   shared property, read / assign                                 fn() -> value / fn(value)
 //   shared method                                                  fn(parameters...)
 //   class extension method, module method with "extends"          fn(object, parameters...)
+#include "simhost/user_code.h"
+
 #include <cstring>
 
 #include "simhost/host_model.h"
@@ -88,12 +90,13 @@ const PropertyDefinition* FindProperty(const PropertyDefinition* properties, uin
 
 }  // namespace
 
-// The user-code side of the host, kept out of Host's header.
-struct UserCode {
+// Finding members and calling into the plug-in, for UserCode and for the entry points that set a
+// property of a plug-in class instance.
+struct MemberCalls {
     Host& host;
     Host::Model& model;
 
-    explicit UserCode(Host& h) : host(h), model(*h.model_) {}
+    explicit MemberCalls(Host& h) : host(h), model(*h.model_) {}
 
     ObjectRecord& Instance(HostObject instance) {
         ObjectRecord* record = instance != nullptr ? model.FindObject(instance) : nullptr;
@@ -387,7 +390,7 @@ ObjectRecord* Host::Model::Instantiate(std::string_view className, bool libraryO
     ObjectRecord* object = NewObject(c->name, c->dataSize);
     object->pluginClass = c;
     (libraryOwned ? object->info.libraryReferences : object->info.hostHolds) = 1;
-    UserCode(host).Construct(*object);
+    MemberCalls(host).Construct(*object);
     return object;
 }
 
@@ -404,8 +407,8 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
     const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
     if (p == nullptr || p->setter.IsNull() || TypeOf(p->type ? p->type : "") != ValueType::kReference)
         return false;
-    UserCode(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property,
-                          Reference{value});
+    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property,
+                             Reference{value});
     return true;
 }
 
@@ -421,22 +424,22 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
     ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
         return false;
-    UserCode(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
     return true;
 }
 
-HostObject Host::CreateInstance(std::string_view className) {
-    UserCode user(*this);
+HostObject UserCode::CreateInstance(std::string_view className) {
+    MemberCalls user(host_);
     user.Class(className);
-    return static_cast<HostObject>(static_cast<void*>(model_->Instantiate(className, false)->block.get()));
+    return static_cast<HostObject>(static_cast<void*>(user.model.Instantiate(className, false)->block.get()));
 }
 
-void Host::DestroyInstance(HostObject instance) {
-    UserCode user(*this);
+void UserCode::DestroyInstance(HostObject instance) {
+    MemberCalls user(host_);
     ObjectRecord& object = user.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
-    std::vector<NativeArgument> self{UserCode::Word(instance)};
+    std::vector<NativeArgument> self{MemberCalls::Word(instance)};
     if (!c.destructor.IsNull())
         user.Call(c.destructor, self, ValueType::kNone, object.info.className + " destructor");
     // The host lets go of what the instance's fields held.
@@ -447,66 +450,66 @@ void Host::DestroyInstance(HostObject instance) {
         if (p.offset < 0 || static_cast<uint64_t>(p.offset) + sizeof(void*) > object.info.dataSize) continue;
         void* held = nullptr;
         std::memcpy(&held, object.info.data + p.offset, sizeof held);
-        model_->Unhold(held);
+        user.model.Unhold(held);
     }
     object.destroyed = true;
     object.info.hostHolds = 0;
 }
 
-Value Host::GetProperty(HostObject instance, std::string_view name) {
-    UserCode user(*this);
+Value UserCode::GetProperty(HostObject instance, std::string_view name) {
+    MemberCalls user(host_);
     ObjectRecord& object = user.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     return user.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
 }
 
-void Host::SetProperty(HostObject instance, std::string_view name, const Value& value) {
-    UserCode user(*this);
+void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value) {
+    MemberCalls user(host_);
     ObjectRecord& object = user.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     user.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value);
 }
 
-Value Host::GetSharedProperty(std::string_view className, std::string_view name) {
-    UserCode user(*this);
-    UserCode::Shared shared = user.SharedMembers(className);
+Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
+    MemberCalls user(host_);
+    MemberCalls::Shared shared = user.SharedMembers(className);
     return user.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
                      shared.owner, name);
 }
 
-void Host::SetSharedProperty(std::string_view className, std::string_view name, const Value& value) {
-    UserCode user(*this);
-    UserCode::Shared shared = user.SharedMembers(className);
+void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value) {
+    MemberCalls user(host_);
+    MemberCalls::Shared shared = user.SharedMembers(className);
     user.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
                 shared.owner, name, value);
 }
 
-Value Host::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
-    UserCode user(*this);
+Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
+    MemberCalls user(host_);
     ObjectRecord& object = user.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     const MethodDefinition* m = FindMethod(c.methods, c.methodCount, member, c.name);
     if (m == nullptr) throw UsageError(std::string(c.name) + " has no method " + Quoted(member));
-    return user.Invoke(*m, {UserCode::Word(instance)}, 0, args, c.name);
+    return user.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
 }
 
-Value Host::CallSharedMethod(std::string_view className, std::string_view member,
-                             const std::vector<Value>& args) {
-    UserCode user(*this);
-    UserCode::Shared shared = user.SharedMembers(className);
+Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
+                                 const std::vector<Value>& args) {
+    MemberCalls user(host_);
+    MemberCalls::Shared shared = user.SharedMembers(className);
     const MethodDefinition* m = FindMethod(shared.methods, shared.methodCount, member, shared.owner);
     if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
     return user.Invoke(*m, {}, 0, args, shared.owner);
 }
 
-Value Host::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
-                                const std::vector<Value>& args) {
-    UserCode user(*this);
+Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                                    const std::vector<Value>& args) {
+    MemberCalls user(host_);
     const MethodDefinition* found = nullptr;
     size_t skip = 0;
     std::string owner;
     int matches = 0;
-    for (const Registration& r : registrations_) {
+    for (const Registration& r : host_.registrations()) {
         if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
             const auto* c = static_cast<const ClassDefinition*>(r.record);
             if (const MethodDefinition* m = FindMethod(c->methods, c->methodCount, member, r.name)) {
@@ -535,12 +538,13 @@ Value Host::CallExtensionMethod(std::string_view extendedClass, std::string_view
         throw UsageError(std::string(extendedClass) + " has " + std::to_string(matches) +
                          " extension methods " + Quoted(member) + "; name one by its declaration");
     }
-    ObjectRecord& object = model_->ApplicationObject(extendedClass);
-    return user.Invoke(*found, {UserCode::Word(object.block.get())}, skip, args, owner);
+    ObjectRecord& object = user.model.ApplicationObject(extendedClass);
+    return user.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
 }
 
-HostString Host::NewUserString(std::string_view bytes, Encoding encoding) {
-    return reinterpret_cast<HostString>(model_->NewString(std::string(bytes), encoding, false));
+HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {
+    return reinterpret_cast<HostString>(
+        MemberCalls(host_).model.NewString(std::string(bytes), encoding, false));
 }
 
 }  // namespace simhost

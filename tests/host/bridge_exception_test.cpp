@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
@@ -60,9 +61,10 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
         SCOPED_TRACE(c.label);
         simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, c.settings);
         simhost::Host& host = scenario.host();
+        simhost::UserCode user(host);
         const size_t startupCalls = host.calls().size();
 
-        host.CreateInstance("NSServiceProviderZRK");
+        user.CreateInstance("NSServiceProviderZRK");
 
         std::vector<std::string> calls;
         for (size_t i = startupCalls; i < host.calls().size(); ++i) calls.push_back(host.calls()[i].entry);
@@ -112,9 +114,10 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
         };
         simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
         simhost::Host& host = scenario.host();
+        simhost::UserCode user(host);
         const size_t startupLines = host.debugLines().size();
 
-        host.CreateInstance("NSServiceProviderZRK");
+        user.CreateInstance("NSServiceProviderZRK");
 
         ASSERT_EQ(host.raised().size(), 2u);
         EXPECT_EQ(host.raised()[0].className, c.firstClass);

@@ -16,6 +16,7 @@
 
 #include "host/platform.h"
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/case_table.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
@@ -25,6 +26,7 @@ namespace {
 using simhost::Host;
 using simhost::HostObject;
 using simhost::Reference;
+using simhost::UserCode;
 using simhost::Value;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
@@ -40,8 +42,8 @@ simhost::Scenario Start(const simhost::Settings& settings, const char* pluginPat
     return zrk::testing::StartScenario(pluginPath, settings);
 }
 
-void SetDebugging(Host& host, bool on) {
-    host.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on});
+void SetDebugging(UserCode& user, bool on) {
+    user.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on});
 }
 
 // The lines a step wrote.
@@ -208,7 +210,7 @@ const MemberCase kDockTileCases[] = {
 // Arguments and assigned values that are not empty, so that a member keeping or reading them would
 // show: a live object of this library, true, 7 and a user string.
 struct Arguments {
-    Host& host;
+    UserCode& user;
     HostObject object;
 
     Value Make(char letter) const {
@@ -220,7 +222,7 @@ struct Arguments {
             case 'i':
                 return int64_t{7};
             case 's':
-                return Reference{host.NewUserString("Window 1")};
+                return Reference{user.NewString("Window 1")};
         }
         ADD_FAILURE() << "unknown argument letter " << letter;
         return {};
@@ -233,10 +235,11 @@ struct Arguments {
 };
 
 // Runs one table against `instance`, or against the class's shared members when it is null.
-void RunTable(Host& host, const char* className, HostObject instance, const MemberCase* cases, size_t count,
-              const Arguments& arguments) {
+void RunTable(UserCode& user, const char* className, HostObject instance, const MemberCase* cases,
+              size_t count, const Arguments& arguments) {
+    Host& host = user.host();
     for (bool debug : {true, false}) {
-        SetDebugging(host, debug);
+        SetDebugging(user, debug);
         for (size_t i = 0; i < count; ++i) {
             const MemberCase& c = cases[i];
             SCOPED_TRACE(std::string(className) + "." + c.member +
@@ -244,14 +247,14 @@ void RunTable(Host& host, const char* className, HostObject instance, const Memb
             Value result;
             const Lines lines = LinesOf(host, [&] {
                 if (c.op == Op::kCall) {
-                    result = instance ? host.CallMethod(instance, c.member, arguments.All(c.args))
-                                      : host.CallSharedMethod(className, c.member, arguments.All(c.args));
+                    result = instance ? user.CallMethod(instance, c.member, arguments.All(c.args))
+                                      : user.CallSharedMethod(className, c.member, arguments.All(c.args));
                     return;
                 }
                 if (c.op == Op::kAssignThenRead)
-                    host.SetProperty(instance, c.member, arguments.Make(c.args[0]));
-                result = instance ? host.GetProperty(instance, c.member)
-                                  : host.GetSharedProperty(className, c.member);
+                    user.SetProperty(instance, c.member, arguments.Make(c.args[0]));
+                result = instance ? user.GetProperty(instance, c.member)
+                                  : user.GetSharedProperty(className, c.member);
             });
             EXPECT_EQ(host.Describe(result), c.result);
             EXPECT_EQ(lines, c.logName ? Logged(debug, {c.logName}) : Lines{});
@@ -263,36 +266,39 @@ void RunTable(Host& host, const char* className, HostObject instance, const Memb
 TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnlyInDebugMode) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
-    HostObject app = host.CreateInstance("NSApplicationZRK");
-    HostObject tile = host.CreateInstance("NSDockTileZRK");
-    const Arguments arguments{host, tile};
-    RunTable(host, "NSApplicationZRK", app, kNSApplicationCases, std::size(kNSApplicationCases), arguments);
-    RunTable(host, "NSApplicationZRK", nullptr, kNSApplicationSharedCases,
+    UserCode user(host);
+    HostObject app = user.CreateInstance("NSApplicationZRK");
+    HostObject tile = user.CreateInstance("NSDockTileZRK");
+    const Arguments arguments{user, tile};
+    RunTable(user, "NSApplicationZRK", app, kNSApplicationCases, std::size(kNSApplicationCases), arguments);
+    RunTable(user, "NSApplicationZRK", nullptr, kNSApplicationSharedCases,
              std::size(kNSApplicationSharedCases), arguments);
-    host.DestroyInstance(tile);
-    host.DestroyInstance(app);
+    user.DestroyInstance(tile);
+    user.DestroyInstance(app);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
-    HostObject tile = host.CreateInstance("NSDockTileZRK");
-    HostObject other = host.CreateInstance("NSDockTileZRK");
-    RunTable(host, "NSDockTileZRK", tile, kDockTileCases, std::size(kDockTileCases), Arguments{host, other});
-    host.DestroyInstance(other);
-    host.DestroyInstance(tile);
+    UserCode user(host);
+    HostObject tile = user.CreateInstance("NSDockTileZRK");
+    HostObject other = user.CreateInstance("NSDockTileZRK");
+    RunTable(user, "NSDockTileZRK", tile, kDockTileCases, std::size(kDockTileCases), Arguments{user, other});
+    user.DestroyInstance(other);
+    user.DestroyInstance(tile);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
-    HostObject app = host.CreateInstance("NSApplicationZRK");
-    SetDebugging(host, true);
+    UserCode user(host);
+    HostObject app = user.CreateInstance("NSApplicationZRK");
+    SetDebugging(user, true);
     for (int round = 0; round < 2; ++round) {
         Value result;
-        EXPECT_EQ(LinesOf(host, [&] { result = host.CallMethod(app, "windows"); }), Lines{});
+        EXPECT_EQ(LinesOf(host, [&] { result = user.CallMethod(app, "windows"); }), Lines{});
         const void* address = std::get<Reference>(result).address;
         const simhost::ArrayInfo* array = host.FindArray(address);
         ASSERT_NE(array, nullptr) << host.Describe(result);
@@ -304,7 +310,7 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
     const auto created = host.callsTo("RuntimeArrayCreateSingleDimBoundedArray");
     ASSERT_EQ(created.size(), 2u);
     EXPECT_NE(created[0], created[1]);
-    host.DestroyInstance(app);
+    user.DestroyInstance(app);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
@@ -313,27 +319,29 @@ TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
     settings.withheld = {"RuntimeArrayCreateSingleDimBoundedArray"};
     auto scenario = Start(settings);
     Host& host = scenario.host();
-    HostObject app = host.CreateInstance("NSApplicationZRK");
-    SetDebugging(host, true);
+    UserCode user(host);
+    HostObject app = user.CreateInstance("NSApplicationZRK");
+    SetDebugging(user, true);
     Value result;
-    EXPECT_EQ(LinesOf(host, [&] { result = host.CallMethod(app, "windows"); }), Lines{});
+    EXPECT_EQ(LinesOf(host, [&] { result = user.CallMethod(app, "windows"); }), Lines{});
     EXPECT_EQ(host.Describe(result), "nil");
-    host.DestroyInstance(app);
+    user.DestroyInstance(app);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
+    UserCode user(host);
     for (const char* className : {"NSApplicationZRK", "NSDockTileZRK", "NSServiceProviderZRK"}) {
         SCOPED_TRACE(className);
-        HostObject instance = host.CreateInstance(className);
-        EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), "0");
+        HostObject instance = user.CreateInstance(className);
+        EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), "0");
         for (int64_t value : {int64_t{42}, int64_t{-1}, int64_t{1} << 40, int64_t{0}}) {
-            host.SetProperty(instance, "Handle", Value{value});
-            EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), std::to_string(value));
+            user.SetProperty(instance, "Handle", Value{value});
+            EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), std::to_string(value));
         }
-        host.DestroyInstance(instance);
+        user.DestroyInstance(instance);
     }
     EXPECT_EQ(host.Finish(), Lines{});
 }
@@ -355,14 +363,15 @@ TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMod
     };
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
+    UserCode user(host);
     for (bool debug : {true, false}) {
-        SetDebugging(host, debug);
+        SetDebugging(user, debug);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.className) + (debug ? " debug" : ""));
             HostObject instance = nullptr;
-            EXPECT_EQ(LinesOf(host, [&] { instance = host.CreateInstance(c.className); }),
+            EXPECT_EQ(LinesOf(host, [&] { instance = user.CreateInstance(c.className); }),
                       debug ? c.created : Lines{});
-            EXPECT_EQ(LinesOf(host, [&] { host.DestroyInstance(instance); }), debug ? c.destroyed : Lines{});
+            EXPECT_EQ(LinesOf(host, [&] { user.DestroyInstance(instance); }), debug ? c.destroyed : Lines{});
         }
     }
     EXPECT_EQ(host.Finish(), Lines{});
@@ -400,14 +409,15 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
             SCOPED_TRACE(std::string(c.label) + (debug ? " debug" : ""));
             auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
             Host& host = scenario.host();
+            UserCode user(host);
             LineClock clock(scenario);
-            HostObject instance = host.CreateInstance(c.className);
-            host.SetProperty(instance, "Handle", Value{c.handle});
-            SetDebugging(host, debug);
+            HostObject instance = user.CreateInstance(c.className);
+            user.SetProperty(instance, "Handle", Value{c.handle});
+            SetDebugging(user, debug);
             const size_t raisedBefore = host.raised().size();
             const size_t callsBefore = host.calls().size();
 
-            const Lines lines = LinesOf(host, [&] { host.CallMethod(instance, c.member); });
+            const Lines lines = LinesOf(host, [&] { user.CallMethod(instance, c.member); });
             EXPECT_EQ(lines, Logged(debug, {c.logName}));
             const std::vector<simhost::RaisedException> raised(host.raised().begin() + raisedBefore,
                                                                host.raised().end());
@@ -432,8 +442,8 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
                     EXPECT_LE(clock.lines.back().second, clock.FirstCall("PluginNewInstance", callsBefore));
                 }
             }
-            EXPECT_EQ(host.Describe(host.GetProperty(instance, "Handle")), std::to_string(c.handle));
-            host.DestroyInstance(instance);
+            EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), std::to_string(c.handle));
+            user.DestroyInstance(instance);
             EXPECT_EQ(host.Finish(), Lines{});
         }
     }
@@ -444,10 +454,11 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
     Host& host = scenario.host();
+    UserCode user(host);
     LineClock clock(scenario);
-    SetDebugging(host, true);
+    SetDebugging(user, true);
     HostObject provider = nullptr;
-    const Lines lines = LinesOf(host, [&] { provider = host.CreateInstance("NSServiceProviderZRK"); });
+    const Lines lines = LinesOf(host, [&] { provider = user.CreateInstance("NSServiceProviderZRK"); });
     EXPECT_EQ(lines, (Lines{"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"}));
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, kUnsupported);
@@ -457,7 +468,7 @@ TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     ASSERT_EQ(clock.lines.size(), 2u);
     EXPECT_LE(clock.lines[1].second, clock.FirstCall("PluginNewInstance"));
     EXPECT_NE(clock.FirstCall("RuntimeRaiseException"), std::string::npos);
-    if (provider != nullptr) host.DestroyInstance(provider);
+    if (provider != nullptr) user.DestroyInstance(provider);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
@@ -478,8 +489,9 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
         settings.missingClasses = c.missing;
         auto scenario = Start(settings);
         Host& host = scenario.host();
-        HostObject app = host.CreateInstance("NSApplicationZRK");
-        host.CallMethod(app, "terminate");
+        UserCode user(host);
+        HostObject app = user.CreateInstance("NSApplicationZRK");
+        user.CallMethod(app, "terminate");
         if (c.raisedClass == nullptr) {
             EXPECT_TRUE(host.raised().empty());
         } else {
@@ -488,7 +500,7 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
             ASSERT_TRUE(host.raised()[0].message.has_value());
             EXPECT_EQ(host.raised()[0].message->bytes, kTerminateMessage);
         }
-        host.DestroyInstance(app);
+        user.DestroyInstance(app);
         EXPECT_EQ(host.Finish(), Lines{});
     }
 }
@@ -508,20 +520,21 @@ class ClassesAccessorTest : public ::testing::TestWithParam<AccessorHost> {};
 TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplication) {
     auto scenario = Start(HostAt(GetParam().version, DebugLog::kOff));
     Host& host = scenario.host();
+    UserCode user(host);
     for (bool debug : {true, false}) {
-        SetDebugging(host, debug);
+        SetDebugging(user, debug);
         for (const std::string& className : GetParam().classes) {
             SCOPED_TRACE(className + (debug ? " debug" : ""));
             Value result;
             EXPECT_EQ(
-                LinesOf(host, [&] { result = host.CallExtensionMethod(className, "NSApplicationZRK"); }),
+                LinesOf(host, [&] { result = user.CallExtensionMethod(className, "NSApplicationZRK"); }),
                 Logged(debug, {"sharedApplication"}));
             EXPECT_EQ(host.Describe(result), "nil");
         }
     }
     // Below 2021.03 DesktopApplication gains nothing.
     if (GetParam().classes.size() == 2) {
-        EXPECT_THROW(host.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"), simhost::UsageError);
+        EXPECT_THROW(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"), simhost::UsageError);
     }
     EXPECT_EQ(host.Finish(), Lines{});
 }
@@ -541,29 +554,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModule) {
     auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
+    UserCode user(host);
     const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK",
                             "ConsoleApplicationNSApplicationExtensionZRK",
                             "DesktopApplicationNSApplicationExtensionZRK"};
-    HostObject app = host.CreateInstance("NSApplicationZRK");
+    HostObject app = user.CreateInstance("NSApplicationZRK");
     for (const char* setter : owners) {
         for (bool on : {true, false}) {
             SCOPED_TRACE(std::string(setter) + (on ? " true" : " false"));
-            EXPECT_EQ(LinesOf(host, [&] { host.SetSharedProperty(setter, "Debugging", Value{on}); }),
+            EXPECT_EQ(LinesOf(host, [&] { user.SetSharedProperty(setter, "Debugging", Value{on}); }),
                       Lines{});
             for (const char* reader : owners) {
-                EXPECT_EQ(host.Describe(host.GetSharedProperty(reader, "Debugging")), on ? "true" : "false")
+                EXPECT_EQ(host.Describe(user.GetSharedProperty(reader, "Debugging")), on ? "true" : "false")
                     << reader;
             }
             EXPECT_EQ(LinesOf(host,
                               [&] {
-                                  host.CallMethod(app, "postEvent", {Reference{}, Value{false}});
+                                  user.CallMethod(app, "postEvent", {Reference{}, Value{false}});
                               }),
                       Logged(on, {"postEvent"}));
-            EXPECT_EQ(LinesOf(host, [&] { host.CallExtensionMethod("Application", "NSApplicationZRK"); }),
+            EXPECT_EQ(LinesOf(host, [&] { user.CallExtensionMethod("Application", "NSApplicationZRK"); }),
                       Logged(on, {"sharedApplication"}));
         }
     }
-    host.DestroyInstance(app);
+    user.DestroyInstance(app);
     EXPECT_EQ(host.Finish(), Lines{});
 }
 

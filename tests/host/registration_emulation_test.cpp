@@ -11,6 +11,7 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
@@ -44,6 +45,7 @@ StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::st
         ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(hostVersion, zrk::testing::DebugLog::kOff), options);
     const zrk::PlatformSeam& seam = *scenario.plugin().seam();
     simhost::Host& host = scenario.host();
+    simhost::UserCode user(host);
     StartUp result;
     result.lines = host.debugLines();
     for (const simhost::Registration& r : host.registrations()) result.registered.push_back(r.name);
@@ -52,7 +54,7 @@ StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::st
     result.liveTexts = seam.liveTexts;
     for (const std::string& name : extended) {
         try {
-            host.CallExtensionMethod(name, "NSApplicationZRK");
+            user.CallExtensionMethod(name, "NSApplicationZRK");
             result.reachable.push_back(name);
         } catch (const simhost::UsageError&) {
         }

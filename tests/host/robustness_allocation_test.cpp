@@ -15,6 +15,7 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
@@ -52,6 +53,7 @@ StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
         ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(version, zrk::testing::DebugLog{debug}), options);
     const zrk::PlatformSeam& seam = *scenario.plugin().seam();
     simhost::Host& host = scenario.host();
+    simhost::UserCode user(host);
     StartUp result;
     result.allocations = seam.allocations;
     result.liveBlocks = seam.liveBlocks;
@@ -66,7 +68,7 @@ StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
         const std::string extended =
             r.name.substr(0, r.name.size() - std::string("NSApplicationExtensionZRK").size());
         try {
-            host.CallExtensionMethod(extended, "NSApplicationZRK");
+            user.CallExtensionMethod(extended, "NSApplicationZRK");
         } catch (const simhost::UsageError&) {
             result.unreachable.push_back(extended);
         }

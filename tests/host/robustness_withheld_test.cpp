@@ -15,6 +15,7 @@
 #include "registration/definitions.h"
 #include "simhost/declaration.h"
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
@@ -23,6 +24,7 @@ namespace {
 using simhost::Host;
 using simhost::HostObject;
 using simhost::Reference;
+using simhost::UserCode;
 using simhost::Value;
 using Lines = std::vector<std::string>;
 
@@ -61,7 +63,7 @@ Value ArgumentFor(const std::string& type) {
 }
 
 // Reads, assigns and calls every member of one method array as user code would.
-void ExerciseMethods(Host& host, const std::string& owner, HostObject instance,
+void ExerciseMethods(UserCode& user, const std::string& owner, HostObject instance,
                      const zrk::MethodDefinition* methods, uint64_t count, Outcome& outcome) {
     for (uint64_t i = 0; methods != nullptr && i < count; ++i) {
         const zrk::MethodDefinition& m = methods[i];
@@ -71,32 +73,32 @@ void ExerciseMethods(Host& host, const std::string& owner, HostObject instance,
         Value result;
         if (propertyLike) {
             if (!m.setter.IsNull()) {
-                instance ? host.SetProperty(instance, parsed.name, ArgumentFor(parsed.resultType))
-                         : host.SetSharedProperty(owner, parsed.name, ArgumentFor(parsed.resultType));
+                instance ? user.SetProperty(instance, parsed.name, ArgumentFor(parsed.resultType))
+                         : user.SetSharedProperty(owner, parsed.name, ArgumentFor(parsed.resultType));
             }
-            result = instance ? host.GetProperty(instance, parsed.name)
-                              : host.GetSharedProperty(owner, parsed.name);
+            result = instance ? user.GetProperty(instance, parsed.name)
+                              : user.GetSharedProperty(owner, parsed.name);
         } else {
             std::vector<Value> arguments;
             for (const simhost::Parameter& p : parsed.parameters) arguments.push_back(ArgumentFor(p.type));
-            result = instance ? host.CallMethod(instance, declaration, arguments)
-                              : host.CallSharedMethod(owner, declaration, arguments);
+            result = instance ? user.CallMethod(instance, declaration, arguments)
+                              : user.CallSharedMethod(owner, declaration, arguments);
         }
-        outcome.answers.push_back(owner + "." + declaration + " -> " + host.Describe(result));
+        outcome.answers.push_back(owner + "." + declaration + " -> " + user.host().Describe(result));
     }
 }
 
-void ExerciseProperties(Host& host, const std::string& owner, HostObject instance,
+void ExerciseProperties(UserCode& user, const std::string& owner, HostObject instance,
                         const zrk::PropertyDefinition* properties, uint64_t count, Outcome& outcome) {
     for (uint64_t i = 0; properties != nullptr && i < count; ++i) {
         const zrk::PropertyDefinition& p = properties[i];
         if (!p.setter.IsNull()) {
-            instance ? host.SetProperty(instance, p.name, ArgumentFor(p.type))
-                     : host.SetSharedProperty(owner, p.name, ArgumentFor(p.type));
+            instance ? user.SetProperty(instance, p.name, ArgumentFor(p.type))
+                     : user.SetSharedProperty(owner, p.name, ArgumentFor(p.type));
         }
         const Value result =
-            instance ? host.GetProperty(instance, p.name) : host.GetSharedProperty(owner, p.name);
-        outcome.answers.push_back(owner + "." + p.name + " -> " + host.Describe(result));
+            instance ? user.GetProperty(instance, p.name) : user.GetSharedProperty(owner, p.name);
+        outcome.answers.push_back(owner + "." + p.name + " -> " + user.host().Describe(result));
     }
 }
 
@@ -111,6 +113,7 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
     simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     Outcome outcome;
     Host& host = scenario.host();
+    UserCode user(host);
     // The registrations are copied first: user code does not register anything, but the list is
     // the host's own.
     const std::vector<simhost::Registration> registrations = host.registrations();
@@ -130,22 +133,22 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
         if (r.kind == simhost::RegistrationKind::kClass) {
             const auto& c = *static_cast<const zrk::ClassDefinition*>(r.record);
             // Creating a service provider raises; the instance exists all the same.
-            HostObject instance = host.CreateInstance(r.name);
+            HostObject instance = user.CreateInstance(r.name);
             instances.push_back(instance);
-            ExerciseProperties(host, r.name, instance, c.properties, c.propertyCount, outcome);
-            ExerciseMethods(host, r.name, instance, c.methods, c.methodCount, outcome);
-            ExerciseMethods(host, r.name, nullptr, c.sharedMethods, c.sharedMethodCount, outcome);
-            ExerciseProperties(host, r.name, nullptr, c.sharedProperties, c.sharedPropertyCount, outcome);
+            ExerciseProperties(user, r.name, instance, c.properties, c.propertyCount, outcome);
+            ExerciseMethods(user, r.name, instance, c.methods, c.methodCount, outcome);
+            ExerciseMethods(user, r.name, nullptr, c.sharedMethods, c.sharedMethodCount, outcome);
+            ExerciseProperties(user, r.name, nullptr, c.sharedProperties, c.sharedPropertyCount, outcome);
         } else {
             // The accessor added to a host class, through the extension or the module that emulates it.
             const std::string extended = r.kind == simhost::RegistrationKind::kExtension
                                              ? r.name
                                              : r.name.substr(0, r.name.find("NSApplicationExtensionZRK"));
             outcome.answers.push_back(extended + ".NSApplicationZRK -> " +
-                                      host.Describe(host.CallExtensionMethod(extended, "NSApplicationZRK")));
+                                      host.Describe(user.CallExtensionMethod(extended, "NSApplicationZRK")));
         }
     }
-    for (HostObject instance : instances) host.DestroyInstance(instance);
+    for (HostObject instance : instances) user.DestroyInstance(instance);
     for (const simhost::RaisedException& raised : host.raised()) outcome.raised.push_back(Shown(raised));
     outcome.lines = host.debugLines();
     outcome.faults = host.Finish();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -138,10 +139,11 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
         EXPECT_EQ(application->methodCount, 45u);
 
         // Creating a service provider needs entry points the start-up never bound.
-        zrk::HostObject provider = host.CreateInstance("NSServiceProviderZRK");
+        simhost::UserCode user(host);
+        zrk::HostObject provider = user.CreateInstance("NSServiceProviderZRK");
         ASSERT_EQ(host.raised().size(), 1u);
         EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
-        if (provider != nullptr) host.DestroyInstance(provider);
+        if (provider != nullptr) user.DestroyInstance(provider);
         EXPECT_EQ(host.Finish(), std::vector<std::string>{});
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ TEST(SimhostReferencesTest, LeaksAndReleasesTooManyAreFaults) {
          },
          {"leaked: string#2 \"x\" 0x08000100 (1 reference)"}},
         {"user's string released by the library",
-         [] { Entry<zrk::REALUnlockStringFn>("REALUnlockString")(Host::Current()->NewUserString("u")); },
+         [] {
+             Entry<zrk::REALUnlockStringFn>("REALUnlockString")(
+                 simhost::UserCode(*Host::Current()).NewString("u"));
+         },
          {"REALUnlockString: string#1 released twice"}},
         {"exception object released twice",
          [] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
         options.captureStandardError = way.captureStandardError;
         Scenario scenario = zrk::testing::StartScenario(way.path, settings, options);
         simhost::Host& host = scenario.host();
+        simhost::UserCode user(host);
         ASSERT_FALSE(host.debugLines().empty());
         EXPECT_EQ(host.debugLines().front(),
                   "Loading NSApplication in Xojo 2023.03 and plugin SDK version 13...");
@@ -108,9 +110,9 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
             EXPECT_EQ(host.debugLines(), *firstLines);
         }
         // Lines written from user code are captured the same way as those of the start-up.
-        zrk::HostObject tile = host.CreateInstance("NSDockTileZRK");
+        zrk::HostObject tile = user.CreateInstance("NSDockTileZRK");
         EXPECT_EQ(host.debugLines().back(), "ZRK Debug: NSDockTileConstructor");
-        host.DestroyInstance(tile);
+        user.DestroyInstance(tile);
         EXPECT_EQ(host.Finish(), Lines{});
     }
 }
@@ -118,13 +120,14 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
 TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
     Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, simhost::Settings{});
     simhost::Host& host = scenario.host();
-    zrk::HostObject app = host.CreateInstance("NSApplicationZRK");
-    simhost::Value windows = host.CallMethod(app, "windows");
+    simhost::UserCode user(host);
+    zrk::HostObject app = user.CreateInstance("NSApplicationZRK");
+    simhost::Value windows = user.CallMethod(app, "windows");
     EXPECT_EQ(host.Describe(windows), "array#1 kind 4 bound -1 (0 elements)");
-    EXPECT_EQ(host.CallMethod(app, "runModalForWindow", {simhost::Reference{}}), simhost::Value{int64_t{-1}});
-    EXPECT_EQ(host.Describe(host.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber")), "0.0");
-    host.SetProperty(app, "Handle", int64_t{9});
-    host.CallMethod(app, "Constructor");
+    EXPECT_EQ(user.CallMethod(app, "runModalForWindow", {simhost::Reference{}}), simhost::Value{int64_t{-1}});
+    EXPECT_EQ(host.Describe(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber")), "0.0");
+    user.SetProperty(app, "Handle", int64_t{9});
+    user.CallMethod(app, "Constructor");
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
     EXPECT_EQ(host.Finish(), Lines{});

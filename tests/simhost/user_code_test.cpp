@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simhost/host.h"
+#include "simhost/user_code.h"
 
 namespace {
 
@@ -154,10 +155,11 @@ class SimhostUserCodeTest : public ::testing::Test {
 
     Probe probe_;
     Host host_;
+    simhost::UserCode user_{host_};
 };
 
 TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48BytesIn) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
+    HostObject probe = user_.CreateInstance("ProbeZRK");
     const simhost::ObjectInfo* info = host_.FindObject(probe);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kInstanceHeaderSize);
@@ -166,78 +168,78 @@ TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48Bytes
     EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"constructor ProbeZRK#1", "Constructor ProbeZRK#1"}));
 
-    host_.DestroyInstance(probe);
+    user_.DestroyInstance(probe);
     EXPECT_EQ(gEvents.back(), "destructor ProbeZRK#1");
-    EXPECT_THROW(host_.GetProperty(probe, "Count"), UsageError);
+    EXPECT_THROW(user_.GetProperty(probe, "Count"), UsageError);
     EXPECT_TRUE(host_.Finish().empty());
 }
 
 TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatItKeeps) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
-    host_.SetProperty(probe, "count", int64_t{-2});  // names are matched as the host language does
+    HostObject probe = user_.CreateInstance("ProbeZRK");
+    user_.SetProperty(probe, "count", int64_t{-2});  // names are matched as the host language does
     int64_t field = 0;
     std::memcpy(&field, host_.FindObject(probe)->data, sizeof field);
     EXPECT_EQ(field, -2);
-    EXPECT_EQ(host_.GetProperty(probe, "Count"), Value{int64_t{-2}});
+    EXPECT_EQ(user_.GetProperty(probe, "Count"), Value{int64_t{-2}});
 
-    HostString label = host_.NewUserString("tag");
-    host_.SetProperty(probe, "Label", Reference{label});
-    EXPECT_EQ(host_.GetProperty(probe, "Label"), Value{Reference{label}});
+    HostString label = user_.NewString("tag");
+    user_.SetProperty(probe, "Label", Reference{label});
+    EXPECT_EQ(user_.GetProperty(probe, "Label"), Value{Reference{label}});
     EXPECT_EQ(host_.FindString(label)->hostHolds, 2);  // user code's and the field's
-    host_.DestroyInstance(probe);
+    user_.DestroyInstance(probe);
     EXPECT_EQ(host_.FindString(label)->hostHolds, 1);
 
-    HostObject other = host_.CreateInstance("ProbeZRK");
-    host_.SetProperty(other, "Ratio", 0.25);
-    EXPECT_EQ(host_.GetProperty(other, "Ratio"), Value{0.25});
+    HostObject other = user_.CreateInstance("ProbeZRK");
+    user_.SetProperty(other, "Ratio", 0.25);
+    EXPECT_EQ(user_.GetProperty(other, "Ratio"), Value{0.25});
     EXPECT_TRUE(host_.Finish().empty());
 }
 
 TEST_F(SimhostUserCodeTest, MixedArgumentsArriveInPlaceAndTheResultHasTheDeclaredType) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
-    HostString label = host_.NewUserString("x");
-    Value result = host_.CallMethod(probe, "Mix", {int64_t{3}, 1.5, true, Reference{label}});
+    HostObject probe = user_.CreateInstance("ProbeZRK");
+    HostString label = user_.NewString("x");
+    Value result = user_.CallMethod(probe, "Mix", {int64_t{3}, 1.5, true, Reference{label}});
     EXPECT_EQ(result, Value{5.5});
     EXPECT_EQ(gEvents.back(), "Mix ProbeZRK#1 3 1.500000 1 string#1 \"x\" 0x08000100");
-    EXPECT_EQ(host_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}}), Value{int64_t{42}});
-    host_.SetSharedProperty("ProbeZRK", "On", true);
-    EXPECT_EQ(host_.GetSharedProperty("ProbeZRK", "On"), Value{true});
+    EXPECT_EQ(user_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}}), Value{int64_t{42}});
+    user_.SetSharedProperty("ProbeZRK", "On", true);
+    EXPECT_EQ(user_.GetSharedProperty("ProbeZRK", "On"), Value{true});
     EXPECT_TRUE(host_.Finish().empty());
 }
 
 TEST_F(SimhostUserCodeTest, OverloadsAreNamedByDeclaration) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
-    EXPECT_THROW(host_.CallMethod(probe, "Pick", {int64_t{1}}), UsageError);
-    EXPECT_EQ(host_.CallMethod(probe, "Pick(value as Integer) as Integer", {int64_t{1}}), Value{int64_t{1}});
-    EXPECT_EQ(host_.CallMethod(probe, "Pick(value as Boolean) as Integer", {false}), Value{int64_t{2}});
+    HostObject probe = user_.CreateInstance("ProbeZRK");
+    EXPECT_THROW(user_.CallMethod(probe, "Pick", {int64_t{1}}), UsageError);
+    EXPECT_EQ(user_.CallMethod(probe, "Pick(value as Integer) as Integer", {int64_t{1}}), Value{int64_t{1}});
+    EXPECT_EQ(user_.CallMethod(probe, "Pick(value as Boolean) as Integer", {false}), Value{int64_t{2}});
 }
 
 TEST_F(SimhostUserCodeTest, UserCodeMistakesAreUsageErrors) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
+    HostObject probe = user_.CreateInstance("ProbeZRK");
     const struct {
         const char* label;
         std::function<void()> call;
     } cases[] = {
-        {"unknown class", [&] { host_.CreateInstance("NoSuchZRK"); }},
-        {"unknown method", [&] { host_.CallMethod(probe, "Nope"); }},
-        {"unknown property", [&] { host_.GetProperty(probe, "Nope"); }},
-        {"too few arguments", [&] { host_.CallMethod(probe, "Mix", {int64_t{1}}); }},
+        {"unknown class", [&] { user_.CreateInstance("NoSuchZRK"); }},
+        {"unknown method", [&] { user_.CallMethod(probe, "Nope"); }},
+        {"unknown property", [&] { user_.GetProperty(probe, "Nope"); }},
+        {"too few arguments", [&] { user_.CallMethod(probe, "Mix", {int64_t{1}}); }},
         {"Integer for Double",
          [&] {
-             host_.CallMethod(probe, "Mix", {int64_t{1}, int64_t{2}, true, Reference{}});
+             user_.CallMethod(probe, "Mix", {int64_t{1}, int64_t{2}, true, Reference{}});
          }},
-        {"Boolean property given Integer", [&] { host_.SetSharedProperty("ProbeZRK", "On", int64_t{1}); }},
-        {"a method is not a property", [&] { host_.GetProperty(probe, "Mix"); }},
+        {"Boolean property given Integer", [&] { user_.SetSharedProperty("ProbeZRK", "On", int64_t{1}); }},
+        {"a method is not a property", [&] { user_.GetProperty(probe, "Mix"); }},
         {"a string as the instance",
-         [&] { host_.CallMethod(reinterpret_cast<HostObject>(host_.NewUserString("s")), "Make"); }},
+         [&] { user_.CallMethod(reinterpret_cast<HostObject>(user_.NewString("s")), "Make"); }},
     };
     for (const auto& c : cases) EXPECT_THROW(c.call(), UsageError) << c.label;
     EXPECT_TRUE(host_.Finish().empty());
 }
 
 TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryOwnedIt) {
-    HostObject probe = host_.CreateInstance("ProbeZRK");
-    Value made = host_.CallMethod(probe, "Make");
+    HostObject probe = user_.CreateInstance("ProbeZRK");
+    Value made = user_.CallMethod(probe, "Make");
     ASSERT_TRUE(std::holds_alternative<Reference>(made));
     const simhost::StringInfo* info = host_.FindString(std::get<Reference>(made).address);
     ASSERT_NE(info, nullptr);
@@ -245,20 +247,20 @@ TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryO
     EXPECT_EQ(info->hostHolds, 1);
     EXPECT_EQ(host_.Describe(made), "string#1 \"made\" no encoding");
 
-    HostString mine = host_.NewUserString("mine");
-    host_.CallMethod(probe, "Echo", {Reference{mine}});
+    HostString mine = user_.NewString("mine");
+    user_.CallMethod(probe, "Echo", {Reference{mine}});
     EXPECT_EQ(host_.Finish(),
               std::vector<std::string>{"ProbeZRK.Echo returned string#2 without holding a reference to it"});
 }
 
 TEST_F(SimhostUserCodeTest, ExtensionMethodsGetTheHostsOwnApplicationObjectFirst) {
-    EXPECT_EQ(host_.CallExtensionMethod("Application", "Greet", {int64_t{1}}), Value{int64_t{2}});
-    EXPECT_EQ(host_.CallExtensionMethod("ConsoleApplication", "Wave", {int64_t{5}}), Value{int64_t{6}});
-    EXPECT_EQ(host_.CallExtensionMethod("Application", "Greet", {int64_t{2}}), Value{int64_t{3}});
+    EXPECT_EQ(user_.CallExtensionMethod("Application", "Greet", {int64_t{1}}), Value{int64_t{2}});
+    EXPECT_EQ(user_.CallExtensionMethod("ConsoleApplication", "Wave", {int64_t{5}}), Value{int64_t{6}});
+    EXPECT_EQ(user_.CallExtensionMethod("Application", "Greet", {int64_t{2}}), Value{int64_t{3}});
     EXPECT_EQ(gEvents, (std::vector<std::string>{"Greet Application#1 1", "Greet ConsoleApplication#2 5",
                                                  "Greet Application#1 2"}));
-    EXPECT_THROW(host_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
-    EXPECT_THROW(host_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
+    EXPECT_THROW(user_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
+    EXPECT_THROW(user_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
 }
 
 }  // namespace
