@@ -10,7 +10,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -87,7 +86,7 @@ TEST(RaiseHostExceptionTest, OutOfBoundsIsTheRaiseWithThatClass) {
 
 TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
     const struct {
-        const char* name;
+        const char* label;
         const char* className;
         std::set<std::string> missing;
     } cases[] = {
@@ -95,7 +94,7 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
         {"a host without OutOfMemoryException", "OutOfMemoryException", {"OutOfMemoryException"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
         InProcessHost host(settings);
@@ -118,18 +117,22 @@ TEST(RaiseHostExceptionTest, NoInstanceAtAllRaisesNothingAndStillReleasesTheMess
     simhost::Settings noNewInstance = HostAt(2023.03, DebugLog::kOff);
     noNewInstance.withheld = {"PluginNewInstance"};
 
-    for (const auto& [name, settings, entries] : {
-             std::tuple{"neither class", noClass,
-                        std::vector<std::string>{"REALBuildStringWithEncoding", "PluginNewInstance",
-                                                 "PluginNewInstance", "REALUnlockString"}},
-             std::tuple{"no PluginNewInstance", noNewInstance,
-                        std::vector<std::string>{"REALBuildStringWithEncoding", "REALUnlockString"}},
-         }) {
-        SCOPED_TRACE(name);
-        InProcessHost host(settings);
+    const struct {
+        const char* label;
+        simhost::Settings settings;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"neither class",
+         noClass,
+         {"REALBuildStringWithEncoding", "PluginNewInstance", "PluginNewInstance", "REALUnlockString"}},
+        {"no PluginNewInstance", noNewInstance, {"REALBuildStringWithEncoding", "REALUnlockString"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InProcessHost host(c.settings);
         zrk::RaiseHostException("OutOfMemoryException", "lost");
         EXPECT_THAT(host->raised(), IsEmpty());
-        EXPECT_EQ(Entries(host.host()), entries);
+        EXPECT_EQ(Entries(host.host()), c.entries);
         EXPECT_THAT(host->debugLines(), IsEmpty());
         EXPECT_THAT(host->Finish(), IsEmpty());
     }
@@ -191,7 +194,7 @@ struct OwnOverflow : std::overflow_error {
 };
 
 struct TranslationCase {
-    const char* name;
+    const char* label;
     std::function<void()> throwIt;
     const char* className;
     std::string message;
@@ -246,7 +249,7 @@ std::vector<TranslationCase> TranslationCases() {
 TEST(BoundaryHandlerTest, EachThrownTypeBecomesItsHostException) {
     for (const TranslationCase& c : TranslationCases()) {
         for (zrk::Encoding encoding : {0x08000100u, 0x0100u}) {
-            SCOPED_TRACE(testing::Message() << c.name << " encoding " << encoding);
+            SCOPED_TRACE(testing::Message() << c.label << " encoding " << encoding);
             InProcessHost host(ThrowingHost(2023.03, c.throwIt));
             EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, encoding), nullptr);
             ASSERT_EQ(host->raised().size(), 1u);
@@ -261,7 +264,7 @@ TEST(BoundaryHandlerTest, EachThrownTypeBecomesItsHostException) {
 
 TEST(BoundaryHandlerTest, ClassesTheHostLacksArriveAsRuntimeException) {
     for (const TranslationCase& c : TranslationCases()) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         simhost::Settings settings = ThrowingHost(2023.03, c.throwIt);
         settings.missingClasses = {"OutOfMemoryException", "OutOfBoundsException", "IllegalCastException"};
         InProcessHost host(settings);

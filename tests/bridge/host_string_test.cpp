@@ -40,7 +40,7 @@ std::vector<std::string> LabelledBuild(double version) {
 const double kHostVersions[] = {2011.99, 2012.0, 2012.5, 2013.0};
 
 struct EncodingCase {
-    const char* name;
+    const char* label;
     std::string bytes;
     zrk::Encoding passed;
     zrk::Encoding built;
@@ -79,7 +79,8 @@ TEST(HostStringTest, EncodingTableOnEveryHostVersion) {
     for (double version : kHostVersions) {
         for (bool debug : {true, false}) {
             for (const EncodingCase& c : kEncodingTable) {
-                SCOPED_TRACE(testing::Message() << c.name << " on " << version << (debug ? " in debug" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.label << " on " << version << (debug ? " in debug" : ""));
                 InProcessHost host(HostAt(version, DebugLog{debug}));
                 zrk::HostString built = zrk::REALBuildUnicodeString(
                     c.bytes.data(), static_cast<int64_t>(c.bytes.size()), c.passed);
@@ -96,7 +97,7 @@ TEST(HostStringTest, EncodingTableOnEveryHostVersion) {
 TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
     const char text[] = "abc";
     const struct {
-        const char* name;
+        const char* label;
         const void* data;
         int64_t count;
         std::vector<std::string> lines;
@@ -115,7 +116,7 @@ TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
     for (double version : kHostVersions) {
         for (zrk::Encoding encoding : {0x0500u, 0x08000100u, 0x0100u, 0x0C000100u}) {
             for (const auto& c : cases) {
-                SCOPED_TRACE(testing::Message() << c.name << " on " << version << " encoding " << encoding);
+                SCOPED_TRACE(testing::Message() << c.label << " on " << version << " encoding " << encoding);
                 for (bool debug : {true, false}) {
                     InProcessHost host(HostAt(version, DebugLog{debug}));
                     EXPECT_EQ(zrk::REALBuildUnicodeString(c.data, c.count, encoding), nullptr);
@@ -324,7 +325,7 @@ std::string Utf16Bytes(const std::vector<uint16_t>& units) {
 }
 
 struct Utf32Case {
-    const char* name;
+    const char* label;
     std::string bytes;            // the UTF-32 text, trailing bytes included
     std::vector<uint16_t> units;  // what the library converts it to before 2013.0
     std::string utf8;             // what the host gives back
@@ -341,7 +342,7 @@ const Utf32Case kUtf32Cases[] = {
 TEST(Utf32Test, ConvertedByTheLibraryBeforeHost2013) {
     for (double version : {2011.99, 2012.0, 2012.5, 2012.99}) {
         for (const Utf32Case& c : kUtf32Cases) {
-            SCOPED_TRACE(testing::Message() << c.name << " on " << version);
+            SCOPED_TRACE(testing::Message() << c.label << " on " << version);
             InProcessHost host(HostAt(version, DebugLog::kOn));
             const int64_t allocationsBefore = zrk::TestSeam().allocations;
             zrk::HostString built =
@@ -367,7 +368,7 @@ TEST(Utf32Test, ConvertedByTheLibraryBeforeHost2013) {
 TEST(Utf32Test, HandedToTheHostFrom2013) {
     for (double version : {2013.0, 2023.03}) {
         for (const Utf32Case& c : kUtf32Cases) {
-            SCOPED_TRACE(testing::Message() << c.name << " on " << version);
+            SCOPED_TRACE(testing::Message() << c.label << " on " << version);
             InProcessHost host(HostAt(version, DebugLog::kOn));
             const int64_t allocationsBefore = zrk::TestSeam().allocations;
             zrk::HostString built =

@@ -10,7 +10,7 @@
 namespace {
 
 struct ConversionCase {
-    const char* name;
+    const char* label;
     std::vector<uint32_t> codePoints;
     std::vector<uint16_t> units;
 };
@@ -28,13 +28,14 @@ const ConversionCase kConversions[] = {
 
 TEST(Utf32ToUtf16, ConvertsEachCodePointAndEndsWithAZeroUnit) {
     for (const ConversionCase& c : kConversions) {
+        SCOPED_TRACE(c.label);
         // Filled with a marker, so that a missing end unit or a write past it shows.
         std::vector<uint16_t> out(2 * c.codePoints.size() + 2, 0xAAAA);
         const size_t written = zrk::UTF32ToUTF16(c.codePoints.data(), c.codePoints.size(), out.data());
-        ASSERT_EQ(written, c.units.size()) << c.name;
-        EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), c.units) << c.name;
-        EXPECT_EQ(out[written], 0) << c.name;
-        EXPECT_EQ(out[written + 1], 0xAAAA) << c.name;
+        ASSERT_EQ(written, c.units.size());
+        EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), c.units);
+        EXPECT_EQ(out[written], 0);
+        EXPECT_EQ(out[written + 1], 0xAAAA);
     }
 }
 

@@ -42,13 +42,14 @@ TEST(NSApplicationConstructorTest, RaisesExactlyWhenTheWholeHandleIsNotZero) {
         {std::numeric_limits<int64_t>::min(), 0x00, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Handle " << c.handle << ", header bytes " << int(c.headerFill));
         InProcessHost host;
         FakeInstance instance(c.handle, c.headerFill);
         const FakeInstance before = instance;
         zrk::nsapplication::Constructor(instance.object());
 
         const auto& raised = host->raised();
-        ASSERT_EQ(raised.size(), c.raises ? 1u : 0u) << c.handle;
+        ASSERT_EQ(raised.size(), c.raises ? 1u : 0u);
         if (c.raises) {
             EXPECT_EQ(raised[0].className, "UnsupportedOperationException");
             ASSERT_TRUE(raised[0].message.has_value());
@@ -57,8 +58,8 @@ TEST(NSApplicationConstructorTest, RaisesExactlyWhenTheWholeHandleIsNotZero) {
             EXPECT_EQ(raised[0].errorNumber, 0);
         }
         // The method leaves the instance as it found it.
-        EXPECT_EQ(std::memcmp(before.bytes, instance.bytes, sizeof before.bytes), 0) << c.handle;
-        EXPECT_EQ(host->Finish(), std::vector<std::string>{}) << c.handle;
+        EXPECT_EQ(std::memcmp(before.bytes, instance.bytes, sizeof before.bytes), 0);
+        EXPECT_EQ(host->Finish(), std::vector<std::string>{});
     }
 }
 

@@ -57,11 +57,12 @@ TEST(DebugLogTest, LongLinesAreCutAfter4095Characters) {
         size_t expected;
     } cases[] = {{4094, 4094}, {4095, 4095}, {4096, 4095}, {5000, 4095}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
         std::string text(c.length, 'x');
         text.back() = 'y';
         zrk::DebugLog("%s", text.c_str());
         ASSERT_FALSE(captured.lines().empty());
-        EXPECT_EQ(captured.lines().back().size(), c.expected) << c.length;
+        EXPECT_EQ(captured.lines().back().size(), c.expected);
         EXPECT_EQ(captured.lines().back(), text.substr(0, c.expected));
     }
     // The prefix counts against the same capacity.

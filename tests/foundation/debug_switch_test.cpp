@@ -32,10 +32,11 @@ TEST(DebugSwitchTest, ZrkDebugValues) {
         {"yes ", false}, {"yess", false}, {"11", false},         {"truee", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("ZRKDEBUG=" + c.value.value_or("(unset)"));
         zrk::gDebugMode = false;
         SetEnvironment(c.value);
         zrk::ReadDebugSwitch();
-        EXPECT_EQ(zrk::gDebugMode, c.on) << "ZRKDEBUG=" << c.value.value_or("(unset)");
+        EXPECT_EQ(zrk::gDebugMode, c.on);
     }
     SetEnvironment(std::nullopt);
     zrk::gDebugMode = false;

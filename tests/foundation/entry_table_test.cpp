@@ -77,8 +77,9 @@ TEST_F(EntryTableTest, BooleanResultIsAnyNonZeroByte) {
         bool expected;
     } cases[] = {{0, false}, {1, true}, {2, true}, {0xFF, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "byte " << int(c.byte));
         ScriptedResolver::runtimeByte = c.byte;
-        EXPECT_EQ(zrk::REALinRuntime(), c.expected) << "byte " << int(c.byte);
+        EXPECT_EQ(zrk::REALinRuntime(), c.expected);
     }
 }
 

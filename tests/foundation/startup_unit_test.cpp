@@ -37,7 +37,10 @@ TEST(SdkVersionTest, DerivedFromHostVersionAtItsBoundaries) {
         {0.0, 9},     {2011.5, 9},   {2011.99, 9},  {2011.9999, 9}, {2012.0, 10},  {2012.99, 10},
         {2013.0, 11}, {2013.02, 11}, {2013.03, 12}, {2013.04, 13},  {2023.03, 13}, {3000.0, 13},
     };
-    for (const auto& c : cases) EXPECT_EQ(zrk::PluginSdkVersionFor(c.host), c.sdk) << c.host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(zrk::PluginSdkVersionFor(c.host), c.sdk);
+    }
 }
 
 TEST(StandardAccessorTest, OnlyAllBitsSetIsTheStandardAccessor) {

@@ -7,9 +7,13 @@
 
 #include "simhost/host.h"
 #include "simhost/user_code.h"
+#include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
 namespace {
+
+using zrk::testing::DebugLog;
+using zrk::testing::HostAt;
 
 simhost::Scenario Start(const simhost::Settings& settings, const simhost::RunOptions& options = {}) {
     return zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings, options);
@@ -30,11 +34,10 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
         {2013.0, 11},      {2013.02, 11}, {2013.03, 12}, {2013.04, 13}, {2023.03, 13},
     };
     for (const auto& c : cases) {
-        simhost::Settings settings;
-        settings.hostVersion = c.host;
-        auto scenario = Start(settings);
+        SCOPED_TRACE(c.host ? std::to_string(*c.host) : "no version");
+        auto scenario = Start(HostAt(c.host, DebugLog::kOff));
         auto& host = scenario.host();
-        EXPECT_EQ(host.reportedSdkVersion(), c.sdk) << c.host.value_or(-1);
+        EXPECT_EQ(host.reportedSdkVersion(), c.sdk);
         EXPECT_EQ(host.askCount("REALGetRBVersion"), 1);
         EXPECT_EQ(host.askCount("RegisterPluginVersion"), 1);
         // RegisterPluginVersion comes before the first registration.
@@ -95,13 +98,13 @@ TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
         {true, true, true, {loading}},  // a host without REALinRuntime counts as the IDE
     };
     for (const auto& c : cases) {
-        simhost::Settings settings;
-        settings.debug = c.debug;
+        SCOPED_TRACE(testing::Message()
+                     << "debug " << c.debug << " runtime " << c.inRuntime << " withheld " << c.withheld);
+        simhost::Settings settings = HostAt(2023.03, DebugLog{c.debug});
         settings.inRuntime = c.inRuntime;
         if (c.withheld) settings.withheld = {"REALinRuntime"};
         auto scenario = Start(settings);
-        EXPECT_EQ(scenario.host().debugLines(), c.lines)
-            << "debug " << c.debug << " runtime " << c.inRuntime << " withheld " << c.withheld;
+        EXPECT_EQ(scenario.host().debugLines(), c.lines);
         // REALinRuntime is asked only in debug mode.
         EXPECT_EQ(scenario.host().askCount("REALinRuntime") > 0, c.debug);
     }

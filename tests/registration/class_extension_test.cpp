@@ -37,7 +37,7 @@ zrk::EnumDefinition gEnum[1] = {};
 int gEventInstance = 0;
 
 struct ExtensionCase {
-    const char* name;
+    const char* label;
     void (*breakIt)(ExtensionUnderTest&);
     Lines lines;
 };
@@ -208,7 +208,7 @@ const ExtensionCase kExtensionCases[] = {
 // On a host that takes extensions directly, so the lines are the checks' alone.
 TEST(ClassExtensionTest, EachFaultGivesItsLinesAndTheRecordIsRegisteredAllTheSame) {
     for (const ExtensionCase& c : kExtensionCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         ExtensionUnderTest extension;
         c.breakIt(extension);
         InProcessHost host({.hostVersion = 2012.5});

@@ -157,7 +157,7 @@ TEST(EmulateExtensionTest, PairsBecomeASetterAndThenAGetter) {
 // ends the emulation (the method checks have said why).
 TEST(EmulateExtensionTest, EachMethodShape) {
     const struct {
-        const char* name;
+        const char* label;
         MethodDefinition method;
         bool registered;
         std::vector<Built> methods;
@@ -194,7 +194,7 @@ TEST(EmulateExtensionTest, EachMethodShape) {
          {"Error: The method Window.0 has nil declaration."}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         ExtensionUnderTest extension;
         extension.methods = {c.method};
         extension.Bind();

@@ -50,9 +50,11 @@ const FlagCase kFlagCases[] = {
 
 TEST(FlagNormalizationTest, FlagWordsByHostVersion) {
     for (const FlagCase& c : kFlagCases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "0x" << c.flags << std::dec << " on " << c.hostVersion);
         const uint32_t once = NormalizeFlagWord(c.flags, c.hostVersion);
-        EXPECT_EQ(once, c.expected) << std::hex << c.flags << " on " << c.hostVersion;
-        EXPECT_EQ(NormalizeFlagWord(once, c.hostVersion), once) << "not idempotent: " << std::hex << c.flags;
+        EXPECT_EQ(once, c.expected);
+        EXPECT_EQ(NormalizeFlagWord(once, c.hostVersion), once) << "not idempotent";
     }
 }
 

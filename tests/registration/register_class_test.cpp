@@ -29,7 +29,7 @@ using Lines = std::vector<std::string>;
 constexpr const char kMethodSafe[] = "ZRK Debug: Console-safe method in console-unsafe class:  Widget, ";
 
 struct ClassCase {
-    const char* name;
+    const char* label;
     void (*breakIt)(ClassUnderTest&);
     Lines lines;
     double hostVersion = 2023.03;
@@ -459,7 +459,7 @@ const ClassCase kClassCases[] = {
 
 TEST(RegisterClassTest, EachFaultGivesItsLinesAndTheRecordIsRegisteredAllTheSame) {
     for (const ClassCase& c : kClassCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         ClassUnderTest widget;
         c.breakIt(widget);
         InProcessHost host({.hostVersion = c.hostVersion});
@@ -502,13 +502,14 @@ TEST(RegisterClassTest, DataSizeIsRoundedUpToSixteenAndTheSdkVersionStamped) {
         uint64_t before, after;
     } cases[] = {{0, 0}, {1, 16}, {8, 16}, {15, 16}, {16, 16}, {17, 32}, {32, 32}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
         ClassUnderTest widget;
         widget.record.dataSize = c.before;
         widget.properties.clear();  // no field to place
         widget.Bind();
         InProcessHost host({.hostVersion = 2012.5});
         zrk::RegisterClass(&widget.record);
-        EXPECT_EQ(widget.record.dataSize, c.after) << c.before;
+        EXPECT_EQ(widget.record.dataSize, c.after);
         EXPECT_EQ(widget.record.version, 10u);
         EXPECT_EQ(host->debugLines(), Lines{});
     }

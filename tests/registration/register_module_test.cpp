@@ -26,7 +26,7 @@ AttributeDefinition gBrokenAttribute[1] = {};
 int gStructure = 0;
 
 struct ModuleCase {
-    const char* name;
+    const char* label;
     void (*breakIt)(ModuleUnderTest&);
     Lines lines;
 };
@@ -161,7 +161,7 @@ const ModuleCase kModuleCases[] = {
 
 TEST(RegisterModuleTest, EachFaultGivesItsLinesAndTheModuleIsRegisteredAllTheSame) {
     for (const ModuleCase& c : kModuleCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         ModuleUnderTest tools;
         c.breakIt(tools);
         InProcessHost host;

@@ -78,10 +78,10 @@ const RewriteCase kRewriteCases[] = {
 
 TEST(RewriteDeclarationTest, DeclarationsAndTheirRewrites) {
     for (const RewriteCase& c : kRewriteCases) {
+        SCOPED_TRACE(std::string(c.declaration ? c.declaration : "(null)") + (c.setter ? " (setter)" : ""));
         InProcessHost host;
         const int64_t texts = zrk::TestSeam().liveTexts;
-        EXPECT_EQ(Rewrite(c.declaration, c.className, c.setter), c.expected)
-            << (c.declaration ? c.declaration : "(null)") << (c.setter ? " (setter)" : "");
+        EXPECT_EQ(Rewrite(c.declaration, c.className, c.setter), c.expected);
         EXPECT_EQ(host->debugLines(), Lines{});
         EXPECT_EQ(zrk::TestSeam().liveTexts, texts);
     }
@@ -103,9 +103,9 @@ TEST(RewriteDeclarationTest, SetterFormsFromTheRewrittenDeclaration) {
         {nullptr, std::nullopt, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.rewritten ? c.rewritten : "(null)");
         InProcessHost host;
-        EXPECT_EQ(Text(HeapText(zrk::FormSetterDeclaration(c.rewritten, "Window"))), c.expected)
-            << (c.rewritten ? c.rewritten : "(null)");
+        EXPECT_EQ(Text(HeapText(zrk::FormSetterDeclaration(c.rewritten, "Window"))), c.expected);
         EXPECT_EQ(host->debugLines(), c.lines);
     }
 }

@@ -40,8 +40,9 @@ TEST(SimhostPluginTest, LoadRefusesWhatIsNotAFreshPlugin) {
         {ZRK_TESTABLE_PLUGIN_PATH, "already loaded in this process"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         std::string error;
-        EXPECT_FALSE(Plugin::Load(c.path, &error).has_value()) << c.path;
+        EXPECT_FALSE(Plugin::Load(c.path, &error).has_value());
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }

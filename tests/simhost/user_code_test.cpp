@@ -233,7 +233,10 @@ TEST_F(SimhostUserCodeTest, UserCodeMistakesAreUsageErrors) {
         {"a string as the instance",
          [&] { user_.CallMethod(reinterpret_cast<HostObject>(user_.NewString("s")), "Make"); }},
     };
-    for (const auto& c : cases) EXPECT_THROW(c.call(), UsageError) << c.label;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THROW(c.call(), UsageError);
+    }
     EXPECT_TRUE(host_.Finish().empty());
 }
 

@@ -1,13 +1,17 @@
-// Case tables, the one way the suites write them.
+// Case tables, written one way in every suite.
 //
-// - A table is a const array of a small struct, one row per case, named kSomethingCases beside
-//   the tests that walk it, or `cases` inside the one test that does. The row's first member,
-//   `const char* label`, names the case in words.
-// - A test walks the rows in a loop, each under SCOPED_TRACE(c.label), so a failure names its row.
-// - Rows become tests of their own (TEST_P over ValuesIn) only where each needs a fresh process:
-//   a freshly loaded image, or a name of its own in ctest. The instances are named by label
-//   (LabelName) and printed by label (a PrintTo beside the row that writes `label`), so test names
-//   stay the same from run to run.
+// - A table is a const array of a small struct, one row per case: at namespace scope (kHosts,
+//   kRaiseCases) when several tests walk it or it is long, as `cases` inside the one test that
+//   walks it otherwise. Rows that need values made at run time come from a function returning the
+//   rows (TranslationCases()).
+// - A row whose values do not say what it is about starts with `const char* label`, naming the case
+//   in words; a row of a few plain values (a host version and the SDK version it gives) needs none.
+// - A test walks the rows in one loop that opens with SCOPED_TRACE of the label, or of the values,
+//   so every failure names its row and the assertions carry no repeated message.
+// - Rows become tests of their own (TEST_P over ValuesIn) only where each needs a fresh process: a
+//   freshly loaded image, or a name of its own in ctest. Such rows have a label; the instances are
+//   named by it (LabelName) and printed by it or by the command they run (a PrintTo beside the
+//   row), so test names stay the same from run to run.
 #pragma once
 
 #include <gtest/gtest.h>
