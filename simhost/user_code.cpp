@@ -429,19 +429,20 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
 }
 
 HostObject UserCode::CreateInstance(std::string_view className) {
-    MemberCalls user(host_);
-    user.Class(className);
-    return static_cast<HostObject>(static_cast<void*>(user.model.Instantiate(className, false)->block.get()));
+    MemberCalls calls(host_);
+    calls.Class(className);
+    return static_cast<HostObject>(
+        static_cast<void*>(calls.model.Instantiate(className, false)->block.get()));
 }
 
 void UserCode::DestroyInstance(HostObject instance) {
-    MemberCalls user(host_);
-    ObjectRecord& object = user.Instance(instance);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
     std::vector<NativeArgument> self{MemberCalls::Word(instance)};
     if (!c.destructor.IsNull())
-        user.Call(c.destructor, self, ValueType::kNone, object.info.className + " destructor");
+        calls.Call(c.destructor, self, ValueType::kNone, object.info.className + " destructor");
     // The host lets go of what the instance's fields held.
     for (uint64_t i = 0; c.properties != nullptr && i < c.propertyCount; ++i) {
         const PropertyDefinition& p = c.properties[i];
@@ -450,61 +451,61 @@ void UserCode::DestroyInstance(HostObject instance) {
         if (p.offset < 0 || static_cast<uint64_t>(p.offset) + sizeof(void*) > object.info.dataSize) continue;
         void* held = nullptr;
         std::memcpy(&held, object.info.data + p.offset, sizeof held);
-        user.model.Unhold(held);
+        calls.model.Unhold(held);
     }
     object.destroyed = true;
     object.info.hostHolds = 0;
 }
 
 Value UserCode::GetProperty(HostObject instance, std::string_view name) {
-    MemberCalls user(host_);
-    ObjectRecord& object = user.Instance(instance);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
-    return user.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
+    return calls.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
 }
 
 void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value) {
-    MemberCalls user(host_);
-    ObjectRecord& object = user.Instance(instance);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
-    user.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value);
+    calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value);
 }
 
 Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
-    MemberCalls user(host_);
-    MemberCalls::Shared shared = user.SharedMembers(className);
-    return user.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                     shared.owner, name);
+    MemberCalls calls(host_);
+    MemberCalls::Shared shared = calls.SharedMembers(className);
+    return calls.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
+                      shared.owner, name);
 }
 
 void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value) {
-    MemberCalls user(host_);
-    MemberCalls::Shared shared = user.SharedMembers(className);
-    user.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                shared.owner, name, value);
+    MemberCalls calls(host_);
+    MemberCalls::Shared shared = calls.SharedMembers(className);
+    calls.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
+                 shared.owner, name, value);
 }
 
 Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
-    MemberCalls user(host_);
-    ObjectRecord& object = user.Instance(instance);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
     const MethodDefinition* m = FindMethod(c.methods, c.methodCount, member, c.name);
     if (m == nullptr) throw UsageError(std::string(c.name) + " has no method " + Quoted(member));
-    return user.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
+    return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
 }
 
 Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
                                  const std::vector<Value>& args) {
-    MemberCalls user(host_);
-    MemberCalls::Shared shared = user.SharedMembers(className);
+    MemberCalls calls(host_);
+    MemberCalls::Shared shared = calls.SharedMembers(className);
     const MethodDefinition* m = FindMethod(shared.methods, shared.methodCount, member, shared.owner);
     if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
-    return user.Invoke(*m, {}, 0, args, shared.owner);
+    return calls.Invoke(*m, {}, 0, args, shared.owner);
 }
 
 Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
                                     const std::vector<Value>& args) {
-    MemberCalls user(host_);
+    MemberCalls calls(host_);
     const MethodDefinition* found = nullptr;
     size_t skip = 0;
     std::string owner;
@@ -538,8 +539,8 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
         throw UsageError(std::string(extendedClass) + " has " + std::to_string(matches) +
                          " extension methods " + Quoted(member) + "; name one by its declaration");
     }
-    ObjectRecord& object = user.model.ApplicationObject(extendedClass);
-    return user.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
+    ObjectRecord& object = calls.model.ApplicationObject(extendedClass);
+    return calls.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {
