@@ -30,6 +30,7 @@ using simhost::UserCode;
 using simhost::Value;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::StartScenario;
 using Lines = std::vector<std::string>;
 
 constexpr const char kUnsupported[] = "UnsupportedOperationException";
@@ -37,10 +38,6 @@ constexpr const char kMacOnly[] = "This class is only supported on Mac Cocoa tar
 constexpr const char kAlreadyInitialized[] = "Constructor called too often. Object is already initialized.";
 constexpr const char kTerminateMessage[] =
     "terminate is only supported on Mac Cocoa target. Call Quit to end the application.";
-
-simhost::Scenario Start(const simhost::Settings& settings, const char* pluginPath = ZRK_PLUGIN_PATH) {
-    return zrk::testing::StartScenario(pluginPath, settings);
-}
 
 void SetDebugging(UserCode& user, bool on) {
     user.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on});
@@ -264,7 +261,7 @@ void RunTable(UserCode& user, const char* className, HostObject instance, const 
 }
 
 TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnlyInDebugMode) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     HostObject app = user.CreateInstance("NSApplicationZRK");
@@ -279,7 +276,7 @@ TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnly
 }
 
 TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     HostObject tile = user.CreateInstance("NSDockTileZRK");
@@ -291,7 +288,7 @@ TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
 }
 
 TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     HostObject app = user.CreateInstance("NSApplicationZRK");
@@ -317,7 +314,7 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
 TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
     simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
     settings.withheld = {"RuntimeArrayCreateSingleDimBoundedArray"};
-    auto scenario = Start(settings);
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
     Host& host = scenario.host();
     UserCode user(host);
     HostObject app = user.CreateInstance("NSApplicationZRK");
@@ -330,7 +327,7 @@ TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
 }
 
 TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     for (const char* className : {"NSApplicationZRK", "NSDockTileZRK", "NSServiceProviderZRK"}) {
@@ -361,7 +358,7 @@ TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMod
          {"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"},
          {"ZRK Debug: NSServiceProviderDestructor"}},
     };
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     for (bool debug : {true, false}) {
@@ -407,7 +404,7 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
     for (bool debug : {true, false}) {
         for (const RaiseCase& c : kRaiseCases) {
             SCOPED_TRACE(std::string(c.label) + (debug ? " debug" : ""));
-            auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
+            auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
             Host& host = scenario.host();
             UserCode user(host);
             LineClock clock(scenario);
@@ -452,7 +449,7 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 // Creating a service provider always ends in the exception, the line of the Constructor method
 // before it.
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff), ZRK_TESTABLE_PLUGIN_PATH);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     LineClock clock(scenario);
@@ -487,7 +484,7 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
         SCOPED_TRACE(c.raisedClass ? c.raisedClass : "nothing");
         simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
-        auto scenario = Start(settings);
+        auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
         Host& host = scenario.host();
         UserCode user(host);
         HostObject app = user.CreateInstance("NSApplicationZRK");
@@ -518,7 +515,7 @@ void PrintTo(const AccessorHost& c, std::ostream* out) {
 class ClassesAccessorTest : public ::testing::TestWithParam<AccessorHost> {};
 
 TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplication) {
-    auto scenario = Start(HostAt(GetParam().version, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(GetParam().version, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     for (bool debug : {true, false}) {
@@ -552,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "Debugging" from user code: read and set through the class and through each emulation module,
 // all one switch, which gates the lines of all three classes.
 TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModule) {
-    auto scenario = Start(HostAt(2023.03, DebugLog::kOff));
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
     const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK",

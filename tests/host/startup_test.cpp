@@ -14,10 +14,7 @@ namespace {
 
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
-
-simhost::Scenario Start(const simhost::Settings& settings, const simhost::RunOptions& options = {}) {
-    return zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings, options);
-}
+using zrk::testing::StartScenario;
 
 std::vector<std::string> RegistrationNames(const simhost::Host& host) {
     std::vector<std::string> names;
@@ -35,7 +32,7 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host ? std::to_string(*c.host) : "no version");
-        auto scenario = Start(HostAt(c.host, DebugLog::kOff));
+        auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, HostAt(c.host, DebugLog::kOff));
         auto& host = scenario.host();
         EXPECT_EQ(host.reportedSdkVersion(), c.sdk);
         EXPECT_EQ(host.askCount("REALGetRBVersion"), 1);
@@ -53,7 +50,7 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
 TEST(StartupTest, NullResolverRegistersAndReportsNothing) {
     simhost::RunOptions options;
     options.nullResolver = true;
-    auto scenario = Start(simhost::Settings{}, options);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, simhost::Settings{}, options);
     auto& host = scenario.host();
     EXPECT_TRUE(host.calls().empty());
     EXPECT_TRUE(host.asks().empty());
@@ -64,7 +61,7 @@ TEST(StartupTest, NullResolverRegistersAndReportsNothing) {
 TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
     simhost::Settings settings;
     settings.hostVersion = std::nullopt;
-    auto scenario = Start(settings);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     auto& host = scenario.host();
     EXPECT_EQ(host.reportedSdkVersion(), 9);
     // No DesktopApplication extension, and extensions registered directly.
@@ -77,7 +74,7 @@ TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
 TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
     simhost::Settings settings;
     settings.withheld = {"RegisterPluginVersion"};
-    auto scenario = Start(settings);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     auto& host = scenario.host();
     EXPECT_FALSE(host.reportedSdkVersion().has_value());
     EXPECT_EQ(host.registrations().size(), 6u);
@@ -103,7 +100,7 @@ TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
         simhost::Settings settings = HostAt(2023.03, DebugLog{c.debug});
         settings.inRuntime = c.inRuntime;
         if (c.withheld) settings.withheld = {"REALinRuntime"};
-        auto scenario = Start(settings);
+        auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
         EXPECT_EQ(scenario.host().debugLines(), c.lines);
         // REALinRuntime is asked only in debug mode.
         EXPECT_EQ(scenario.host().askCount("REALinRuntime") > 0, c.debug);
@@ -114,7 +111,7 @@ TEST(StartupTest, LoadingLineShowsTheVersionWithTwoDecimals) {
     simhost::Settings settings;
     settings.debug = true;
     settings.hostVersion = 2019.1;
-    auto scenario = Start(settings);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     ASSERT_FALSE(scenario.host().debugLines().empty());
     EXPECT_EQ(scenario.host().debugLines().front(),
               "Loading NSApplication in Xojo 2019.10 and plugin SDK version 13...");
@@ -127,7 +124,7 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
         SCOPED_TRACE(second == nullptr ? "null resolver" : "same resolver");
         simhost::Settings settings;
         settings.hostVersion = 2019.01;  // the start-up withholds the last NSApplicationZRK method here
-        auto scenario = Start(settings);
+        auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
         auto& host = scenario.host();
         const auto callsAfterFirst = host.calls().size();
         const auto asksAfterFirst = host.asks().size();
@@ -156,7 +153,7 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
 TEST(StartupTest, CallWithResolverAfterANullOneStartsUpInFull) {
     simhost::RunOptions options;
     options.nullResolver = true;
-    auto scenario = Start(simhost::Settings{}, options);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, simhost::Settings{}, options);
     auto& host = scenario.host();
     ASSERT_TRUE(host.registrations().empty());
 
