@@ -1,6 +1,7 @@
 // The only platform calls of the library: zero-filled fixed blocks, text duplication and the
-// debugger output. Each has one Windows form (platform_windows.cpp) and one stand-in for other
-// systems (platform_posix.cpp); tests reach all of them through the seam below.
+// debugger output. Each wraps one Windows call (platform_windows.cpp) or its stand-in on other
+// systems (platform_posix.cpp) with the seam below (platform_seam.cpp), through which tests reach
+// all of them.
 #pragma once
 
 #include <cstddef>

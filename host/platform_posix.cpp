@@ -1,4 +1,4 @@
-// Stand-in platform layer for systems without the Windows functions: calloc'd blocks, strdup, and
+// Stand-in platform calls for systems without the Windows functions: calloc'd blocks, strdup, and
 // standard error as the debugger output.
 #if !defined(_WIN32)
 
@@ -12,36 +12,23 @@
 
 namespace zrk {
 
-void* PlatformAllocZeroed(size_t size) {
-    if (SeamRefusesAllocation()) return nullptr;
-    void* block = std::calloc(1, size);
-    if (block != nullptr) ++TestSeam().liveBlocks;
-    return block;
+void* NativeAllocZeroed(size_t size) {
+    return std::calloc(1, size);
 }
 
-void PlatformFree(void* block) {
-    if (block != nullptr) --TestSeam().liveBlocks;
+void NativeFree(void* block) {
     std::free(block);
 }
 
-char* PlatformDuplicateText(const char* text) {
-    if (SeamRefusesAllocation()) return nullptr;
-    char* copy = strdup(text);
-    if (copy != nullptr) ++TestSeam().liveTexts;
-    return copy;
+char* NativeDuplicateText(const char* text) {
+    return strdup(text);
 }
 
-void PlatformReleaseText(char* text) {
-    if (text != nullptr) --TestSeam().liveTexts;
+void NativeReleaseText(char* text) {
     std::free(text);
 }
 
-void PlatformDebugOutput(const char* text) {
-    PlatformSeam& seam = TestSeam();
-    if (seam.captureLine != nullptr) {
-        seam.captureLine(text, seam.captureContext);
-        return;
-    }
+void NativeDebugOutput(const char* text) {
     // One writev: the text and the newline that frames it reach the file as a single write.
     char newline = '\n';
     iovec parts[2] = {{const_cast<char*>(text), std::strlen(text)}, {&newline, 1}};

@@ -1,4 +1,4 @@
-// Windows form of the platform layer: GlobalAlloc, GlobalFree, _strdup and OutputDebugStringA.
+// Windows form of the platform calls: GlobalAlloc, GlobalFree, _strdup and OutputDebugStringA.
 #if defined(_WIN32)
 
 #include <cstdlib>
@@ -19,36 +19,23 @@ namespace {
 constexpr unsigned int kGPTR = 0x40;  // GMEM_FIXED | GMEM_ZEROINIT
 }
 
-void* PlatformAllocZeroed(size_t size) {
-    if (SeamRefusesAllocation()) return nullptr;
-    void* block = GlobalAlloc(kGPTR, size);
-    if (block != nullptr) ++TestSeam().liveBlocks;
-    return block;
+void* NativeAllocZeroed(size_t size) {
+    return GlobalAlloc(kGPTR, size);
 }
 
-void PlatformFree(void* block) {
-    if (block != nullptr) --TestSeam().liveBlocks;
+void NativeFree(void* block) {
     GlobalFree(block);
 }
 
-char* PlatformDuplicateText(const char* text) {
-    if (SeamRefusesAllocation()) return nullptr;
-    char* copy = _strdup(text);
-    if (copy != nullptr) ++TestSeam().liveTexts;
-    return copy;
+char* NativeDuplicateText(const char* text) {
+    return _strdup(text);
 }
 
-void PlatformReleaseText(char* text) {
-    if (text != nullptr) --TestSeam().liveTexts;
+void NativeReleaseText(char* text) {
     std::free(text);
 }
 
-void PlatformDebugOutput(const char* text) {
-    PlatformSeam& seam = TestSeam();
-    if (seam.captureLine != nullptr) {
-        seam.captureLine(text, seam.captureContext);
-        return;
-    }
+void NativeDebugOutput(const char* text) {
     OutputDebugStringA(text);
 }
 
