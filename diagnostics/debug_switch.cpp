@@ -2,22 +2,11 @@
 
 #include <cstdlib>
 
+#include "diagnostics/ascii_case.h"
+
 namespace zrk {
 
 constinit bool gDebugMode = false;
-
-namespace {
-
-bool EqualsIgnoringAsciiCase(const char* text, const char* lowerCaseWord) {
-    for (; *lowerCaseWord != '\0'; ++text, ++lowerCaseWord) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != *lowerCaseWord) return false;
-    }
-    return *text == '\0';
-}
-
-}  // namespace
 
 void ReadDebugSwitch() {
     const char* value = std::getenv("ZRKDEBUG");

@@ -1,5 +1,6 @@
 #include "registration/member_checks.h"
 
+#include "diagnostics/ascii_case.h"
 #include "diagnostics/debug_log.h"
 #include "registration/pair_rule.h"
 #include "registration/shown_values.h"
@@ -7,16 +8,6 @@
 namespace zrk {
 
 namespace {
-
-// ASCII only: type names in declarations are plain ASCII.
-bool EqualsIgnoringCase(const char* text, const char* lowerCase) {
-    for (; *lowerCase != '\0'; ++text, ++lowerCase) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != *lowerCase) return false;
-    }
-    return *text == '\0';
-}
 
 // An element's own attribute pair follows the pair rule like the arrays of its owner.
 template <typename Member>
@@ -93,7 +84,7 @@ void CheckProperties(const char* owner, const PropertyDefinition* properties, ui
         } else if (IsStandardAccessor(property.getter)) {
             // The host's own accessor moves 4 or 8 bytes it cannot tell apart from a double's.
             const bool setterIsStandard = IsStandardAccessor(property.setter);
-            if (EqualsIgnoringCase(property.type, "double")) {
+            if (EqualsIgnoringAsciiCase(property.type, "double")) {
                 DebugLog("Error: The property %s.%s needs custom getter.", ShownText(owner), name);
                 if (setterIsStandard)
                     DebugLog("Error: The property %s.%s needs custom setter.", ShownText(owner), name);
