@@ -18,29 +18,37 @@ bool SeamRefusesAllocation() {
     return seam.failAllocationAt != 0 && seam.allocations == seam.failAllocationAt;
 }
 
-}  // namespace
-
-void* PlatformAllocZeroed(size_t size) {
+// A block or text copy as the seam sees it: counted, refused when it is the one to fail, and
+// tracked while it lives.
+template <typename Allocate>
+auto SeamAllocation(int64_t& live, Allocate allocate) -> decltype(allocate()) {
     if (SeamRefusesAllocation()) return nullptr;
-    void* block = NativeAllocZeroed(size);
-    if (block != nullptr) ++TestSeam().liveBlocks;
+    auto* block = allocate();
+    if (block != nullptr) ++live;
     return block;
 }
 
+void SeamRelease(const void* block, int64_t& live) {
+    if (block != nullptr) --live;
+}
+
+}  // namespace
+
+void* PlatformAllocZeroed(size_t size) {
+    return SeamAllocation(TestSeam().liveBlocks, [size] { return NativeAllocZeroed(size); });
+}
+
 void PlatformFree(void* block) {
-    if (block != nullptr) --TestSeam().liveBlocks;
+    SeamRelease(block, TestSeam().liveBlocks);
     NativeFree(block);
 }
 
 char* PlatformDuplicateText(const char* text) {
-    if (SeamRefusesAllocation()) return nullptr;
-    char* copy = NativeDuplicateText(text);
-    if (copy != nullptr) ++TestSeam().liveTexts;
-    return copy;
+    return SeamAllocation(TestSeam().liveTexts, [text] { return NativeDuplicateText(text); });
 }
 
 void PlatformReleaseText(char* text) {
-    if (text != nullptr) --TestSeam().liveTexts;
+    SeamRelease(text, TestSeam().liveTexts);
     NativeReleaseText(text);
 }
 
