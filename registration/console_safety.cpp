@@ -15,23 +15,23 @@ bool IsDebuggingSwitch(const PropertyDefinition& property) {
     return property.name != nullptr && std::strcmp(property.name, "Debugging") == 0;
 }
 
-void ReportConsoleSafeMethods(const char* message, const char* className, const MethodDefinition* methods,
+void ReportConsoleSafeMethods(const char* message, const char* ownerName, const MethodDefinition* methods,
                               uint64_t count) {
     if (!ArrayIsWalkable(methods, count)) return;
     for (uint64_t i = 0; i < count; ++i) {
         if (IsConsoleSafeMember(methods[i].flags)) {
-            DebugLogPrefixed(message, className, ShownText(methods[i].declaration));
+            DebugLogPrefixed(message, ownerName, ShownText(methods[i].declaration));
         }
     }
 }
 
-void ReportConsoleSafeProperties(const char* message, const char* className,
+void ReportConsoleSafeProperties(const char* message, const char* ownerName,
                                  const PropertyDefinition* properties, uint64_t count, bool exemptDebugging) {
     if (!ArrayIsWalkable(properties, count)) return;
     for (uint64_t i = 0; i < count; ++i) {
         if (exemptDebugging && IsDebuggingSwitch(properties[i])) continue;
         if (IsConsoleSafeMember(properties[i].flags)) {
-            DebugLogPrefixed(message, className, ShownText(properties[i].name));
+            DebugLogPrefixed(message, ownerName, ShownText(properties[i].name));
         }
     }
 }
@@ -65,6 +65,15 @@ void CheckConsoleSafety(const ClassDefinition* definition) {
                      static_cast<int>(property.offset), ShownNumber(definition->dataSize));
         }
     }
+}
+
+void CheckConsoleSafety(const ModuleDefinition* module) {
+    if (module == nullptr || !IsConsoleUnsafeOwner(module->flags)) return;
+    const char* moduleName = ShownText(module->name);
+    ReportConsoleSafeMethods("Console-safe method in console-unsafe module: ", moduleName, module->methods,
+                             module->methodCount);
+    ReportConsoleSafeProperties("Console-safe property in console-unsafe module: ", moduleName,
+                                module->properties, module->propertyCount, false);
 }
 
 }  // namespace zrk

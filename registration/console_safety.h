@@ -1,4 +1,5 @@
-// The console-safety and data-offset checks of a class or class extension record.
+// The console-safety checks of class, class extension and module records, and the data-offset
+// check of a class or extension.
 #pragma once
 
 #include "registration/definitions.h"
@@ -19,5 +20,9 @@ inline bool IsConsoleUnsafeOwner(uint32_t flags) {
 // "Debugging" excepted); then one line per standard-accessor property whose field ends beyond
 // dataSize. Reads the record only.
 void CheckConsoleSafety(const ClassDefinition* definition);
+
+// In a console-unsafe module, one prefixed line per console-safe method and property. Reads the
+// record only.
+void CheckConsoleSafety(const ModuleDefinition* module);
 
 }  // namespace zrk

@@ -39,26 +39,6 @@ void CheckModuleArrays(const ModuleDefinition& m, const char* name) {
     }
 }
 
-void ReportConsoleSafeMembers(const ModuleDefinition& m, const char* name) {
-    if (!IsConsoleUnsafeOwner(m.flags)) return;
-    if (ArrayIsWalkable(m.methods, m.methodCount)) {
-        for (uint64_t i = 0; i < m.methodCount; ++i) {
-            if (IsConsoleSafeMember(m.methods[i].flags)) {
-                DebugLogPrefixed("Console-safe method in console-unsafe module: ", name,
-                                 ShownText(m.methods[i].declaration));
-            }
-        }
-    }
-    if (ArrayIsWalkable(m.properties, m.propertyCount)) {
-        for (uint64_t i = 0; i < m.propertyCount; ++i) {
-            if (IsConsoleSafeMember(m.properties[i].flags)) {
-                DebugLogPrefixed("Console-safe property in console-unsafe module: ", name,
-                                 ShownText(m.properties[i].name));
-            }
-        }
-    }
-}
-
 // Module members must belong to a group; those without one join the default group.
 template <typename Member>
 void GiveDefaultGroup(Member* members, uint64_t count, const char* missingArrayMessage) {
@@ -98,7 +78,7 @@ void RegisterModule(ModuleDefinition* module) {
     CheckProperties(module->name, module->properties, module->propertyCount);
     CheckConstants(module->name, module->constants, module->constantCount);
     CheckDelegates(module->name, module->delegates, module->delegateCount);
-    ReportConsoleSafeMembers(*module, name);
+    CheckConsoleSafety(module);
 
     GiveDefaultGroup(module->methods, module->methodCount,
                      "Error: method array is nil while count is not zero!");
