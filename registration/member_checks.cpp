@@ -2,6 +2,7 @@
 
 #include "diagnostics/ascii_case.h"
 #include "diagnostics/debug_log.h"
+#include "registration/check_tables.h"
 #include "registration/pair_rule.h"
 #include "registration/shown_values.h"
 
@@ -13,6 +14,89 @@ namespace {
 template <typename Member>
 bool AttributePairBroken(const Member& member) {
     return !PairIsConsistent(member.attributes, member.attributeCount);
+}
+
+// Methods, constants, events and delegates are known by their declaration, and their checks
+// differ only in these texts and, for methods and delegates, in one check of their own.
+struct DeclaredMemberTexts {
+    consteval DeclaredMemberTexts(const char* outOfRange, const char* missingArray,
+                                  const char* nilDeclaration, const char* ownFault,
+                                  const char* wrongAttributeCount)
+        : countOutOfRange(outOfRange),
+          arrayMissing(missingArray),
+          declarationMissing(nilDeclaration),
+          ownCheck(ownFault),
+          attributePairBroken(wrongAttributeCount) {
+        if (!HasConversions(outOfRange, "sd") ||
+            (missingArray != nullptr && !HasConversions(missingArray, "sd")) ||
+            !HasConversions(nilDeclaration, "sd") ||
+            (ownFault != nullptr && !HasConversions(ownFault, "ss")) ||
+            !HasConversions(wrongAttributeCount, "ssd")) {
+            RowDoesNotFitItsCheck();
+        }
+    }
+
+    const char* countOutOfRange;      // owner, count
+    const char* arrayMissing;         // owner, 0; null: a missing array gets no line of its own
+    const char* declarationMissing;   // owner, index
+    const char* ownCheck;             // owner, declaration; null for none
+    const char* attributePairBroken;  // owner, declaration, attributeCount
+};
+
+constinit const DeclaredMemberTexts kMethodTexts{
+    "Error: method count out of range for %s: %d.", "Error: method %s.%d is NULL.",
+    "Error: The method %s.%d has nil declaration.", "Error: The method %s.%s has nil function.",
+    "Error: The method %s.%s has the wrong attributeCount value: %d"};
+constinit const DeclaredMemberTexts kConstantTexts{
+    "Error: constant count out of range for %s: %d.", "Error: Constant %s.%d is NULL.",
+    "Error: The constant %s.%d has nil declaration.", nullptr,
+    "Error: The constant %s.%s has the wrong attributeCount value: %d"};
+constinit const DeclaredMemberTexts kEventTexts{
+    "Error: event count out of range for %s: %d.", nullptr, "Error: The event %s.%d has nil declaration.",
+    nullptr, "Error: The event %s.%s has the wrong attributeCount value: %d"};
+constinit const DeclaredMemberTexts kDelegateTexts{
+    "Error: delegate count out of range for %s: %d.", nullptr,
+    "Error: The delegate %s.%d has nil declaration.", "Warning: The delegate %s.%s has 0 for flags.",
+    "Error: The delegate %s.%s has the wrong attributeCount value: %d"};
+
+// The check of their own: a method needs a function; a delegate without flags is suspicious.
+bool FailsOwnCheck(const MethodDefinition& method) {
+    return method.function.IsNull();
+}
+bool FailsOwnCheck(const DelegateDefinition& delegate) {
+    return delegate.flags == 0;
+}
+bool FailsOwnCheck(const ConstantDefinition&) {
+    return false;
+}
+bool FailsOwnCheck(const EventDefinition&) {
+    return false;
+}
+
+// Above the range limit nothing is read; a missing array is never read either.
+template <typename Member>
+void CheckDeclaredMembers(const DeclaredMemberTexts& texts, const char* owner, const Member* members,
+                          uint64_t count) {
+    if (count > kMemberCountLimit) {
+        DebugLog(texts.countOutOfRange, ShownText(owner), ShownNumber(count));
+        return;
+    }
+    if (members == nullptr) {
+        if (count != 0 && texts.arrayMissing != nullptr) DebugLog(texts.arrayMissing, ShownText(owner), 0);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        const Member& member = members[i];
+        if (member.declaration == nullptr) {
+            DebugLog(texts.declarationMissing, ShownText(owner), ShownNumber(i));
+        }
+        if (FailsOwnCheck(member)) DebugLog(texts.ownCheck, ShownText(owner), ShownText(member.declaration));
+        if (AttributePairBroken(member)) {
+            DebugLog(texts.attributePairBroken, ShownText(owner), ShownText(member.declaration),
+                     ShownNumber(member.attributeCount));
+        }
+        CheckAttributes(owner, member.declaration, member.attributes, member.attributeCount);
+    }
 }
 
 }  // namespace
@@ -35,32 +119,6 @@ void CheckAttributes(const char* ownerText, const char* memberText, const Attrib
             DebugLog("Error: %s.%s has an attribute without value! Name: %s Index: %d", ShownText(ownerText),
                      ShownText(memberText), ShownText(attribute.name), ShownNumber(i));
         }
-    }
-}
-
-void CheckMethods(const char* owner, const MethodDefinition* methods, uint64_t count) {
-    if (count > kMemberCountLimit) {
-        DebugLog("Error: method count out of range for %s: %d.", ShownText(owner), ShownNumber(count));
-        return;
-    }
-    if (methods == nullptr) {
-        if (count != 0) DebugLog("Error: method %s.%d is NULL.", ShownText(owner), 0);
-        return;
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        const MethodDefinition& method = methods[i];
-        if (method.declaration == nullptr) {
-            DebugLog("Error: The method %s.%d has nil declaration.", ShownText(owner), ShownNumber(i));
-        }
-        if (method.function.IsNull()) {
-            DebugLog("Error: The method %s.%s has nil function.", ShownText(owner),
-                     ShownText(method.declaration));
-        }
-        if (AttributePairBroken(method)) {
-            DebugLog("Error: The method %s.%s has the wrong attributeCount value: %d", ShownText(owner),
-                     ShownText(method.declaration), ShownNumber(method.attributeCount));
-        }
-        CheckAttributes(owner, method.declaration, method.attributes, method.attributeCount);
     }
 }
 
@@ -114,68 +172,20 @@ void CheckProperties(const char* owner, const PropertyDefinition* properties, ui
     }
 }
 
+void CheckMethods(const char* owner, const MethodDefinition* methods, uint64_t count) {
+    CheckDeclaredMembers(kMethodTexts, owner, methods, count);
+}
+
 void CheckConstants(const char* owner, const ConstantDefinition* constants, uint64_t count) {
-    if (count > kMemberCountLimit) {
-        DebugLog("Error: constant count out of range for %s: %d.", ShownText(owner), ShownNumber(count));
-        return;
-    }
-    if (constants == nullptr) {
-        if (count != 0) DebugLog("Error: Constant %s.%d is NULL.", ShownText(owner), 0);
-        return;
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        const ConstantDefinition& constant = constants[i];
-        if (constant.declaration == nullptr) {
-            DebugLog("Error: The constant %s.%d has nil declaration.", ShownText(owner), ShownNumber(i));
-        }
-        if (AttributePairBroken(constant)) {
-            DebugLog("Error: The constant %s.%s has the wrong attributeCount value: %d", ShownText(owner),
-                     ShownText(constant.declaration), ShownNumber(constant.attributeCount));
-        }
-        CheckAttributes(owner, constant.declaration, constant.attributes, constant.attributeCount);
-    }
+    CheckDeclaredMembers(kConstantTexts, owner, constants, count);
 }
 
 void CheckEvents(const char* owner, const EventDefinition* events, uint64_t count) {
-    if (count > kMemberCountLimit) {
-        DebugLog("Error: event count out of range for %s: %d.", ShownText(owner), ShownNumber(count));
-        return;
-    }
-    if (events == nullptr) return;
-    for (uint64_t i = 0; i < count; ++i) {
-        const EventDefinition& event = events[i];
-        if (event.declaration == nullptr) {
-            DebugLog("Error: The event %s.%d has nil declaration.", ShownText(owner), ShownNumber(i));
-        }
-        if (AttributePairBroken(event)) {
-            DebugLog("Error: The event %s.%s has the wrong attributeCount value: %d", ShownText(owner),
-                     ShownText(event.declaration), ShownNumber(event.attributeCount));
-        }
-        CheckAttributes(owner, event.declaration, event.attributes, event.attributeCount);
-    }
+    CheckDeclaredMembers(kEventTexts, owner, events, count);
 }
 
 void CheckDelegates(const char* owner, const DelegateDefinition* delegates, uint64_t count) {
-    if (count > kMemberCountLimit) {
-        DebugLog("Error: delegate count out of range for %s: %d.", ShownText(owner), ShownNumber(count));
-        return;
-    }
-    if (delegates == nullptr) return;
-    for (uint64_t i = 0; i < count; ++i) {
-        const DelegateDefinition& delegate = delegates[i];
-        if (delegate.declaration == nullptr) {
-            DebugLog("Error: The delegate %s.%d has nil declaration.", ShownText(owner), ShownNumber(i));
-        }
-        if (delegate.flags == 0) {
-            DebugLog("Warning: The delegate %s.%s has 0 for flags.", ShownText(owner),
-                     ShownText(delegate.declaration));
-        }
-        if (AttributePairBroken(delegate)) {
-            DebugLog("Error: The delegate %s.%s has the wrong attributeCount value: %d", ShownText(owner),
-                     ShownText(delegate.declaration), ShownNumber(delegate.attributeCount));
-        }
-        CheckAttributes(owner, delegate.declaration, delegate.attributes, delegate.attributeCount);
-    }
+    CheckDeclaredMembers(kDelegateTexts, owner, delegates, count);
 }
 
 }  // namespace zrk
