@@ -1,5 +1,7 @@
 #include "registration/class_extension.h"
 
+#include <cstddef>
+
 #include "diagnostics/debug_log.h"
 #include "entry/globals.h"
 #include "host/entry_table.h"
@@ -9,97 +11,69 @@
 #include "registration/host_thresholds.h"
 #include "registration/member_checks.h"
 #include "registration/pair_rule.h"
+#include "registration/record_checks.h"
 #include "registration/shown_values.h"
 
 namespace zrk {
 
 namespace {
 
-bool IsEmpty(const void* array, uint64_t count) {
-    return array == nullptr && count == 0;
-}
+using enum ArrayRule;
+using enum MemberArray;
+
+constinit const RecordOpening kExtensionOpening{
+    "Error: A class extension registered is nil.",
+    "Error: The class extension %s has the wrong kCurrentREALControlVersion: %d vs. %d",
+    "Error: A class extension without name.", false};
 
 // An extension adds methods and properties to a host class; everything else it cannot carry.
-void CheckExtensionArrays(const ClassDefinition& c, const char* name) {
-    if (!PairIsConsistent(c.properties, c.propertyCount)) {
-        DebugLog("Error: The class extension %s has the wrong propertyCount value: %d", name,
-                 ShownNumber(c.propertyCount));
-    }
-    if (!PairIsConsistent(c.methods, c.methodCount)) {
-        DebugLog("Error: The class extension %s has the wrong methodCount value: %d", name,
-                 ShownNumber(c.methodCount));
-    }
-    if (!IsEmpty(c.events, c.eventCount)) {
-        DebugLog("Error: The class extension %s has events: %d", name, ShownNumber(c.eventCount));
-    }
-    if (!IsEmpty(c.eventInstances, c.eventInstanceCount)) {
-        DebugLog("Error: The class extension %s has event instances: %d", name,
-                 ShownNumber(c.eventInstanceCount));
-    }
-    if (!IsEmpty(c.constants, c.constantCount)) {
-        DebugLog("Error: The class extension %s has constants: %d", name, ShownNumber(c.constantCount));
-    }
-    if (!IsEmpty(c.sharedProperties, c.sharedPropertyCount)) {
-        DebugLog("Error: The class extension %s has shared Properties: %d", name,
-                 ShownNumber(c.sharedPropertyCount));
-    }
-    if (!IsEmpty(c.sharedMethods, c.sharedMethodCount)) {
-        DebugLog("Error: The class extension %s has shared Methods: %d", name,
-                 ShownNumber(c.sharedMethodCount));
-    }
-    if (!PairIsConsistent(c.attributes, c.attributeCount)) {
-        DebugLog("Error: The class extension %s has wrong attributes: %d", name,
-                 ShownNumber(c.attributeCount));
-    }
-    if (!IsEmpty(c.delegates, c.delegateCount)) {
-        DebugLog("Error: The class extension %s has delegates %d", name, ShownNumber(c.delegateCount));
-    }
-    if (!IsEmpty(c.enums, c.enumCount)) {
-        DebugLog("Error: The class extension %s has enums: %d", name, ShownNumber(c.enumCount));
-    }
-}
+constinit const ArrayCheck<ClassDefinition> kExtensionArrays[] = {
+    {offsetof(ClassDefinition, properties), offsetof(ClassDefinition, propertyCount), kPair, kPairLimit,
+     "Error: The class extension %s has the wrong propertyCount value: %d"},
+    {offsetof(ClassDefinition, methods), offsetof(ClassDefinition, methodCount), kPair, kPairLimit,
+     "Error: The class extension %s has the wrong methodCount value: %d"},
+    {offsetof(ClassDefinition, events), offsetof(ClassDefinition, eventCount), kEmpty, 0,
+     "Error: The class extension %s has events: %d"},
+    {offsetof(ClassDefinition, eventInstances), offsetof(ClassDefinition, eventInstanceCount), kEmpty, 0,
+     "Error: The class extension %s has event instances: %d"},
+    {offsetof(ClassDefinition, constants), offsetof(ClassDefinition, constantCount), kEmpty, 0,
+     "Error: The class extension %s has constants: %d"},
+    {offsetof(ClassDefinition, sharedProperties), offsetof(ClassDefinition, sharedPropertyCount), kEmpty, 0,
+     "Error: The class extension %s has shared Properties: %d"},
+    {offsetof(ClassDefinition, sharedMethods), offsetof(ClassDefinition, sharedMethodCount), kEmpty, 0,
+     "Error: The class extension %s has shared Methods: %d"},
+    {offsetof(ClassDefinition, attributes), offsetof(ClassDefinition, attributeCount), kPair, kPairLimit,
+     "Error: The class extension %s has wrong attributes: %d"},
+    {offsetof(ClassDefinition, delegates), offsetof(ClassDefinition, delegateCount), kEmpty, 0,
+     "Error: The class extension %s has delegates %d"},
+    {offsetof(ClassDefinition, enums), offsetof(ClassDefinition, enumCount), kEmpty, 0,
+     "Error: The class extension %s has enums: %d"},
+};
 
-void WarnAboutNonMethodMembers(const ClassDefinition& c, const char* name) {
-    if (c.propertyCount != 0) {
-        DebugLog("Warning: The class extension %s has the propertyCount value: %d", name,
-                 ShownNumber(c.propertyCount));
-    }
-    if (c.constantCount != 0) {
-        DebugLog("Warning: The class extension %s has the constantCount value: %d", name,
-                 ShownNumber(c.constantCount));
-    }
-    if (c.eventCount != 0) {
-        DebugLog("Warning: The class extension %s has the eventCount value: %d", name,
-                 ShownNumber(c.eventCount));
-    }
-    if (c.sharedPropertyCount != 0) {
-        DebugLog("Warning: The class extension %s has the sharedProperties value: %d", name,
-                 ShownNumber(c.sharedPropertyCount));
-    }
-    if (c.sharedMethodCount != 0) {
-        DebugLog("Warning: The class extension %s has the sharedMethods value: %d", name,
-                 ShownNumber(c.sharedMethodCount));
-    }
-}
+// Delegates come last in an extension.
+constinit const MemberArray kExtensionMemberOrder[] = {kMethods,       kProperties,       kConstants, kEvents,
+                                                       kSharedMethods, kSharedProperties, kDelegates};
+
+// The members an extension should not have beside its methods, warned about once more after the
+// member checks.
+constinit const ArrayCheck<ClassDefinition> kExtensionCountWarnings[] = {
+    {offsetof(ClassDefinition, properties), offsetof(ClassDefinition, propertyCount), kCountZero, 0,
+     "Warning: The class extension %s has the propertyCount value: %d"},
+    {offsetof(ClassDefinition, constants), offsetof(ClassDefinition, constantCount), kCountZero, 0,
+     "Warning: The class extension %s has the constantCount value: %d"},
+    {offsetof(ClassDefinition, events), offsetof(ClassDefinition, eventCount), kCountZero, 0,
+     "Warning: The class extension %s has the eventCount value: %d"},
+    {offsetof(ClassDefinition, sharedProperties), offsetof(ClassDefinition, sharedPropertyCount), kCountZero,
+     0, "Warning: The class extension %s has the sharedProperties value: %d"},
+    {offsetof(ClassDefinition, sharedMethods), offsetof(ClassDefinition, sharedMethodCount), kCountZero, 0,
+     "Warning: The class extension %s has the sharedMethods value: %d"},
+};
 
 }  // namespace
 
 void RegisterClassExtension(ClassDefinition* definition) {
-    if (definition == nullptr) {
-        DebugLog("Error: A class extension registered is nil.");
-        return;
-    }
-    const char* name = ShownText(definition->name);
-    if (gpartname == nullptr) {
-        DebugLog("Error: gpartname is nil!? %s", name);
-        return;
-    }
-
-    if (definition->version != kCurrentREALControlVersion) {
-        DebugLog("Error: The class extension %s has the wrong kCurrentREALControlVersion: %d vs. %d", name,
-                 ShownNumber(definition->version), static_cast<int>(kCurrentREALControlVersion));
-    }
-    if (definition->name == nullptr) DebugLog("Error: A class extension without name.");
+    const char* name = OpenRegistration(kExtensionOpening, definition);
+    if (name == nullptr) return;
     if (definition->superName != nullptr) {
         DebugLog("Error: A class extension can't have super name: %s", definition->superName);
     }
@@ -111,16 +85,10 @@ void RegisterClassExtension(ClassDefinition* definition) {
         DebugLog("Error: The class extension %s has the wrong forSystemUse value: %d", name,
                  ShownNumber(definition->forSystemUse));
     }
-    CheckExtensionArrays(*definition, name);
+    CheckArrays<kExtensionArrays>(*definition, name);
 
-    CheckMethods(definition->name, definition->methods, definition->methodCount);
-    CheckProperties(definition->name, definition->properties, definition->propertyCount);
-    CheckConstants(definition->name, definition->constants, definition->constantCount);
-    CheckEvents(definition->name, definition->events, definition->eventCount);
-    CheckMethods(definition->name, definition->sharedMethods, definition->sharedMethodCount);
-    CheckProperties(definition->name, definition->sharedProperties, definition->sharedPropertyCount);
-    CheckDelegates(definition->name, definition->delegates, definition->delegateCount);
-    WarnAboutNonMethodMembers(*definition, name);
+    CheckMembers<kExtensionMemberOrder>(*definition);
+    CheckArrays<kExtensionCountWarnings>(*definition, name);
 
     if (definition->name != nullptr && definition->name[0] >= 'a' && definition->name[0] <= 'z') {
         DebugLog("Error: The class extension name %s does not start with capital letter.", name);

@@ -1,5 +1,6 @@
 #include "registration/register_class.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "diagnostics/debug_log.h"
@@ -10,78 +11,61 @@
 #include "registration/host_thresholds.h"
 #include "registration/member_checks.h"
 #include "registration/pair_rule.h"
+#include "registration/record_checks.h"
 #include "registration/shown_values.h"
 
 namespace zrk {
 
 namespace {
 
+using enum ArrayRule;
+using enum MemberArray;
+
 // The host allocates instance data in steps of 16 bytes.
 constexpr uint64_t kDataSizeStep = 16;
 
-void CheckClassArrays(const ClassDefinition& c, const char* name) {
-    if (!PairIsConsistent(c.properties, c.propertyCount)) {
-        DebugLog("Error: The class %s has the wrong propertyCount value: %d", name,
-                 ShownNumber(c.propertyCount));
-    }
-    if (!PairIsConsistent(c.methods, c.methodCount)) {
-        DebugLog("Error: The class %s has the wrong methodCount value: %d", name, ShownNumber(c.methodCount));
-    }
-    if (!PairIsConsistent(c.events, c.eventCount)) {
-        DebugLog("Error: The class %s has the wrong eventCount value: %d", name, ShownNumber(c.eventCount));
-    }
-    if (!PairIsConsistent(c.eventInstances, c.eventInstanceCount)) {
-        DebugLog("Error: The class %s has the wrong eventInstanceCount value: %d", name,
-                 ShownNumber(c.eventInstanceCount));
-    }
-    if (!PairIsConsistent(c.constants, c.constantCount, kConstantPairLimit)) {
-        DebugLog("Error: The class %s has the wrong constantCount value: %d", name,
-                 ShownNumber(c.constantCount));
-    }
-    if (!PairIsConsistent(c.sharedProperties, c.sharedPropertyCount)) {
-        DebugLog("Error: The class %s has the wrong sharedPropertyCounttionCount value: %d", name,
-                 ShownNumber(c.sharedPropertyCount));
-    }
-    if (!PairIsConsistent(c.sharedMethods, c.sharedMethodCount)) {
-        DebugLog("Error: The class %s has the wrong sharedMethodCount value: %d", name,
-                 ShownNumber(c.sharedMethodCount));
-    }
-    if (!PairIsConsistent(c.attributes, c.attributeCount)) {
-        DebugLog("Error: The class %s has the wrong attributeCount value: %d", name,
-                 ShownNumber(c.attributeCount));
-    }
-    if (!PairIsConsistent(c.delegates, c.delegateCount)) {
-        DebugLog("Error: The class %s has the wrong delegateCount value: %d", name,
-                 ShownNumber(c.delegateCount));
-    }
-    if (!PairIsConsistent(c.enums, c.enumCount)) {
-        DebugLog("Error: The class %s has the wrong enumCount value: %d", name, ShownNumber(c.enumCount));
-    }
-}
+constinit const RecordOpening kClassOpening{
+    "Error: A class registered is nil.",
+    "Error: The class %s has the wrong kCurrentREALControlVersion: %d vs. %d", "Error: A class without name.",
+    false};
+
+// Every array of a class, in the order its lines appear.
+constinit const ArrayCheck<ClassDefinition> kClassArrays[] = {
+    {offsetof(ClassDefinition, properties), offsetof(ClassDefinition, propertyCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong propertyCount value: %d"},
+    {offsetof(ClassDefinition, methods), offsetof(ClassDefinition, methodCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong methodCount value: %d"},
+    {offsetof(ClassDefinition, events), offsetof(ClassDefinition, eventCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong eventCount value: %d"},
+    {offsetof(ClassDefinition, eventInstances), offsetof(ClassDefinition, eventInstanceCount), kPair,
+     kPairLimit, "Error: The class %s has the wrong eventInstanceCount value: %d"},
+    {offsetof(ClassDefinition, constants), offsetof(ClassDefinition, constantCount), kPair,
+     kConstantPairLimit, "Error: The class %s has the wrong constantCount value: %d"},
+    {offsetof(ClassDefinition, sharedProperties), offsetof(ClassDefinition, sharedPropertyCount), kPair,
+     kPairLimit, "Error: The class %s has the wrong sharedPropertyCounttionCount value: %d"},
+    {offsetof(ClassDefinition, sharedMethods), offsetof(ClassDefinition, sharedMethodCount), kPair,
+     kPairLimit, "Error: The class %s has the wrong sharedMethodCount value: %d"},
+    {offsetof(ClassDefinition, attributes), offsetof(ClassDefinition, attributeCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong attributeCount value: %d"},
+    {offsetof(ClassDefinition, delegates), offsetof(ClassDefinition, delegateCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong delegateCount value: %d"},
+    {offsetof(ClassDefinition, enums), offsetof(ClassDefinition, enumCount), kPair, kPairLimit,
+     "Error: The class %s has the wrong enumCount value: %d"},
+};
+
+constinit const MemberArray kClassMemberOrder[] = {kMethods,   kProperties,    kConstants,       kEvents,
+                                                   kDelegates, kSharedMethods, kSharedProperties};
 
 }  // namespace
 
 void RegisterClass(ClassDefinition* definition) {
-    if (definition == nullptr) {
-        DebugLog("Error: A class registered is nil.");
-        return;
-    }
-    const char* name = ShownText(definition->name);
-    if (gpartname == nullptr) {
-        DebugLog("Error: gpartname is nil!? %s", name);
-        return;
-    }
-
-    if (definition->version != kCurrentREALControlVersion) {
-        DebugLog("Error: The class %s has the wrong kCurrentREALControlVersion: %d vs. %d", name,
-                 ShownNumber(definition->version), static_cast<int>(kCurrentREALControlVersion));
-    }
-    if (definition->name == nullptr) DebugLog("Error: A class without name.");
+    const char* name = OpenRegistration(kClassOpening, definition);
+    if (name == nullptr) return;
     if (definition->forSystemUse != 0) {
         DebugLog("Error: The class %s has the wrong forSystemUse value: %d", name,
                  ShownNumber(definition->forSystemUse));
     }
-    CheckClassArrays(*definition, name);
+    CheckArrays<kClassArrays>(*definition, name);
 
     if (definition->superName != nullptr && definition->dataSize != 0 &&
         std::strstr(definition->superName, "ZRK") != nullptr) {
@@ -93,13 +77,7 @@ void RegisterClass(ClassDefinition* definition) {
     }
 
     CheckAttributes("", definition->name, definition->attributes, definition->attributeCount);
-    CheckMethods(definition->name, definition->methods, definition->methodCount);
-    CheckProperties(definition->name, definition->properties, definition->propertyCount);
-    CheckConstants(definition->name, definition->constants, definition->constantCount);
-    CheckEvents(definition->name, definition->events, definition->eventCount);
-    CheckDelegates(definition->name, definition->delegates, definition->delegateCount);
-    CheckMethods(definition->name, definition->sharedMethods, definition->sharedMethodCount);
-    CheckProperties(definition->name, definition->sharedProperties, definition->sharedPropertyCount);
+    CheckMembers<kClassMemberOrder>(*definition);
     CheckConsoleSafety(definition);
 
     NormalizeFlags(definition);

@@ -1,5 +1,7 @@
 #include "registration/register_module.h"
 
+#include <cstddef>
+
 #include "diagnostics/debug_log.h"
 #include "entry/globals.h"
 #include "host/entry_table.h"
@@ -7,37 +9,36 @@
 #include "registration/flag_normalization.h"
 #include "registration/member_checks.h"
 #include "registration/pair_rule.h"
+#include "registration/record_checks.h"
 #include "registration/shown_values.h"
 
 namespace zrk {
 
 namespace {
 
-void CheckModuleArrays(const ModuleDefinition& m, const char* name) {
-    if (!PairIsConsistent(m.properties, m.propertyCount)) {
-        DebugLog("Error: The module %s has the wrong propertyCount value: %d", name,
-                 ShownNumber(m.propertyCount));
-    }
-    if (!PairIsConsistent(m.methods, m.methodCount)) {
-        DebugLog("Error: The module %s has the wrong methodCount value: %d", name,
-                 ShownNumber(m.methodCount));
-    }
-    if (!PairIsConsistent(m.structures, m.structureCount)) {
-        DebugLog("Error: The module %s has the wrong structureCount value: %d", name,
-                 ShownNumber(m.structureCount));
-    }
-    if (!PairIsConsistent(m.enums, m.enumCount)) {
-        DebugLog("Error: The module %s has the wrong enumCount value: %d", name, ShownNumber(m.enumCount));
-    }
-    if (!PairIsConsistent(m.attributes, m.attributeCount)) {
-        DebugLog("Error: The module %s has the wrong attributeCount value: %d", name,
-                 ShownNumber(m.attributeCount));
-    }
-    if (!PairIsConsistent(m.delegates, m.delegateCount)) {
-        DebugLog("Error: The module %s has the wrong delegateCount value: %d", name,
-                 ShownNumber(m.delegateCount));
-    }
-}
+using enum ArrayRule;
+
+// A module may come with the SDK version already in place: the emulation modules are built so.
+constinit const RecordOpening kModuleOpening{
+    "Error: A module registered is nil.",
+    "Error: The module %s has the wrong kCurrentREALControlVersion: %d vs. %d",
+    "Error: A module without name.", true};
+
+// The arrays of a module in the order their lines appear; its constants have no pair check.
+constinit const ArrayCheck<ModuleDefinition> kModuleArrays[] = {
+    {offsetof(ModuleDefinition, properties), offsetof(ModuleDefinition, propertyCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong propertyCount value: %d"},
+    {offsetof(ModuleDefinition, methods), offsetof(ModuleDefinition, methodCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong methodCount value: %d"},
+    {offsetof(ModuleDefinition, structures), offsetof(ModuleDefinition, structureCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong structureCount value: %d"},
+    {offsetof(ModuleDefinition, enums), offsetof(ModuleDefinition, enumCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong enumCount value: %d"},
+    {offsetof(ModuleDefinition, attributes), offsetof(ModuleDefinition, attributeCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong attributeCount value: %d"},
+    {offsetof(ModuleDefinition, delegates), offsetof(ModuleDefinition, delegateCount), kPair, kPairLimit,
+     "Error: The module %s has the wrong delegateCount value: %d"},
+};
 
 // Module members must belong to a group; those without one join the default group.
 template <typename Member>
@@ -56,23 +57,9 @@ void GiveDefaultGroup(Member* members, uint64_t count, const char* missingArrayM
 }  // namespace
 
 void RegisterModule(ModuleDefinition* module) {
-    if (module == nullptr) {
-        DebugLog("Error: A module registered is nil.");
-        return;
-    }
-    const char* name = ShownText(module->name);
-    if (gpartname == nullptr) {
-        DebugLog("Error: gpartname is nil!? %s", name);
-        return;
-    }
-
-    if (module->version != kCurrentREALControlVersion &&
-        module->version != static_cast<uint32_t>(gPluginSdkVersion)) {
-        DebugLog("Error: The module %s has the wrong kCurrentREALControlVersion: %d vs. %d", name,
-                 ShownNumber(module->version), static_cast<int>(kCurrentREALControlVersion));
-    }
-    if (module->name == nullptr) DebugLog("Error: A module without name.");
-    CheckModuleArrays(*module, name);
+    const char* name = OpenRegistration(kModuleOpening, module);
+    if (name == nullptr) return;
+    CheckArrays<kModuleArrays>(*module, name);
 
     CheckMethods(module->name, module->methods, module->methodCount);
     CheckProperties(module->name, module->properties, module->propertyCount);
