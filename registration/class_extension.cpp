@@ -9,7 +9,6 @@
 #include "registration/emulate_extension.h"
 #include "registration/flag_normalization.h"
 #include "registration/host_thresholds.h"
-#include "registration/member_checks.h"
 #include "registration/pair_rule.h"
 #include "registration/record_checks.h"
 #include "registration/shown_values.h"

@@ -10,7 +10,6 @@
 #include "registration/member_checks.h"
 #include "registration/pair_rule.h"
 #include "registration/record_checks.h"
-#include "registration/shown_values.h"
 
 namespace zrk {
 
