@@ -6,9 +6,11 @@
 // - every line written is one of the framework's messages (registration_messages.h);
 // - a second run on a fresh copy of the same records writes the same lines and registers the
 //   same names;
-// - the reference host finds nothing but the count faults the records were built with: every
-//   registered record is stamped with the SDK version, classes have a rounded dataSize, nothing
-//   changes after it was handed over;
+// - the host finds nothing but the count faults the records were built with: every registered
+//   record is stamped with the SDK version, classes have a rounded dataSize, nothing changes after
+//   it was handed over. One input in kReferenceHostSample runs on the reference host, which walks
+//   every field and text; the others on LightHost (light_host.h), which compares the records and
+//   their member arrays byte for byte and is some twenty times cheaper;
 // - flag words are normalised and every module member belongs to a group;
 // - an emulated extension gives exactly the module the rewriting rules describe
 //   (reference_rewrite.h), or none when a rewrite fails;
@@ -19,14 +21,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "classes/debugging_property.h"
 #include "entry/globals.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/light_host.h"
 #include "fuzz/record_codec.h"
 #include "fuzz/reference_rewrite.h"
 #include "fuzz/registration_messages.h"
@@ -53,7 +59,7 @@ constexpr double kHostVersions[] = {
 constexpr const char kPartName[] = "NSApplication";
 
 struct Run {
-    std::vector<std::string> lines;
+    zrk::fuzz::CapturedLines lines;
     std::vector<std::string> registered;  // kind and name of each registration, in order
 };
 
@@ -174,6 +180,13 @@ Built Release(ModuleDefinition* module) {
     return built;
 }
 
+std::string Joined(const zrk::fuzz::CapturedLines& lines) {
+    std::vector<std::string> copied;
+    for (size_t i = 0; i < lines.size(); ++i) copied.emplace_back(lines[i]);
+    return zrk::fuzz::Joined(copied);
+}
+
+template <typename HostUnderTest>
 Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     zrk::fuzz::ByteReader in(data, size);
     double host = in.Choice(kHostVersions);
@@ -195,13 +208,7 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     const size_t recordCount = 1 + in.U8() % 4;
     for (size_t i = 0; i < recordCount; ++i) records.push_back(decoder.Record());
 
-    simhost::Settings settings;
-    settings.hostVersion = host;
-    settings.debug = debug;
-    zrk::testing::InProcessOptions options;
-    options.partName = partName;
-    zrk::testing::InProcessHost fixture(settings, options);
-    simhost::Host& reference = fixture.host();
+    HostUnderTest reference(host, debug, partName);
     zrk::PlatformSeam& seam = zrk::TestSeam();
     const int64_t blocksBefore = seam.liveBlocks;
     const int64_t textsBefore = seam.liveTexts;
@@ -250,12 +257,15 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
         run.registered.push_back(std::to_string(static_cast<int>(r.kind)) + " " + r.name);
     }
     if (firstRun) {
-        // Repeated elements repeat their lines; each distinct line is matched once.
-        std::unordered_set<std::string_view> matched;
-        for (const std::string& line : run.lines) {
-            if (!matched.insert(line).second) continue;
+        // Repeated elements repeat their lines; a line met lately is not matched again.
+        std::string_view recent[256] = {};
+        for (size_t i = 0; i < run.lines.size(); ++i) {
+            const std::string_view line = run.lines[i];
+            std::string_view& slot = recent[std::hash<std::string_view>{}(line) % std::size(recent)];
+            if (slot.data() != nullptr && slot == line) continue;
+            slot = line;
             ZRK_FUZZ_CHECK(zrk::fuzz::IsRegistrationMessage(line), "a line that is no message",
-                           line.substr(0, 600));
+                           std::string(line.substr(0, 600)));
         }
         // Without a part name nothing is registered, so nothing is normalised either.
         for (const DecodedRecord& record : records) {
@@ -296,13 +306,54 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     return run;
 }
 
+// The reference host in process, as RunOnce uses a host.
+class ReferenceHost {
+  public:
+    ReferenceHost(double host, bool debug, const char* partName)
+        : fixture_(Settings(host, debug), zrk::testing::InProcessOptions{.partName = partName}) {}
+    const std::vector<simhost::Registration>& registrations() { return fixture_->registrations(); }
+    zrk::fuzz::CapturedLines debugLines() {
+        zrk::fuzz::CapturedLines lines;
+        for (const std::string& line : fixture_->debugLines()) lines.Add(line);
+        return lines;
+    }
+    const std::vector<std::string>& Finish() { return fixture_->Finish(); }
+
+  private:
+    static simhost::Settings Settings(double host, bool debug) {
+        simhost::Settings settings;
+        settings.hostVersion = host;
+        settings.debug = debug;
+        return settings;
+    }
+    zrk::testing::InProcessHost fixture_;
+};
+
+// One input in this many, chosen by its bytes so that a kept input and a crash replay alike, runs
+// on the reference host; the rest on LightHost. ZRK_FUZZ_FULL_HOST=1 runs every input there.
+constexpr uint64_t kReferenceHostSample = 16;
+
+bool OnReferenceHost(const uint8_t* data, size_t size) {
+    static const bool always = [] {
+        const char* value = std::getenv("ZRK_FUZZ_FULL_HOST");
+        return value != nullptr && std::string_view(value) == "1";
+    }();
+    if (always) return true;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash % kReferenceHostSample == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Run first = RunOnce(data, size, true);
-    const Run second = RunOnce(data, size, false);
+    const bool reference = OnReferenceHost(data, size);
+    const Run first = reference ? RunOnce<ReferenceHost>(data, size, true)
+                                : RunOnce<zrk::fuzz::LightHost>(data, size, true);
+    const Run second = reference ? RunOnce<ReferenceHost>(data, size, false)
+                                 : RunOnce<zrk::fuzz::LightHost>(data, size, false);
     ZRK_FUZZ_CHECK(first.lines == second.lines, "a second run wrote other lines",
-                   zrk::fuzz::Joined(first.lines) + "second\n" + zrk::fuzz::Joined(second.lines));
+                   Joined(first.lines) + "second\n" + Joined(second.lines));
     ZRK_FUZZ_CHECK(first.registered == second.registered, "a second run registered other records");
     return 0;
 }

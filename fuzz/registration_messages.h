@@ -7,9 +7,8 @@
 // of a message counts for it.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace zrk::fuzz {
 
@@ -118,84 +117,164 @@ inline constexpr const char* kRegistrationMessages[] = {
 
 inline constexpr size_t kLoggedLineLimit = 4095;
 
-// The oracle is not what is being fuzzed: its branches give libFuzzer no useful feedback.
+// The oracle is not what is being fuzzed: its branches give libFuzzer no useful feedback, and the
+// address checks of its own arrays would cost more than the library's run it judges.
 #if defined(__clang__)
-#define ZRK_FUZZ_ORACLE __attribute__((no_sanitize("coverage")))
+#define ZRK_FUZZ_ORACLE __attribute__((no_sanitize("coverage", "address")))
 #else
 #define ZRK_FUZZ_ORACLE
 #endif
 
 // Whether `line` is `format` with its conversions filled in (or, for a cut line, a prefix of it).
+//
+// Run as an automaton over the format's items, every live choice at once, one pass over the line:
+// no allocation and no backtracking, whatever a %s may hold (lines run to 4095 characters). Only
+// the live states are visited, and there are seldom more than three. Plain loops over pointers:
+// the library calls it tens of thousands of times an input, and what it calls would carry the
+// instrumentation the oracle is kept free of.
 class MessageMatcher {
   public:
-    ZRK_FUZZ_ORACLE static bool Matches(std::string_view line, std::string_view format) {
-        MessageMatcher matcher(line, format);
-        return matcher.Match(0, 0);
+    ZRK_FUZZ_ORACLE static bool Matches(const char* line, size_t length, const char* format) {
+        MessageMatcher matcher(format);
+        if (!matcher.compiled_) return false;
+        matcher.Add(State(0, kBefore));
+        for (size_t i = 0; i < length; ++i) {
+            if (!matcher.Step(line[i])) return false;
+        }
+        if (length >= kLoggedLineLimit) return matcher.liveCount_ != 0;  // the rest was cut off
+        return matcher.mark_[State(matcher.count_, kBefore)] == matcher.generation_;
     }
 
   private:
-    MessageMatcher(std::string_view line, std::string_view format)
-        : line_(line),
-          format_(format),
-          cut_(line.size() >= kLoggedLineLimit),
-          failed_((format.size() + 1) * (line.size() + 1), false) {}
+    // A literal character, any text (%s), a signed (%d) or an unsigned (%u) decimal.
+    enum class Item : uint8_t { kLiteral, kText, kSigned, kUnsigned };
+    // Where in an item a state is: before it; after a %d's sign, a digit must follow; after at
+    // least one digit of a decimal, more may follow.
+    enum Phase : uint16_t { kBefore, kSign, kDigits, kPhases };
+    static constexpr size_t kMostItems = 160;
+    static constexpr size_t kStates = (kMostItems + 1) * kPhases;
 
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-    ZRK_FUZZ_ORACLE bool Match(size_t f, size_t l) {
-        if (l == line_.size() && cut_) return true;  // the rest was cut off
-        if (f == format_.size()) return l == line_.size();
-        const size_t state = f * (line_.size() + 1) + l;
-        if (failed_[state]) return false;
-        const bool matched = Step(f, l);
-        if (!matched) failed_[state] = true;
-        return matched;
+    static constexpr uint16_t State(size_t item, Phase phase) {
+        return static_cast<uint16_t>(item * kPhases + phase);
     }
+    static constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-    ZRK_FUZZ_ORACLE bool Step(size_t f, size_t l) {
-        if (format_[f] != '%' || f + 1 == format_.size()) {
-            return l < line_.size() && line_[l] == format_[f] && Match(f + 1, l + 1);
-        }
-        const char conversion = format_[f + 1];
-        if (conversion == '%') return l < line_.size() && line_[l] == '%' && Match(f + 2, l + 1);
-        if (conversion == 's') {
-            // Only where the text after the conversion can start: its first literal character.
-            const bool literalNext = f + 2 < format_.size() && format_[f + 2] != '%';
-            for (size_t end = l; end <= line_.size(); ++end) {
-                if (literalNext && end < line_.size()) {
-                    const size_t next = line_.find(format_[f + 2], end);
-                    end = next == std::string_view::npos ? line_.size() : next;
+    ZRK_FUZZ_ORACLE explicit MessageMatcher(const char* format) {
+        for (size_t f = 0; format[f] != '\0'; ++f) {
+            if (count_ == kMostItems) return;
+            char c = format[f];
+            Item item = Item::kLiteral;
+            if (c == '%' && format[f + 1] != '\0') {
+                const char conversion = format[++f];
+                if (conversion == '%') {
+                    c = '%';
+                } else {
+                    item = conversion == 's'   ? Item::kText
+                           : conversion == 'd' ? Item::kSigned
+                                               : Item::kUnsigned;
                 }
-                if (Match(f + 2, end)) return true;
             }
-            return false;
+            items_[count_] = item;
+            literals_[count_] = c;
+            ++count_;
         }
-        // %d and %u: at least one digit, a sign only for %d.
-        size_t at = l;
-        if (conversion == 'd' && at < line_.size() && line_[at] == '-') ++at;
-        if (at == line_.size()) return cut_;
-        if (!IsDigit(line_[at])) return false;
-        while (at < line_.size() && IsDigit(line_[at])) {
-            ++at;
-            if (Match(f + 2, at)) return true;
-        }
-        return false;
+        compiled_ = true;
     }
 
-    std::string_view line_;
-    std::string_view format_;
-    bool cut_;
-    std::vector<bool> failed_;
+    // Makes `state` live for the next character, with the states it reaches without reading one.
+    ZRK_FUZZ_ORACLE void Add(uint16_t state) {
+        if (mark_[state] == generation_) return;
+        mark_[state] = generation_;
+        live_[liveCount_++] = state;
+        const size_t item = state / kPhases;
+        const Phase phase = static_cast<Phase>(state % kPhases);
+        if (item == count_) return;
+        if ((phase == kBefore && items_[item] == Item::kText) || phase == kDigits)
+            Add(State(item + 1, kBefore));
+    }
+
+    ZRK_FUZZ_ORACLE bool Step(char c) {
+        const uint16_t* current = live_;
+        const size_t currentCount = liveCount_;
+        live_ = live_ == lists_[0] ? lists_[1] : lists_[0];
+        liveCount_ = 0;
+        ++generation_;
+        for (size_t n = 0; n < currentCount; ++n) {
+            const size_t item = current[n] / kPhases;
+            const Phase phase = static_cast<Phase>(current[n] % kPhases);
+            if (item == count_) continue;
+            if (phase != kBefore) {
+                if (IsDigit(c)) Add(State(item, kDigits));
+                continue;
+            }
+            switch (items_[item]) {
+                case Item::kLiteral:
+                    if (c == literals_[item]) Add(State(item + 1, kBefore));
+                    break;
+                case Item::kText:
+                    Add(State(item, kBefore));
+                    break;
+                case Item::kSigned:
+                    if (c == '-') Add(State(item, kSign));
+                    [[fallthrough]];
+                case Item::kUnsigned:
+                    if (IsDigit(c)) Add(State(item, kDigits));
+                    break;
+            }
+        }
+        return liveCount_ != 0;
+    }
+
+    Item items_[kMostItems] = {};
+    char literals_[kMostItems] = {};
+    size_t count_ = 0;
+    bool compiled_ = false;
+    uint32_t generation_ = 1;
+    uint32_t mark_[kStates] = {};
+    uint16_t lists_[2][kStates] = {};
+    uint16_t* live_ = lists_[0];  // the states live now; Step fills the other list
+    size_t liveCount_ = 0;
 };
 
-ZRK_FUZZ_ORACLE inline bool IsRegistrationMessage(std::string_view line) {
+// Whether a whole line can be `format` at all, by its fixed texts alone: the opening text starts
+// it, the closing text (after the last conversion) ends it, and the texts between occur in
+// order. Most lines run past a shared opening ("Error: The ") into a %s, so the opening alone
+// rules out little. A cut line is only held to its opening.
+ZRK_FUZZ_ORACLE inline bool FixedTextsFit(const char* line, size_t length, const char* format) {
+    size_t f = 0;
+    size_t at = 0;
+    while (format[f] != '\0' && format[f] != '%' && at < length && line[at] == format[f]) ++f, ++at;
+    if (format[f] != '\0' && format[f] != '%') return at == length && length >= kLoggedLineLimit;
+    if (length >= kLoggedLineLimit) return true;
+    while (format[f] != '\0') {
+        f += format[f + 1] != '\0' ? 2 : 1;  // a conversion
+        size_t piece = f;
+        while (format[f] != '\0' && format[f] != '%') ++f;
+        const size_t pieceLength = f - piece;
+        if (format[f] == '\0') {  // the closing text
+            if (pieceLength > length - at) return false;
+            for (size_t k = 0; k < pieceLength; ++k) {
+                if (line[length - pieceLength + k] != format[piece + k]) return false;
+            }
+            return true;
+        }
+        bool found = false;
+        for (; !found && at + pieceLength <= length; ++at) {
+            size_t k = 0;
+            while (k < pieceLength && line[at + k] == format[piece + k]) ++k;
+            found = k == pieceLength;
+        }
+        if (!found) return false;
+        at += pieceLength - 1;
+    }
+    return true;
+}
+
+ZRK_FUZZ_ORACLE inline bool IsRegistrationMessage(std::string_view text) {
+    const char* line = text.data();
+    const size_t length = text.size();
     for (const char* format : kRegistrationMessages) {
-        // Every message starts with fixed text; most formats are ruled out by their first bytes.
-        const std::string_view f(format);
-        const size_t literal = std::min(f.find('%'), f.size());
-        const size_t compared = std::min(literal, line.size());
-        if (line.substr(0, compared) != f.substr(0, compared)) continue;
-        if (MessageMatcher::Matches(line, f)) return true;
+        if (FixedTextsFit(line, length, format) && MessageMatcher::Matches(line, length, format)) return true;
     }
     return false;
 }
