@@ -1,5 +1,6 @@
 #include "classes/debugging_property.h"
 
+#include "classes/table_rows.h"
 #include "diagnostics/debug_switch.h"
 
 namespace zrk {
@@ -10,15 +11,9 @@ constinit AttributeDefinition gDebuggingAttributes[] = {
 };
 }  // namespace
 
-constinit PropertyDefinition gDebuggingProperty{
-    .name = "Debugging",
-    .type = "Boolean",
-    .flags = 0x26,  // kConsoleSafe, member group 0x20 and 0x2
-    .getter = GetDebugging,
-    .setter = SetDebugging,
-    .offset = 0,
-    .attributeCount = 1,
-    .attributes = gDebuggingAttributes,
-};
+constinit PropertyDefinition gDebuggingProperty =
+    rows::WithAttributes(rows::Property("Debugging", "Boolean", kConsoleSafe | kScopePublic | kRuntimeOnly,
+                                        GetDebugging, SetDebugging),
+                         gDebuggingAttributes);
 
 }  // namespace zrk

@@ -24,29 +24,29 @@ void NSApplicationDestructor(HostObject) {
     LogMember("NSApplicationDestructor");
 }
 
-int64_t runModalForWindow() {
+int64_t runModalForWindow(HostObject, HostObject) {
     LogMember("runModalForWindow");
     return -1;
 }
 
-void postEvent() {
+void postEvent(HostObject, HostObject, HostBoolean) {
     LogMember("postEvent");
 }
 
-void discardEventsMatchingMask() {
+void discardEventsMatchingMask(HostObject, int64_t, HostObject) {
     LogMember("discardEventsMatchingMask");
 }
 
 // The caller receives the host's reference as it is; the library keeps none.
-HostArray windows() {
+HostArray windows(HostObject) {
     return RuntimeArrayCreateSingleDimBoundedArray(kWindowArrayElementKind, kEmptyArrayBound);
 }
 
-void addWindowsItem() {
+void addWindowsItem(HostObject, HostObject, HostString, HostBoolean) {
     LogMember("addWindowsItem");
 }
 
-void changeWindowsItem() {
+void changeWindowsItem(HostObject, HostObject, HostString, HostBoolean) {
     LogMember("changeWindowsItem");
 }
 
@@ -60,12 +60,12 @@ void Constructor(HostObject instance) {
     }
 }
 
-HostObject nextEventMatchingMask() {
+HostObject nextEventMatchingMask(HostObject, int64_t, HostObject, HostString, HostBoolean) {
     LogMember("nextEventMatchingMask");
     return nullptr;
 }
 
-HostObject nextEventMatchingMaskDT() {
+HostObject nextEventMatchingMaskDT(HostObject, int64_t, HostObject, HostString, HostBoolean) {
     LogMember("nextEventMatchingMaskDT");
     return nullptr;
 }

@@ -12,19 +12,23 @@ namespace zrk::nsapplication {
 void NSApplicationConstructor(HostObject instance);
 void NSApplicationDestructor(HostObject instance);
 
-// Methods.
-int64_t runModalForWindow();  // -1: no modal session ran
-void postEvent();
-void discardEventsMatchingMask();
-HostArray windows();  // a new empty array from the host; does not log
-void terminate();     // raises: see nsapplication_terminate.cpp
-void addWindowsItem();
-void changeWindowsItem();
+// Methods, each with the parameter list the host calls it with: the instance first, then the
+// declared parameters (none is read).
+int64_t runModalForWindow(HostObject instance, HostObject win);  // -1: no modal session ran
+void postEvent(HostObject instance, HostObject e, HostBoolean atStart);
+void discardEventsMatchingMask(HostObject instance, int64_t mask, HostObject beforeEvent);
+HostArray windows(HostObject instance);  // a new empty array from the host; does not log
+void terminate(HostObject instance);     // raises: see nsapplication_terminate.cpp
+void addWindowsItem(HostObject instance, HostObject win, HostString title, HostBoolean isFilename);
+void changeWindowsItem(HostObject instance, HostObject win, HostString title, HostBoolean isFilename);
 void Constructor(HostObject instance);  // refuses an instance that already holds a Handle
-HostObject nextEventMatchingMask();     // the "untilDate as date" overload
-HostObject nextEventMatchingMaskDT();   // the "untilDate as dateTime" overload
+// The "untilDate as date" and the "untilDate as dateTime" overload.
+HostObject nextEventMatchingMask(HostObject instance, int64_t mask, HostObject untilDate, HostString mode,
+                                 HostBoolean dequeueFlag);
+HostObject nextEventMatchingMaskDT(HostObject instance, int64_t mask, HostObject untilDate, HostString mode,
+                                   HostBoolean dequeueFlag);
 
-// Shared methods.
+// Shared methods: no instance, no parameters.
 HostObject sharedApplication();
 double getNSAppKitVersionNumber();  // "NSAppKitVersionNumber as double"
 

@@ -12,7 +12,7 @@
 
 namespace zrk::nsapplication {
 
-void terminate() {
+void terminate(HostObject) {
     LogMember("terminate");
     RaiseHostException(kUnsupportedOperationException, kTerminateMessage);
 }

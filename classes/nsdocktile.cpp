@@ -1,8 +1,8 @@
 // NSDockTileZRK: the application's tile in the Dock, the type of NSApplicationZRK.dockTile.
 //
-// Desktop class (0x200) with one Handle field. Every member gives an empty value or does nothing;
-// only the class's constructor and destructor log. The "Constructor" method carries the member
-// group bit 0x80 and is a plain StubNoOp: creating a dock tile never raises.
+// Desktop class (kTargetDesktop) with one Handle field. Every member gives an empty value or does
+// nothing; only the class's constructor and destructor log. The "Constructor" method is private
+// (kScopePrivate) and a plain StubNoOp: creating a dock tile never raises.
 #include <iterator>
 
 #include "classes/class_records.h"
@@ -15,9 +15,9 @@ namespace zrk {
 
 namespace {
 
+using rows::Field;
 using rows::Method;
 using rows::Pair;
-using rows::Property;
 
 void NSDockTileConstructor(HostObject) {
     LogMember("NSDockTileConstructor");
@@ -29,17 +29,17 @@ void NSDockTileDestructor(HostObject) {
 
 // clang-format off
 constinit PropertyDefinition gProperties[] = {
-    Property("Handle", "Integer", 0x202, kStandardAccessor, kStandardAccessor, 0),
+    Field("Handle", "Integer", kTargetDesktop | kRuntimeOnly, 0),
 };
 
 constinit MethodDefinition gMethods[] = {
-    Pair(  "showsApplicationBadge as boolean", 0x200, StubFalse, StubNoOp),
-    Method("display",                          0x200, StubNoOp),
-    Pair(  "contentView as NSViewZRK",         0x200, StubZero,  StubNoOp),
-    Method("size as NSSizeZRK",                0x200, StubZero),
-    Pair(  "badgeLabel as string",             0x200, StubZero,  StubNoOp),
-    Method("owner as variant",                 0x200, StubZero),
-    Method("Constructor",                      0x280, StubNoOp),
+    Pair(  "showsApplicationBadge as boolean", kTargetDesktop,                 StubFalse, StubNoOp),
+    Method("display",                          kTargetDesktop,                 StubNoOp),
+    Pair(  "contentView as NSViewZRK",         kTargetDesktop,                 StubNil,   StubNoOp),
+    Method("size as NSSizeZRK",                kTargetDesktop,                 StubNil),
+    Pair(  "badgeLabel as string",             kTargetDesktop,                 StubNil,   StubNoOp),
+    Method("owner as variant",                 kTargetDesktop,                 StubNil),
+    Method("Constructor",                      kTargetDesktop | kScopePrivate, StubNoOp),
 };
 // clang-format on
 
@@ -54,7 +54,7 @@ constinit ClassDefinition gNSDockTileClass{
     .propertyCount = std::size(gProperties),
     .methods = gMethods,
     .methodCount = std::size(gMethods),
-    .flags = 0x200,
+    .flags = kTargetDesktop,
 };
 
 }  // namespace zrk

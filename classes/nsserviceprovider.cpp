@@ -1,6 +1,6 @@
 // NSServiceProviderZRK: a provider of system services, the type of NSApplicationZRK.servicesProvider.
 //
-// Desktop class (0x200) with one Handle field, four events user code may implement (never raised
+// Desktop class (kTargetDesktop) with one Handle field, four events user code may implement (never raised
 // here) and the hidden shared property "Debugging". Its "Constructor" method refuses every
 // creation: there is no services menu to serve on this target.
 #include <iterator>
@@ -17,8 +17,8 @@ namespace zrk {
 namespace {
 
 using rows::Event;
+using rows::Field;
 using rows::Method;
-using rows::Property;
 
 void NSServiceProviderConstructor(HostObject) {
     LogMember("NSServiceProviderConstructor");
@@ -40,12 +40,12 @@ void Destructor(HostObject) {
 
 // clang-format off
 constinit PropertyDefinition gProperties[] = {
-    Property("Handle", "Integer", 0x202, kStandardAccessor, kStandardAccessor, 0),
+    Field("Handle", "Integer", kTargetDesktop | kRuntimeOnly, 0),
 };
 
 constinit MethodDefinition gMethods[] = {
-    Method("Constructor", 0x200, Constructor),
-    Method("Destructor",  0x200, Destructor),
+    Method("Constructor", kTargetDesktop, Constructor),
+    Method("Destructor",  kTargetDesktop, Destructor),
 };
 
 constinit EventDefinition gEvents[] = {
@@ -69,7 +69,7 @@ constinit ClassDefinition gNSServiceProviderClass{
     .methodCount = std::size(gMethods),
     .events = gEvents,
     .eventCount = std::size(gEvents),
-    .flags = 0x200,
+    .flags = kTargetDesktop,
     .sharedProperties = &gDebuggingProperty,
     .sharedPropertyCount = 1,
 };

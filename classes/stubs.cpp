@@ -12,4 +12,8 @@ int64_t StubZero() {
     return 0;
 }
 
+HostObject StubNil() {
+    return nullptr;
+}
+
 }  // namespace zrk

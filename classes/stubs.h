@@ -1,7 +1,11 @@
 // The entry points shared by every member that neither logs nor computes.
 //
 // None of them reads its arguments, so one entry point serves members of any parameter list: on
-// the host's calling convention the arguments a callee ignores cost it nothing.
+// both of the host's calling conventions (AArch64 and x64, Windows and elsewhere) the caller
+// places the arguments in registers and, past the registers, in its own stack area, and removes
+// them itself, so a callee that declares fewer parameters never looks at them and leaves nothing
+// behind. What a stub must get right is the register of its result, which the row helpers check
+// against each declaration (classes/table_rows.h): hence one stub per result register and kind.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +20,10 @@ void StubNoOp();
 // Boolean properties and getters: false.
 HostBoolean StubFalse();
 
-// Integer, object, string and variant results: a pointer-sized zero, which is 0 or nil.
+// Integer properties, getters and methods: 0.
 int64_t StubZero();
+
+// Object, string, variant and array results: nil.
+HostObject StubNil();
 
 }  // namespace zrk

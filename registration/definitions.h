@@ -17,21 +17,34 @@ namespace zrk {
 // by gPluginSdkVersion just before registration.
 inline constexpr uint32_t kCurrentREALControlVersion = 15;
 
-// Flag bits. Every bit not named here is passed to the host unchanged.
-inline constexpr uint32_t kConsoleSafe = 0x4;
+// Flag bits, by the names the host's own interface gives them. Every bit not named here is passed
+// to the host unchanged.
+inline constexpr uint32_t kRuntimeOnly = 0x2;  // not examined by the registration
+inline constexpr uint32_t kConsoleSafe = 0x4;  // newer hosts call it "all targets"
 inline constexpr uint32_t kTargetConsole = 0x8;
-inline constexpr uint32_t kTarget0x100 = 0x100;  // only seen inside kTargetFoldPattern
+inline constexpr uint32_t kScopeGlobal = 0x10;
+inline constexpr uint32_t kScopePublic = 0x20;
+inline constexpr uint32_t kScopeProtected = 0x40;
+inline constexpr uint32_t kScopePrivate = 0x80;
+inline constexpr uint32_t kTargetWeb = 0x100;
 inline constexpr uint32_t kTargetDesktop = 0x200;
 inline constexpr uint32_t kTargetIOS = 0x400;
-inline constexpr uint32_t kTargetMask = 0x708;
-inline constexpr uint32_t kConsoleCheckMask = 0x70C;
-inline constexpr uint32_t kTargetFoldPattern = 0x308;  // folded to kConsoleSafe on hosts before 2020.02
-inline constexpr uint32_t kMemberGroupMask = 0xF0;
-inline constexpr uint32_t kMemberGroupExtension = 0x10;  // added to methods built for an emulated extension
-inline constexpr uint32_t kMemberGroup0x20 = 0x20;
-inline constexpr uint32_t kMemberGroupDefault = 0x40;  // given to module members without a group bit
-inline constexpr uint32_t kMemberGroup0x80 = 0x80;
-inline constexpr uint32_t kDeferredConsoleSafe = 0x40000;
+inline constexpr uint32_t kDeferredConsoleSafe = 0x40000;  // the framework's own; the host has no name
+
+// Masks, and the roles the registration gives some bits.
+inline constexpr uint32_t kTargetMask = kTargetConsole | kTargetWeb | kTargetDesktop | kTargetIOS;
+inline constexpr uint32_t kConsoleCheckMask = kTargetMask | kConsoleSafe;
+// Folded to kConsoleSafe on hosts before 2020.02.
+inline constexpr uint32_t kTargetFoldPattern = kTargetConsole | kTargetWeb | kTargetDesktop;
+inline constexpr uint32_t kScopeMask = kScopeGlobal | kScopePublic | kScopeProtected | kScopePrivate;
+// The framework's "member groups" are the host's scopes.
+inline constexpr uint32_t kMemberGroupMask = kScopeMask;
+inline constexpr uint32_t kMemberGroupExtension =
+    kScopeGlobal;  // added to methods built for an emulated extension
+inline constexpr uint32_t kMemberGroupDefault = kScopeProtected;  // given to module members without a scope
+
+static_assert(kTargetMask == 0x708 && kConsoleCheckMask == 0x70C && kTargetFoldPattern == 0x308);
+static_assert(kScopeMask == 0xF0);
 
 struct AttributeDefinition {
     const char* name = nullptr;

@@ -13,17 +13,31 @@
 
 namespace zrk {
 
+// Every signature an entry point of this library has, as X(member, result, parameters).
+#define ZRK_ENTRY_SIGNATURES(X)                                             \
+    X(action, void, ())                                                     \
+    X(booleanResult, HostBoolean, ())                                       \
+    X(integerResult, int64_t, ())                                           \
+    X(realResult, double, ())                                               \
+    X(objectResult, HostObject, ())                                         \
+    X(arrayResult, HostArray, ())                                           \
+    X(onInstance, void, (HostObject))                                       \
+    X(booleanSetter, void, (HostBoolean))                                   \
+    X(objectOfObject, HostObject, (HostObject))                             \
+    X(arrayOfInstance, HostArray, (HostObject))                             \
+    X(integerOfObjects, int64_t, (HostObject, HostObject))                  \
+    X(objectsAndBoolean, void, (HostObject, HostObject, HostBoolean))       \
+    X(objectIntegerObject, void, (HostObject, int64_t, HostObject))         \
+    X(windowsItem, void, (HostObject, HostObject, HostString, HostBoolean)) \
+    X(nextEvent, HostObject, (HostObject, int64_t, HostObject, HostString, HostBoolean))
+
 union EntryPoint {
     constexpr EntryPoint() : bits(0) {}
     constexpr explicit EntryPoint(uintptr_t raw) : bits(raw) {}
-    constexpr EntryPoint(void (*fn)()) : action(fn) {}
-    constexpr EntryPoint(HostBoolean (*fn)()) : booleanResult(fn) {}
-    constexpr EntryPoint(int64_t (*fn)()) : integerResult(fn) {}
-    constexpr EntryPoint(double (*fn)()) : realResult(fn) {}
-    constexpr EntryPoint(HostObject (*fn)()) : objectResult(fn) {}
-    constexpr EntryPoint(HostArray (*fn)()) : arrayResult(fn) {}
-    constexpr EntryPoint(void (*fn)(HostObject)) : onInstance(fn) {}
-    constexpr EntryPoint(void (*fn)(HostBoolean)) : booleanSetter(fn) {}
+#define ZRK_ENTRY_CONSTRUCTOR(member, result, parameters) \
+    constexpr EntryPoint(result(*fn) parameters) : member(fn) {}
+    ZRK_ENTRY_SIGNATURES(ZRK_ENTRY_CONSTRUCTOR)
+#undef ZRK_ENTRY_CONSTRUCTOR
 
     // The word as the host sees it (the member written last is irrelevant to the host).
     uintptr_t Bits() const {
@@ -31,17 +45,14 @@ union EntryPoint {
         std::memcpy(&word, this, sizeof word);
         return word;
     }
-    bool IsNull() const { return Bits() == 0; }
+    bool IsNull() const {
+        return Bits() == 0;
+    }
 
     uintptr_t bits;
-    void (*action)();
-    HostBoolean (*booleanResult)();
-    int64_t (*integerResult)();
-    double (*realResult)();
-    HostObject (*objectResult)();
-    HostArray (*arrayResult)();
-    void (*onInstance)(HostObject);
-    void (*booleanSetter)(HostBoolean);
+#define ZRK_ENTRY_MEMBER(member, result, parameters) result(*member) parameters;
+    ZRK_ENTRY_SIGNATURES(ZRK_ENTRY_MEMBER)
+#undef ZRK_ENTRY_MEMBER
 };
 
 static_assert(sizeof(EntryPoint) == 8);
