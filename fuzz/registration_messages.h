@@ -137,8 +137,24 @@ class MessageMatcher {
     ZRK_FUZZ_ORACLE static bool Matches(const char* line, size_t length, const char* format) {
         MessageMatcher matcher(format);
         if (!matcher.compiled_) return false;
-        matcher.Add(State(0, kBefore));
-        for (size_t i = 0; i < length; ++i) {
+        // The opening literal text has one way through: read it without the automaton.
+        size_t i = 0;
+        size_t item = 0;
+        while (item < matcher.count_ && matcher.items_[item] == Item::kLiteral && i < length &&
+               line[i] == matcher.literals_[item]) {
+            ++i;
+            ++item;
+        }
+        matcher.Add(State(item, kBefore));
+        for (; i < length; ++i) {
+            // Inside a %s that waits for one literal, every other character leaves the states as
+            // they are: skip to the next occurrence (a %s ending the format takes all the rest).
+            char next = '\0';
+            if (const int wait = matcher.WaitingInText(&next); wait != 0) {
+                if (wait < 0) return true;
+                while (i < length && line[i] != next) ++i;
+                if (i == length) break;
+            }
             if (!matcher.Step(line[i])) return false;
         }
         if (length >= kLoggedLineLimit) return matcher.liveCount_ != 0;  // the rest was cut off
@@ -191,6 +207,19 @@ class MessageMatcher {
         if (item == count_) return;
         if ((phase == kBefore && items_[item] == Item::kText) || phase == kDigits)
             Add(State(item + 1, kBefore));
+    }
+
+    // 1 with the literal in `next` when the only live states are a %s and the literal after it;
+    // -1 when they are a %s and the end of the format; else 0.
+    ZRK_FUZZ_ORACLE int WaitingInText(char* next) const {
+        if (liveCount_ != 2) return 0;
+        const size_t item = live_[0] / kPhases;
+        if (live_[0] % kPhases != kBefore || item >= count_ || items_[item] != Item::kText) return 0;
+        if (live_[1] != State(item + 1, kBefore)) return 0;
+        if (item + 1 == count_) return -1;
+        if (items_[item + 1] != Item::kLiteral) return 0;
+        *next = literals_[item + 1];
+        return 1;
     }
 
     ZRK_FUZZ_ORACLE bool Step(char c) {
@@ -246,6 +275,7 @@ ZRK_FUZZ_ORACLE inline bool FixedTextsFit(const char* line, size_t length, const
     while (format[f] != '\0' && format[f] != '%' && at < length && line[at] == format[f]) ++f, ++at;
     if (format[f] != '\0' && format[f] != '%') return at == length && length >= kLoggedLineLimit;
     if (length >= kLoggedLineLimit) return true;
+    if (format[f] == '\0') return at == length;  // no conversion: the opening is the whole text
     while (format[f] != '\0') {
         f += format[f + 1] != '\0' ? 2 : 1;  // a conversion
         size_t piece = f;
@@ -270,11 +300,24 @@ ZRK_FUZZ_ORACLE inline bool FixedTextsFit(const char* line, size_t length, const
     return true;
 }
 
+// Whether every conversion of `format` is a %s.
+ZRK_FUZZ_ORACLE inline bool OnlyTexts(const char* format) {
+    for (size_t f = 0; format[f] != '\0'; ++f) {
+        if (format[f] == '%' && format[f + 1] != '\0' && format[++f] != 's') return false;
+    }
+    return true;
+}
+
 ZRK_FUZZ_ORACLE inline bool IsRegistrationMessage(std::string_view text) {
     const char* line = text.data();
     const size_t length = text.size();
     for (const char* format : kRegistrationMessages) {
-        if (FixedTextsFit(line, length, format) && MessageMatcher::Matches(line, length, format)) return true;
+        if (!FixedTextsFit(line, length, format)) continue;
+        // A %s takes any text, so for a whole line the fixed texts in their places are the match.
+        if ((length < kLoggedLineLimit && OnlyTexts(format)) ||
+            MessageMatcher::Matches(line, length, format)) {
+            return true;
+        }
     }
     return false;
 }

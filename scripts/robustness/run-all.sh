@@ -36,8 +36,9 @@ failed=0
 step "corpus replay"
 for t in "${targets[@]}"; do
   count=$(find "fuzz/corpus/$t" -type f | wc -l)
-  # -runs=0: every corpus input once, nothing new.
-  if "$bin/fuzz_$t" -runs=0 -max_len=$max_len "fuzz/corpus/$t" >"$work/replay-$t.log" 2>&1; then
+  # -runs=0: every corpus input once, nothing new; the registration target checks every one of them
+  # on the reference host, not only its sample.
+  if ZRK_FUZZ_FULL_HOST=1 "$bin/fuzz_$t" -runs=0 -max_len=$max_len "fuzz/corpus/$t" >"$work/replay-$t.log" 2>&1; then
     echo "$t: $count inputs replayed"
   else
     echo "$t: replay FAILED"
@@ -51,8 +52,12 @@ if [ "$seconds" -gt 0 ]; then
   for t in "${targets[@]}"; do
     mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
     cp "fuzz/corpus/$t"/* "$work/corpus-$t/"
+    # Registration inputs range from microseconds to a tenth of a second (arrays of 10000 members,
+    # each with its lines): libFuzzer is told to spend its time on the inputs that cost less.
+    scheduling=()
+    [ "$t" = registration ] && scheduling=(-entropic_scale_per_exec_time=1)
     if "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=4096 -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1; then
+        "${scheduling[@]}" -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1; then
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz-$t.log")
       echo "$t: ${runs:-?} executions in ${seconds}s, nothing found"
     else
