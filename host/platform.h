@@ -29,9 +29,10 @@ struct PlatformSeam {
     void* captureContext = nullptr;
     // The allocation (block or text copy, counted together from 1) that is refused; 0 refuses none.
     int64_t failAllocationAt = 0;
-    int64_t allocations = 0;  // blocks and text copies asked for so far
-    int64_t liveBlocks = 0;   // blocks handed out and not yet released
-    int64_t liveTexts = 0;    // text copies handed out and not yet released
+    int64_t allocations = 0;   // blocks and text copies asked for so far
+    int64_t liveBlocks = 0;    // blocks handed out and not yet released
+    int64_t liveTexts = 0;     // text copies handed out and not yet released
+    size_t lastBlockSize = 0;  // the size of the last block asked for, refused or not
 };
 
 PlatformSeam& TestSeam();

@@ -35,6 +35,7 @@ void SeamRelease(const void* block, int64_t& live) {
 }  // namespace
 
 void* PlatformAllocZeroed(size_t size) {
+    TestSeam().lastBlockSize = size;
     return SeamAllocation(TestSeam().liveBlocks, [size] { return NativeAllocZeroed(size); });
 }
 

@@ -445,16 +445,42 @@ TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
     }
 }
 
-TEST(Utf32Test, CountsThatCannotBeTextGiveNilWhenCalledDirectly) {
-    InProcessHost host(HostAt(2012.5, DebugLog::kOn));
-    const int64_t allocationsBefore = zrk::TestSeam().allocations;
+// Called directly, counts that cannot be text give nil and ask for nothing. The largest count a
+// host string can have passes: the conversion asks for its block of 2 units per code point and
+// the zero unit (refused here, as 1 GiB from a 4-byte text) before it reads a byte, which a read
+// past the text would show under the sanitizers and valgrind.
+TEST(Utf32Test, CountsAtAndBeyondTheBoundWhenCalledDirectly) {
     const char text[] = "abcd";
-    EXPECT_EQ(zrk::REALBuildUnicodeStringUTF32(text, -4), nullptr);
-    EXPECT_EQ(zrk::REALBuildUnicodeStringUTF32(text, 0x80000000LL), nullptr);
-    EXPECT_EQ(zrk::REALBuildUnicodeStringUTF32(nullptr, 4), nullptr);
-    EXPECT_THAT(host->calls(), IsEmpty());
-    EXPECT_EQ(zrk::TestSeam().allocations, allocationsBefore);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    const struct {
+        const char* label;
+        const void* data;
+        int64_t count;
+        size_t blockAskedFor;  // 0: no block
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"negative count", text, -4, 0, {}},
+        {"count beyond the bound", text, 0x80000000LL, 0, {}},
+        {"null data", nullptr, 4, 0, {}},
+        {"count at the bound",
+         text,
+         0x7FFFFFFF,
+         (2 * (0x7FFFFFFF / 4) + 1) * 2,
+         {"ZRK Debug: Out of memory in REALBuildUnicodeStringUTF32."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InProcessHost host(HostAt(2012.5, DebugLog::kOn));
+        zrk::PlatformSeam& seam = zrk::TestSeam();
+        const int64_t allocationsBefore = seam.allocations;
+        seam.failAllocationAt = allocationsBefore + 1;
+        seam.lastBlockSize = 0;
+        EXPECT_EQ(zrk::REALBuildUnicodeStringUTF32(c.data, c.count), nullptr);
+        EXPECT_EQ(seam.allocations - allocationsBefore, c.blockAskedFor != 0 ? 1 : 0);
+        EXPECT_EQ(seam.lastBlockSize, c.blockAskedFor);
+        EXPECT_EQ(host->debugLines(), c.lines);
+        EXPECT_THAT(host->calls(), IsEmpty());
+        EXPECT_THAT(host->Finish(), IsEmpty());
+    }
 }
 
 }  // namespace

@@ -157,6 +157,15 @@ const ExtensionCase kExtensionCases[] = {
     {"name in small letters",
      [](ExtensionUnderTest& e) { e.record.name = "window"; },
      {"Error: The class extension name window does not start with capital letter."}},
+    // Both ends of the small letters, and their neighbours '`' and '{'.
+    {"name beginning with a",
+     [](ExtensionUnderTest& e) { e.record.name = "application"; },
+     {"Error: The class extension name application does not start with capital letter."}},
+    {"name beginning with z",
+     [](ExtensionUnderTest& e) { e.record.name = "zoomer"; },
+     {"Error: The class extension name zoomer does not start with capital letter."}},
+    {"name beginning just before a", [](ExtensionUnderTest& e) { e.record.name = "`window"; }, {}},
+    {"name beginning just after z", [](ExtensionUnderTest& e) { e.record.name = "{window"; }, {}},
     {"name beginning with neither", [](ExtensionUnderTest& e) { e.record.name = "_window"; }, {}},
     {"member faults",
      [](ExtensionUnderTest& e) {

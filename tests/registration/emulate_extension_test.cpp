@@ -153,8 +153,9 @@ TEST(EmulateExtensionTest, PairsBecomeASetterAndThenAGetter) {
     EXPECT_EQ(host->Finish(), Lines{});
 }
 
-// Each source method yields one module method per entry point it has; a missing declaration
-// ends the emulation (the method checks have said why).
+// Each source method yields one module method per entry point it has, in a method block of 48
+// bytes each and 16 more; a missing declaration ends the emulation (the method checks have said
+// why).
 TEST(EmulateExtensionTest, EachMethodShape) {
     const struct {
         const char* label;
@@ -162,18 +163,28 @@ TEST(EmulateExtensionTest, EachMethodShape) {
         bool registered;
         std::vector<Built> methods;
         Lines lines;
+        size_t blockSize = 0;  // of the method block, the last block the emulation asks for
     } cases[] = {
         {"setter only",
          {.setter = OtherEntry, .declaration = "count as Integer", .flags = 0x200},
          true,
          {{Bits(OtherEntry), "count(extends ref as Window, assigns value as Integer)", 0x210}},
-         {"Error: The method Window.count as Integer has nil function."}},
+         {"Error: The method Window.count as Integer has nil function."},
+         64},
+        {"pair",
+         {.function = NoopEntry, .setter = OtherEntry, .declaration = "count as Integer", .flags = 0x200},
+         true,
+         {{Bits(OtherEntry), "count(extends ref as Window, assigns value as Integer)", 0x210},
+          {Bits(NoopEntry), "count(extends ref as Window) as Integer", 0x210}},
+         {},
+         112},
         {"pair with an empty parameter list",
          {.function = NoopEntry, .setter = OtherEntry, .declaration = "Refresh()", .flags = 0x200},
          true,
          {{Bits(OtherEntry), "Refresh(extends ref as Window, assigns value)", 0x210},
           {Bits(NoopEntry), "Refresh(extends ref as Window)", 0x210}},
-         {}},
+         {},
+         112},
         // No entry point: no module method, yet the 16-byte array is there, so the module breaks
         // its own pair rule.
         {"neither",
@@ -181,17 +192,20 @@ TEST(EmulateExtensionTest, EachMethodShape) {
          true,
          {},
          {"Error: The method Window.Refresh has nil function.",
-          "Error: The module WindowNSApplicationExtensionZRK has the wrong methodCount value: 0"}},
+          "Error: The module WindowNSApplicationExtensionZRK has the wrong methodCount value: 0"},
+         16},
         {"no declaration",
          {.function = NoopEntry, .flags = 0x200},
          false,
          {},
-         {"Error: The method Window.0 has nil declaration."}},
+         {"Error: The method Window.0 has nil declaration."},
+         64},
         {"pair without declaration",
          {.function = NoopEntry, .setter = OtherEntry, .flags = 0x200},
          false,
          {},
-         {"Error: The method Window.0 has nil declaration."}},
+         {"Error: The method Window.0 has nil declaration."},
+         112},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -203,9 +217,11 @@ TEST(EmulateExtensionTest, EachMethodShape) {
         zrk::RegisterClassExtension(&extension.record);
 
         EXPECT_EQ(host->debugLines(), c.lines);
+        EXPECT_EQ(zrk::TestSeam().lastBlockSize, c.blockSize);
         if (c.registered) {
             const ModuleDefinition* module = OnlyModule(host.host());
             ASSERT_NE(module, nullptr);
+            EXPECT_EQ(module->methodCount, c.methods.size());
             EXPECT_EQ(MethodsOf(*module), c.methods);
         } else {
             EXPECT_TRUE(host->registrations().empty());

@@ -178,6 +178,13 @@ const ClassCase kClassCases[] = {
      },
      {"Error: The class Widget has the wrong constantCount value: 10001",
       "Error: constant count out of range for Widget: 10001."}},
+    {"10000 properties",
+     [](ClassUnderTest& c) {
+         Grow<PropertyDefinition>(c.properties, 10000, [](PropertyDefinition& p) { p.type = nullptr; });
+         c.Bind();
+     },
+     {"Error: The class Widget has the wrong propertyCount value: 10000",
+      "Error: The property Widget.9999 has nil type."}},
     {"10001 properties",
      [](ClassUnderTest& c) {
          Grow<PropertyDefinition>(c.properties, 10001, [](PropertyDefinition& p) { p.type = nullptr; });
@@ -337,6 +344,9 @@ const ClassCase kClassCases[] = {
     {"property attributes without count",
      [](ClassUnderTest& c) { c.properties[0].attributes = gNoAttributes; },
      {"Error: The property Widget.Handle has attributes: 0"}},
+    {"property attributes missing",
+     [](ClassUnderTest& c) { c.properties[0].attributeCount = 1; },
+     {"Error: The property Widget.Handle has attributes: 1"}},
     {"property attribute faults",
      [](ClassUnderTest& c) {
          c.properties[0].attributes = gNoAttributes;

@@ -86,6 +86,14 @@ const ModuleCase kModuleCases[] = {
      },
      {"Error: The module Tools has the wrong methodCount value: 1001",
       "Error: The method Tools.go has nil function."}},
+    {"10000 methods",
+     [](ModuleUnderTest& m) {
+         m.methods.resize(10000, m.methods.front());
+         m.methods.back().function = {};
+         m.Bind();
+     },
+     {"Error: The module Tools has the wrong methodCount value: 10000",
+      "Error: The method Tools.go has nil function."}},
     {"10001 methods",
      [](ModuleUnderTest& m) {
          m.methods.resize(10001, m.methods.front());
@@ -93,6 +101,22 @@ const ModuleCase kModuleCases[] = {
      },
      {"Error: The module Tools has the wrong methodCount value: 10001",
       "Error: method count out of range for Tools: 10001."}},
+    {"10000 properties",
+     [](ModuleUnderTest& m) {
+         m.properties.resize(10000, m.properties.front());
+         m.properties.back().getter = {};
+         m.Bind();
+     },
+     {"Error: The module Tools has the wrong propertyCount value: 10000",
+      "Error: The property Tools.Level has nil getter."}},
+    {"10001 properties",
+     [](ModuleUnderTest& m) {
+         m.properties.resize(10001, m.properties.front());
+         m.properties.back().getter = {};
+         m.Bind();
+     },
+     {"Error: The module Tools has the wrong propertyCount value: 10001",
+      "Error: property count out of range for Tools: 10001."}},
     {"member faults in check order",
      [](ModuleUnderTest& m) {
          m.methods[0].function = {};
