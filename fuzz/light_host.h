@@ -38,6 +38,12 @@ class CapturedLines {
         text_.append(line);
         ends_.push_back(text_.size());
     }
+    // Empties the list and keeps its storage, so that the next input writes into pages already
+    // mapped: a large input's lines run to megabytes.
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
     size_t size() const { return ends_.size(); }
     std::string_view operator[](size_t i) const {
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -52,8 +58,10 @@ class CapturedLines {
 
 class LightHost {
   public:
-    LightHost(double hostVersion, bool debug, const char* partName)
-        : saved_{gHostVersion, gPluginSdkVersion, gpartname, gDebugMode, TestSeam()} {
+    // The lines go into `lines`, emptied first.
+    LightHost(double hostVersion, bool debug, const char* partName, CapturedLines& lines)
+        : saved_{gHostVersion, gPluginSdkVersion, gpartname, gDebugMode, TestSeam()}, lines_(lines) {
+        lines_.Clear();
         current_ = this;
         testing::ResetHostEntryTable();
         StoreHostResolver(&Resolve);
@@ -85,7 +93,7 @@ class LightHost {
     LightHost& operator=(const LightHost&) = delete;
 
     const std::vector<simhost::Registration>& registrations() const { return registrations_; }
-    const CapturedLines& debugLines() const { return lines_; }
+    void CollectLines() {}  // they are there already
 
     // Adds the records changed since their hand-over to the faults; idempotent.
     const std::vector<std::string>& Finish() {
@@ -194,7 +202,7 @@ class LightHost {
     int32_t expectedVersion_ = 0;
     std::vector<simhost::Registration> registrations_;
     std::vector<std::string> snapshots_;
-    CapturedLines lines_;
+    CapturedLines& lines_;
     std::vector<std::string> faults_;
     bool finished_ = false;
 };

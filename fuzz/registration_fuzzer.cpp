@@ -186,8 +186,9 @@ std::string Joined(const zrk::fuzz::CapturedLines& lines) {
     return zrk::fuzz::Joined(copied);
 }
 
+// Fills `run`, whose storage is kept from input to input.
 template <typename HostUnderTest>
-Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
+void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
     zrk::fuzz::ByteReader in(data, size);
     double host = in.Choice(kHostVersions);
     zrk::fuzz::RecordArena arena;
@@ -208,7 +209,8 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     const size_t recordCount = 1 + in.U8() % 4;
     for (size_t i = 0; i < recordCount; ++i) records.push_back(decoder.Record());
 
-    HostUnderTest reference(host, debug, partName);
+    run.registered.clear();
+    HostUnderTest reference(host, debug, partName, run.lines);
     zrk::PlatformSeam& seam = zrk::TestSeam();
     const int64_t blocksBefore = seam.liveBlocks;
     const int64_t textsBefore = seam.liveTexts;
@@ -251,8 +253,7 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     }
     seam.failAllocationAt = 0;
 
-    Run run;
-    run.lines = reference.debugLines();
+    reference.CollectLines();
     for (const simhost::Registration& r : reference.registrations()) {
         run.registered.push_back(std::to_string(static_cast<int>(r.kind)) + " " + r.name);
     }
@@ -303,19 +304,18 @@ Run RunOnce(const uint8_t* data, size_t size, bool firstRun) {
     ZRK_FUZZ_CHECK(
         seam.liveTexts == textsBefore, "texts left beyond the kept modules",
         std::to_string(seam.liveTexts - textsBefore) + " left after releasing " + std::to_string(kept.texts));
-    return run;
 }
 
 // The reference host in process, as RunOnce uses a host.
 class ReferenceHost {
   public:
-    ReferenceHost(double host, bool debug, const char* partName)
-        : fixture_(Settings(host, debug), zrk::testing::InProcessOptions{.partName = partName}) {}
+    ReferenceHost(double host, bool debug, const char* partName, zrk::fuzz::CapturedLines& lines)
+        : fixture_(Settings(host, debug), zrk::testing::InProcessOptions{.partName = partName}),
+          lines_(lines) {}
     const std::vector<simhost::Registration>& registrations() { return fixture_->registrations(); }
-    zrk::fuzz::CapturedLines debugLines() {
-        zrk::fuzz::CapturedLines lines;
-        for (const std::string& line : fixture_->debugLines()) lines.Add(line);
-        return lines;
+    void CollectLines() {
+        lines_.Clear();
+        for (const std::string& line : fixture_->debugLines()) lines_.Add(line);
     }
     const std::vector<std::string>& Finish() { return fixture_->Finish(); }
 
@@ -327,6 +327,7 @@ class ReferenceHost {
         return settings;
     }
     zrk::testing::InProcessHost fixture_;
+    zrk::fuzz::CapturedLines& lines_;
 };
 
 // One input in this many, chosen by its bytes so that a kept input and a crash replay alike, runs
@@ -348,10 +349,10 @@ bool OnReferenceHost(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool reference = OnReferenceHost(data, size);
-    const Run first = reference ? RunOnce<ReferenceHost>(data, size, true)
-                                : RunOnce<zrk::fuzz::LightHost>(data, size, true);
-    const Run second = reference ? RunOnce<ReferenceHost>(data, size, false)
-                                 : RunOnce<zrk::fuzz::LightHost>(data, size, false);
+    static Run first;
+    static Run second;
+    (reference ? RunOnce<ReferenceHost> : RunOnce<zrk::fuzz::LightHost>)(data, size, true, first);
+    (reference ? RunOnce<ReferenceHost> : RunOnce<zrk::fuzz::LightHost>)(data, size, false, second);
     ZRK_FUZZ_CHECK(first.lines == second.lines, "a second run wrote other lines",
                    Joined(first.lines) + "second\n" + Joined(second.lines));
     ZRK_FUZZ_CHECK(first.registered == second.registered, "a second run registered other records");
