@@ -141,11 +141,13 @@ BENCHMARK_CAPTURE(BM_AsciiScan, memchr, Scan::kMemchr)->Apply(AsciiSizes);
 BENCHMARK_CAPTURE(BM_AsciiScan, byteloop, Scan::kByteLoop)->Apply(AsciiSizes);
 
 // Arguments: code points per text, share of astral code points in percent. Each iteration
-// converts the next of at least 1 MiB of distinct texts, so that the branch predictor cannot learn
-// the text; cp_per_ns is code points per nanosecond.
+// converts the next of at least 8 MiB of distinct texts, so that the branch predictor cannot learn
+// them: with 1 MiB of 4096-code-point texts the predictor of a Zen 5 core still learnt the 5 %
+// text (library 4.9 code points/ns, against 1.6 from 4 MiB on). cp_per_ns is code points per
+// nanosecond (Google Benchmark prints it as a rate, "/s").
 void BM_UTF32ToUTF16(benchmark::State& state, bool library) {
     const size_t count = static_cast<size_t>(state.range(0));
-    const Utf32Texts texts = DistinctUtf32Texts(count, static_cast<int>(state.range(1)), size_t{1} << 20);
+    const Utf32Texts texts = DistinctUtf32Texts(count, static_cast<int>(state.range(1)), size_t{8} << 20);
     std::vector<uint16_t> units(2 * count + 1);
     size_t next = 0;
     for (auto _ : state) {

@@ -51,4 +51,9 @@ for count in (4096, 262144):
 PY
 
 echo
-scripts/perf/instructions.sh "$build"
+# AArch64 counts too when the cross compiler and qemu are there (scripts/cross/install.sh).
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+    scripts/perf/instructions.sh --aarch64 "$build"
+else
+    scripts/perf/instructions.sh "$build"
+fi
