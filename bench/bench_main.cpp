@@ -96,9 +96,12 @@ void* BuildOnlyResolver(const char* name) {
                                                                  : nullptr;
 }
 
-enum class Scan { kLibrary, kMemchr, kByteLoop };
+enum class Scan { kLibrary, kScan, kPeer, kMemchr, kByteLoop };
 
-// Windows Latin-1 on pure ASCII: the whole text is scanned before the (empty) build call.
+// Pure ASCII, so every scan reads the whole text. "library" is the scan as the host meets it:
+// REALBuildUnicodeString with Windows Latin-1, ahead of an empty build call; "scan" is the
+// library's scan alone and "peer" the common 16-byte vector scan, both giving the first non-ASCII
+// position; memchr (one byte value) and a byte loop are reference lines.
 void BM_AsciiScan(benchmark::State& state, Scan scan) {
     testing::ResetHostEntryTable();
     StoreHostResolver(&BuildOnlyResolver);
@@ -112,6 +115,12 @@ void BM_AsciiScan(benchmark::State& state, Scan scan) {
             case Scan::kLibrary:
                 benchmark::DoNotOptimize(REALBuildUnicodeString(data, static_cast<int64_t>(size), 0x0500));
                 break;
+            case Scan::kScan:
+                benchmark::DoNotOptimize(FindNonAsciiByte(data, size));
+                break;
+            case Scan::kPeer:
+                benchmark::DoNotOptimize(VectorFindNonAscii(data, size));
+                break;
             case Scan::kMemchr:
                 benchmark::DoNotOptimize(std::memchr(data, 0x80, size));
                 break;
@@ -122,24 +131,43 @@ void BM_AsciiScan(benchmark::State& state, Scan scan) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
-BENCHMARK_CAPTURE(BM_AsciiScan, library, Scan::kLibrary)->Arg(16)->Arg(4096)->Arg(1 << 20);
-BENCHMARK_CAPTURE(BM_AsciiScan, memchr, Scan::kMemchr)->Arg(16)->Arg(4096)->Arg(1 << 20);
-BENCHMARK_CAPTURE(BM_AsciiScan, byteloop, Scan::kByteLoop)->Arg(16)->Arg(4096)->Arg(1 << 20);
+void AsciiSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(16)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20);
+}
+BENCHMARK_CAPTURE(BM_AsciiScan, library, Scan::kLibrary)->Apply(AsciiSizes);
+BENCHMARK_CAPTURE(BM_AsciiScan, scan, Scan::kScan)->Apply(AsciiSizes);
+BENCHMARK_CAPTURE(BM_AsciiScan, peer, Scan::kPeer)->Apply(AsciiSizes);
+BENCHMARK_CAPTURE(BM_AsciiScan, memchr, Scan::kMemchr)->Apply(AsciiSizes);
+BENCHMARK_CAPTURE(BM_AsciiScan, byteloop, Scan::kByteLoop)->Apply(AsciiSizes);
 
-// 4096 code points; the argument is the share of astral code points in percent.
+// Arguments: code points per text, share of astral code points in percent. Each iteration
+// converts the next of at least 8 MiB of distinct texts, so that the branch predictor cannot learn
+// them: with 1 MiB of 4096-code-point texts the predictor of a Zen 5 core still learnt the 5 %
+// text (library 4.9 code points/ns, against 1.6 from 4 MiB on). cp_per_ns is code points per
+// nanosecond (Google Benchmark prints it as a rate, "/s").
 void BM_UTF32ToUTF16(benchmark::State& state, bool library) {
-    const size_t count = 4096;
-    const std::vector<uint32_t> text = Utf32Text(count, static_cast<int>(state.range(0)));
+    const size_t count = static_cast<size_t>(state.range(0));
+    const Utf32Texts texts = DistinctUtf32Texts(count, static_cast<int>(state.range(1)), size_t{8} << 20);
     std::vector<uint16_t> units(2 * count + 1);
+    size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(library ? UTF32ToUTF16(text.data(), count, units.data())
-                                         : ReferenceUTF32ToUTF16(text.data(), count, units.data()));
+        const uint32_t* text = texts.Text(next++);
+        benchmark::DoNotOptimize(library ? UTF32ToUTF16(text, count, units.data())
+                                         : ReferenceUTF32ToUTF16(text, count, units.data()));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
+    const auto items = static_cast<double>(state.iterations()) * static_cast<double>(count);
+    state.SetItemsProcessed(static_cast<int64_t>(items));
+    state.counters["cp_per_ns"] = benchmark::Counter(items / 1e9, benchmark::Counter::kIsRate);
+    state.counters["texts"] = static_cast<double>(texts.count);
 }
-BENCHMARK_CAPTURE(BM_UTF32ToUTF16, library, true)->Arg(0)->Arg(5)->Arg(50)->Arg(100);
-BENCHMARK_CAPTURE(BM_UTF32ToUTF16, reference, false)->Arg(0)->Arg(5)->Arg(50)->Arg(100);
+void Utf32Mixes(benchmark::internal::Benchmark* b) {
+    for (int64_t codePoints : {4096, 262144}) {
+        for (int64_t astral : {0, 5, 50, 100}) b->Args({codePoints, astral});
+    }
+}
+BENCHMARK_CAPTURE(BM_UTF32ToUTF16, library, true)->Apply(Utf32Mixes);
+BENCHMARK_CAPTURE(BM_UTF32ToUTF16, reference, false)->Apply(Utf32Mixes);
 
 }  // namespace
 }  // namespace zrk::bench

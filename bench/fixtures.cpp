@@ -2,7 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zrk::bench {
 
@@ -82,11 +90,12 @@ std::vector<unsigned char> AsciiText(size_t bytes) {
     return text;
 }
 
-std::vector<uint32_t> Utf32Text(size_t codePoints, int astralPercent) {
-    XorShift random;
-    std::vector<uint32_t> text(codePoints);
+namespace {
+
+void FillUtf32(XorShift& random, uint32_t* text, size_t codePoints, int astralPercent) {
     constexpr uint32_t kSurrogates = 0xE000 - 0xD800;
-    for (uint32_t& c : text) {
+    for (size_t i = 0; i < codePoints; ++i) {
+        uint32_t& c = text[i];
         if (random.Below(100) < static_cast<uint32_t>(astralPercent)) {
             c = 0x10000 + random.Below(0x100000);
         } else {
@@ -94,11 +103,53 @@ std::vector<uint32_t> Utf32Text(size_t codePoints, int astralPercent) {
             if (c >= 0xD800) c += kSurrogates;
         }
     }
+}
+
+}  // namespace
+
+std::vector<uint32_t> Utf32Text(size_t codePoints, int astralPercent) {
+    XorShift random;
+    std::vector<uint32_t> text(codePoints);
+    FillUtf32(random, text.data(), codePoints, astralPercent);
     return text;
+}
+
+Utf32Texts DistinctUtf32Texts(size_t codePoints, int astralPercent, size_t minBytes) {
+    Utf32Texts texts;
+    texts.codePoints = codePoints;
+    const size_t textBytes = codePoints * sizeof(uint32_t);
+    texts.count = textBytes == 0 ? 1 : std::max<size_t>(2, (minBytes + textBytes - 1) / textBytes);
+    texts.all.resize(texts.count * codePoints);
+    XorShift random;
+    FillUtf32(random, texts.all.data(), texts.all.size(), astralPercent);
+    return texts;
 }
 
 size_t ByteLoopFindNonAscii(const unsigned char* data, size_t length) {
     size_t i = 0;
+    while (i < length && data[i] <= 0x7F) ++i;
+    return i;
+}
+
+size_t VectorFindNonAscii(const unsigned char* data, size_t length) {
+    size_t i = 0;
+#if defined(__aarch64__)
+    for (; i + 16 <= length; i += 16) {
+        const uint8x16_t bytes = vld1q_u8(data + i);
+        if (vmaxvq_u8(bytes) > 0x7F) {
+            // Four bits per byte, the first flagged byte's bits lowest.
+            const uint8x8_t nibbles =
+                vshrn_n_u16(vreinterpretq_u16_s8(vshrq_n_s8(vreinterpretq_s8_u8(bytes), 7)), 4);
+            const uint64_t mask = vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
+            return i + static_cast<size_t>(std::countr_zero(mask)) / 4;
+        }
+    }
+#elif defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        if (mask != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     while (i < length && data[i] <= 0x7F) ++i;
     return i;
 }

@@ -50,8 +50,24 @@ Members FindMembers(const RecordingHost& host);
 std::vector<unsigned char> AsciiText(size_t bytes);
 std::vector<uint32_t> Utf32Text(size_t codePoints, int astralPercent);
 
+// Distinct texts of `codePoints` each, drawn one after the other from one generator, together at
+// least `minBytes` of UTF-32 and at least two: a benchmark that converts the next one each time
+// meets text the branch predictor has not learnt.
+struct Utf32Texts {
+    size_t codePoints = 0;
+    size_t count = 0;
+    std::vector<uint32_t> all;  // count texts of codePoints each, back to back
+    const uint32_t* Text(size_t i) const { return all.data() + (i % count) * codePoints; }
+};
+Utf32Texts DistinctUtf32Texts(size_t codePoints, int astralPercent, size_t minBytes);
+
 // The byte-at-a-time loops the library's scans are held against.
 size_t ByteLoopFindNonAscii(const unsigned char* data, size_t length);
+// The first non-ASCII position found the way a public transcoder's scan finds it: 16 bytes per
+// step with the target's vector unit (SSE2's byte mask on x86-64, NEON's largest byte on ARM64),
+// the position from the first flagged byte. Measured beside the library's scan as a like-for-like
+// peer; memchr looks for one byte value and stays a reference line only.
+size_t VectorFindNonAscii(const unsigned char* data, size_t length);
 size_t ReferenceUTF32ToUTF16(const uint32_t* codePoints, size_t count, uint16_t* units);
 
 }  // namespace zrk::bench

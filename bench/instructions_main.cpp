@@ -1,7 +1,10 @@
 // zrk_instructions: the measured regions behind scripts/perf/instructions.sh.
 //
 // Run under callgrind with --collect-atstart=no. Each region switches collection on, does its
-// work, switches it off and dumps its count under a label; the script reads the dumps. Regions
+// work, switches it off and dumps its count under a label; the script reads the dumps. Under
+// qemu (scripts/perf/qemu-count.py, for AArch64) the calls of zrk_count_begin and zrk_count_end
+// around each region mark it in the log of executed blocks, and "region LABEL" lines on standard
+// output name the regions in order; callgrind's requests are no-ops there. Regions
 // that repeat work come in pairs, "name@k" and "name@2k", so that the script can take the
 // difference and divide by k: the cost of the toggles drops out and only the per-item cost stays.
 // Figures that are not instruction counts (heap blocks, host calls) are printed as "key value"
@@ -10,16 +13,25 @@
 //   zrk_instructions load PLUGIN VERSION   one REALPluginMain on a recording host of VERSION
 //   zrk_instructions member PLUGIN         StubZero and "postEvent" per call, debug mode off
 //   zrk_instructions debugline             one DebugLogPrefixed line into a sink that drops it
-//   zrk_instructions ascii                 REALBuildUnicodeString (Windows Latin-1) vs memchr vs
-//                                          a byte loop, on 16 B, 4 KiB and 1 MiB of ASCII
+//   zrk_instructions ascii                 REALBuildUnicodeString (Windows Latin-1), the scan
+//                                          alone, the 16-byte vector peer, memchr and a byte loop,
+//                                          on 16 B, 4 KiB, 64 KiB and 1 MiB of ASCII
 //   zrk_instructions utf32                 UTF32ToUTF16 vs the reference loop, three texts
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+// A cross build without valgrind's headers is counted under qemu only.
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(label) (void)(label)
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/fixtures.h"
 #include "bridge/ascii_scan.h"
@@ -28,6 +40,14 @@
 #include "entry/globals.h"
 #include "host/entry_table.h"
 #include "host/platform.h"
+
+// Where a region starts and ends in qemu's log of executed blocks; outside callgrind's collection.
+extern "C" [[gnu::noinline]] void zrk_count_begin() {
+    asm volatile("");
+}
+extern "C" [[gnu::noinline]] void zrk_count_end() {
+    asm volatile("");
+}
 
 namespace zrk::bench {
 namespace {
@@ -38,10 +58,13 @@ struct Label {
 };
 
 void Region(const char* label, auto&& work) {
+    zrk_count_begin();
     CALLGRIND_TOGGLE_COLLECT;
     work();
     CALLGRIND_TOGGLE_COLLECT;
+    zrk_count_end();
     CALLGRIND_DUMP_STATS_AT(label);
+    std::printf("region %s\n", label);
 }
 
 // "name@k" with k repetitions and "name@2k" with twice as many.
@@ -72,6 +95,9 @@ int Load(const char* path, double version) {
     PluginImage image;
     if (!image.Open(path)) return Fail("cannot load the plug-in");
     ResetHost(version);
+    // The start-up reads ZRKDEBUG, and getenv walks the whole environment: the load is measured
+    // with none, whatever valgrind put there for its own preloads.
+    if (clearenv() != 0) return Fail("cannot clear the environment");
     OpenHeapWindow();
     Region("load", [&] { image.main(&RecordingResolver); });
     const HeapWindow& window = CloseHeapWindow();
@@ -79,6 +105,9 @@ int Load(const char* path, double version) {
     if (host.Registrations() != ExpectedRegistrations(version)) return Fail("unexpected registrations");
     if (window.overflow) return Fail("too many heap blocks to track");
     const KeptBlocks kept = BlocksKeptByHost(host, window);
+    size_t variables = 0;
+    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) ++variables;
+    std::printf("environment_variables %zu\n", variables);
     std::printf("registrations %zu\n", host.Registrations());
     std::printf("modules %zu\n", host.moduleCount);
     std::printf("lookups %lld\n", static_cast<long long>(host.lookups));
@@ -137,7 +166,7 @@ void* BuildOnlyResolver(const char* name) {
 int Ascii() {
     StoreHostResolver(&BuildOnlyResolver);
     gHostVersion = 2023.03;
-    for (size_t size : {size_t{16}, size_t{4096}, size_t{1} << 20}) {
+    for (size_t size : {size_t{16}, size_t{4096}, size_t{64} << 10, size_t{1} << 20}) {
         const std::vector<unsigned char> text = AsciiText(size);
         const unsigned char* data = text.data();
         const int k = size <= 16 ? 1000 : size <= 4096 ? 20 : 1;
@@ -149,6 +178,7 @@ int Ascii() {
         RepeatedRegion(Named("ascii-memchr", size), k, [&] { found = std::memchr(data, 0x80, size); });
         RepeatedRegion(Named("ascii-byteloop", size), k, [&] { index = ByteLoopFindNonAscii(data, size); });
         RepeatedRegion(Named("ascii-scan", size), k, [&] { index = FindNonAsciiByte(data, size); });
+        RepeatedRegion(Named("ascii-peer", size), k, [&] { index = VectorFindNonAscii(data, size); });
         (void)sink;
         (void)found;
         (void)index;
@@ -180,6 +210,10 @@ int Utf32() {
 
 int main(int argc, char** argv) {
     using namespace zrk::bench;
+    // Regions print their labels between a region and the closing of a heap window: standard
+    // output gets its buffer now, so that its first use allocates nothing inside a window.
+    static char output[4096];
+    std::setvbuf(stdout, output, _IOFBF, sizeof output);
     const std::string scenario = argc > 1 ? argv[1] : "";
     if (scenario == "load" && argc == 4) return Load(argv[2], std::strtod(argv[3], nullptr));
     if (scenario == "member" && argc == 3) return Member(argv[2]);

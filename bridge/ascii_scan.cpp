@@ -1,7 +1,8 @@
 // The 7-bit scan, many bytes at a time.
 //
-// Long texts go in 64-byte blocks: with GCC or Clang four 16-byte vectors (SSE2 on x86-64, NEON on
-// ARM64), elsewhere eight machine words, OR-ed together so that an ASCII block costs one test.
+// Long texts go in 64-byte blocks: four 16-byte vectors (NEON on ARM64, where the largest byte of the
+// block is one instruction; SSE2 on x86-64, where the high bits are gathered by one instruction),
+// elsewhere eight machine words, OR-ed together so that an ASCII block costs one test.
 // Words are loaded with memcpy, which compiles to one unaligned load on the target and keeps the
 // loads well defined for any start address. The block that holds the first high byte, and what
 // is left after the blocks, go word by word, the last word being the text's last eight bytes,
@@ -12,6 +13,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if (defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN)) || defined(_M_ARM64)
+#include <arm_neon.h>
+#elif defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace zrk {
 namespace {
@@ -34,19 +41,21 @@ size_t FirstHighByte(uint64_t highBits) {
     }
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-using Bytes = uint64_t __attribute__((vector_size(16)));
-
-Bytes LoadBytes(const unsigned char* bytes) {
-    Bytes v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
+#if (defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN)) || defined(_M_ARM64)
+bool BlockHasHighByte(const unsigned char* block) {
+    const uint8x16_t any = vorrq_u8(vorrq_u8(vld1q_u8(block), vld1q_u8(block + 16)),
+                                    vorrq_u8(vld1q_u8(block + 32), vld1q_u8(block + 48)));
+    return vmaxvq_u8(any) > 0x7F;
+}
+#elif defined(__SSE2__) || defined(_M_X64)
+__m128i LoadBytes(const unsigned char* bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
 bool BlockHasHighByte(const unsigned char* block) {
-    const Bytes any =
-        LoadBytes(block) | LoadBytes(block + 16) | LoadBytes(block + 32) | LoadBytes(block + 48);
-    return ((any[0] | any[1]) & kHighBits) != 0;
+    const __m128i any = _mm_or_si128(_mm_or_si128(LoadBytes(block), LoadBytes(block + 16)),
+                                     _mm_or_si128(LoadBytes(block + 32), LoadBytes(block + 48)));
+    return _mm_movemask_epi8(any) != 0;
 }
 #else
 bool BlockHasHighByte(const unsigned char* block) {
@@ -65,10 +74,10 @@ size_t FindNonAsciiByte(const void* data, size_t length) {
         while (index < length && bytes[index] <= 0x7F) ++index;
         return index;
     }
-    size_t index = 0;
-    for (size_t blocks = length / kBlock; blocks != 0 && !BlockHasHighByte(bytes + index); --blocks) {
-        index += kBlock;
-    }
+    const unsigned char* block = bytes;
+    const unsigned char* const blocksEnd = bytes + length / kBlock * kBlock;
+    while (block != blocksEnd && !BlockHasHighByte(block)) block += kBlock;
+    size_t index = static_cast<size_t>(block - bytes);
     const size_t lastWord = length - 8;
     for (; index < lastWord; index += 8) {
         const uint64_t highBits = LoadWord(bytes + index) & kHighBits;

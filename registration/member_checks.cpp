@@ -95,7 +95,11 @@ void CheckDeclaredMembers(const DeclaredMemberTexts& texts, const char* owner, c
             DebugLog(texts.attributePairBroken, ShownText(owner), ShownText(member.declaration),
                      ShownNumber(member.attributeCount));
         }
-        CheckAttributes(owner, member.declaration, member.attributes, member.attributeCount);
+        // Most members have no attributes, and for an empty list the call would be most of the
+        // check's cost at load: CheckAttributes reports nothing for a count of 0.
+        if (member.attributeCount != 0) {
+            CheckAttributes(owner, member.declaration, member.attributes, member.attributeCount);
+        }
     }
 }
 

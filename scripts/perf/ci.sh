@@ -39,13 +39,21 @@ print("\nratios of medians, measured side by side in this run")
 print(f"  load on 2023.03: {ns('BM_Load/2023.03'):.0f} ns, on 2012.99: {ns('BM_Load/2012.99'):.0f} ns")
 print(f"  postEvent / StubZero call time: {ns('BM_MemberCall/postEvent') / ns('BM_MemberCall/StubZero'):.2f}")
 print(f"  debug line: {ns('BM_DebugLine'):.0f} ns, heap blocks per line {runs['BM_DebugLine']['heap_per_line']:g}")
-for size in (16, 4096, 1 << 20):
-    lib, mem, byte = (ns(f"BM_AsciiScan/{k}/{size}") for k in ("library", "memchr", "byteloop"))
-    print(f"  ASCII {size:>7} B: library throughput = {mem / lib:.2f} x memchr, {byte / lib:.2f} x byte loop")
-for astral in (0, 5, 50, 100):
-    lib, ref = ns(f"BM_UTF32ToUTF16/library/{astral}"), ns(f"BM_UTF32ToUTF16/reference/{astral}")
-    print(f"  UTF32ToUTF16 {astral:>3} % astral: {ref / lib:.2f} x the reference loop")
+for size in (16, 4096, 64 << 10, 1 << 20):
+    lib, scan, peer, mem, byte = (ns(f"BM_AsciiScan/{k}/{size}") for k in ("library", "scan", "peer", "memchr", "byteloop"))
+    print(f"  ASCII {size:>7} B: scan throughput = {peer / scan:.2f} x the 16-byte vector peer, {mem / scan:.2f} x memchr, "
+          f"{byte / scan:.2f} x byte loop; through REALBuildUnicodeString {mem / lib:.2f} x memchr")
+for count in (4096, 262144):
+    for astral in (0, 5, 50, 100):
+        lib, ref = ns(f"BM_UTF32ToUTF16/library/{count}/{astral}"), ns(f"BM_UTF32ToUTF16/reference/{count}/{astral}")
+        print(f"  UTF32ToUTF16 {count:>6} code points, {astral:>3} % astral, distinct texts: "
+              f"{ref / lib:.2f} x the reference loop ({count / lib:.2f} against {count / ref:.2f} code points/ns)")
 PY
 
 echo
-scripts/perf/instructions.sh "$build"
+# AArch64 counts too when the cross compiler and qemu are there (scripts/cross/install.sh).
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+    scripts/perf/instructions.sh --aarch64 "$build"
+else
+    scripts/perf/instructions.sh "$build"
+fi

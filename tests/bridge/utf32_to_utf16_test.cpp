@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/host_string.h"
@@ -59,10 +61,11 @@ TEST(Utf32ToUtf16, AllAstralTextFillsTheWholeCapacity) {
     EXPECT_EQ(out[398], 0);
 }
 
-// Long texts go through in blocks of eight code points, each block taking one of three ways by
-// what it holds. Every interesting value is put at every position of a block, among plain
-// basic-plane neighbours and among astral ones, at several text lengths around the block size, and
-// the result is held against the conversion stated code point by code point.
+// Long texts go through in blocks (eight code points on x86-64, sixteen in groups of four on ARM64),
+// each block taking one of three ways by what it holds. Every interesting value is put at every
+// position of a block, among plain basic-plane neighbours and among astral ones, at text lengths
+// around both block sizes, and the result is held against the conversion stated code point by
+// code point.
 std::vector<uint16_t> ExpectedUnits(const std::vector<uint32_t>& codePoints) {
     std::vector<uint16_t> units;
     for (uint32_t c : codePoints) {
@@ -84,12 +87,20 @@ TEST(Utf32ToUtf16, BlocksOfEveryMixConvertLikeSingleCodePoints) {
                                      0xDC00,     0xDFFF,     0xE000,     0xFFFF,    0x10000,
                                      0x1F600,    0x10FFFF,   0x110000,   0x1FFFFF,  0xFFFF0,
                                      0x10000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-    const uint32_t kBackgrounds[] = {0x61, 0xFFFE, 0x1F601};
-    for (size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 31u}) {
+    // Plain basic-plane, the last basic-plane value, astral, and a mix whose groups of four hold
+    // both kinds in every order.
+    const uint32_t kBackgrounds[] = {0x61, 0xFFFE, 0x1F601, 0};
+    for (size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
         for (uint32_t background : kBackgrounds) {
             for (uint32_t value : kInteresting) {
                 for (size_t at = 0; at < length; ++at) {
                     std::vector<uint32_t> codePoints(length, background);
+                    if (background == 0) {
+                        for (size_t k = 0; k < length; ++k) {
+                            const size_t mask = (k / 4 * 5 + 3) % 16;
+                            codePoints[k] = (mask >> (k % 4) & 1) != 0 ? 0x10437 : 0x4E2D;
+                        }
+                    }
                     codePoints[at] = value;
                     const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
                     // Exactly the room the contract asks for, then a marker that must stay.
@@ -134,6 +145,77 @@ TEST(Utf32ToUtf16, AstralRunsEndedByAnyValue) {
                 EXPECT_EQ(out[written], 0) << where;
                 EXPECT_EQ(out[2 * codePoints.size() + 1], 0xAAAA) << where;
             }
+        }
+    }
+}
+
+// Mixed groups of four are closed up by their astral mask: every mask, with the group at every
+// offset within a block, and the same with the last astral value and a basic-plane value whose
+// upper unit would be taken for a surrogate if the halves were mixed up.
+TEST(Utf32ToUtf16, EveryAstralMaskOfAGroupAtEveryOffset) {
+    for (const auto& [bmp, astral] :
+         {std::pair<uint32_t, uint32_t>{0x41, 0x1F600}, {0xFFFF, 0x10FFFF}, {0xE000, 0x1DC00}}) {
+        for (size_t offset = 0; offset < 16; ++offset) {
+            std::vector<uint32_t> codePoints(offset, 0x20AC);
+            for (uint32_t mask = 0; mask < 16; ++mask) {
+                for (uint32_t lane = 0; lane < 4; ++lane)
+                    codePoints.push_back((mask >> lane & 1) != 0 ? astral : bmp);
+            }
+            codePoints.insert(codePoints.end(), 5, 0x10000);
+            const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+            std::vector<uint16_t> out(2 * codePoints.size() + 2, 0xAAAA);
+            const size_t written = zrk::UTF32ToUTF16(codePoints.data(), codePoints.size(), out.data());
+            const std::string where =
+                "astral " + std::to_string(astral) + ", offset " + std::to_string(offset);
+            ASSERT_EQ(written, expected.size()) << where;
+            EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), expected) << where;
+            EXPECT_EQ(out[written], 0) << where;
+            EXPECT_EQ(out[2 * codePoints.size() + 1], 0xAAAA) << where;
+        }
+    }
+}
+
+// Long random texts of every mix the kernels sort blocks by, each with a chosen share of astral code
+// points and, in some, a sprinkling of surrogates and values beyond 0x10FFFF; the output buffer has
+// exactly the contract's room and a marker after it.
+TEST(Utf32ToUtf16, LongRandomTextsOfEveryMix) {
+    struct Mix {
+        uint32_t astralPercent;
+        uint32_t invalidPerMille;
+    };
+    const Mix kMixes[] = {{0, 0}, {5, 0}, {50, 0}, {95, 0}, {100, 0}, {50, 2}, {100, 1}, {0, 1}, {30, 100}};
+    uint64_t state = 0x243F6A8885A308D3u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const uint32_t kInvalid[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x110000, 0xFFFFFFFF, 0x80000000};
+    for (const Mix& mix : kMixes) {
+        for (size_t length : {4099u, 20000u}) {
+            std::vector<uint32_t> codePoints(length);
+            for (uint32_t& c : codePoints) {
+                const uint64_t r = next();
+                if (r % 1000 < mix.invalidPerMille) {
+                    c = kInvalid[(r >> 10) % std::size(kInvalid)];
+                } else if ((r >> 20) % 100 < mix.astralPercent) {
+                    c = 0x10000 + static_cast<uint32_t>((r >> 32) % 0x100000);
+                } else {
+                    c = static_cast<uint32_t>((r >> 32) % 0x10000);
+                    if ((c & 0xF800) == 0xD800) c ^= 0x4000;
+                }
+            }
+            const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+            std::vector<uint16_t> out(2 * length + 2, 0xAAAA);
+            const size_t written = zrk::UTF32ToUTF16(codePoints.data(), length, out.data());
+            const std::string where = std::to_string(mix.astralPercent) + " % astral, " +
+                                      std::to_string(mix.invalidPerMille) + " per mille invalid, length " +
+                                      std::to_string(length);
+            ASSERT_EQ(written, expected.size()) << where;
+            EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + written), expected) << where;
+            EXPECT_EQ(out[written], 0) << where;
+            EXPECT_EQ(out[2 * length + 1], 0xAAAA) << where;
         }
     }
 }
