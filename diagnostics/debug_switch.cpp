@@ -6,7 +6,7 @@
 
 namespace zrk {
 
-constinit bool gDebugMode = false;
+constinit DebugModeSwitch gDebugMode;
 
 void ReadDebugSwitch() {
     const char* value = std::getenv("ZRKDEBUG");

@@ -1,33 +1,46 @@
 // HostEntryTable and the generated entry wrappers.
+//
+// The host may call members from several threads, so the first use of an entry point can happen on
+// two threads at once. The resolver and the slots are atomics with relaxed order: a slot holds an
+// address of the host's code, which the thread reading it calls without reading anything the
+// binding thread wrote, and two threads binding the same slot store the same answer. Relaxed loads
+// and stores compile to the plain moves they replace.
 #include "host/entry_table.h"
+
+#include <atomic>
 
 namespace zrk {
 namespace {
 
-constinit HostResolver gResolver = nullptr;
-constinit void* gSlots[kLazyHostEntryCount] = {};
+constinit std::atomic<HostResolver> gResolver{nullptr};
+constinit std::atomic<void*> gSlots[kLazyHostEntryCount] = {};
+
+static_assert(std::atomic<void*>::is_always_lock_free && std::atomic<HostResolver>::is_always_lock_free);
 
 }  // namespace
 
 void StoreHostResolver(HostResolver resolver) {
-    gResolver = resolver;
+    gResolver.store(resolver, std::memory_order_relaxed);
 }
 
 HostResolver StoredHostResolver() {
-    return gResolver;
+    return gResolver.load(std::memory_order_relaxed);
 }
 
 void* BindHostEntry(HostEntry entry) {
-    void*& slot = gSlots[static_cast<int>(entry)];
-    if (slot == nullptr && gResolver != nullptr) {
-        // Only a successful answer is kept: a null answer leaves the slot empty for the next call.
-        slot = gResolver(kHostEntryNames[static_cast<int>(entry)]);
-    }
-    return slot;
+    std::atomic<void*>& slot = gSlots[static_cast<int>(entry)];
+    void* bound = slot.load(std::memory_order_relaxed);
+    if (bound != nullptr) return bound;
+    HostResolver resolver = gResolver.load(std::memory_order_relaxed);
+    if (resolver == nullptr) return nullptr;
+    // Only a successful answer is kept: a null answer leaves the slot empty for the next call.
+    bound = resolver(kHostEntryNames[static_cast<int>(entry)]);
+    if (bound != nullptr) slot.store(bound, std::memory_order_relaxed);
+    return bound;
 }
 
 bool HostEntryBound(HostEntry entry) {
-    return gSlots[static_cast<int>(entry)] != nullptr;
+    return gSlots[static_cast<int>(entry)].load(std::memory_order_relaxed) != nullptr;
 }
 
 #define ZRK_DEFINE_WRAPPER(name, raw, wrapped, params, args, missing)                  \
@@ -42,8 +55,8 @@ ZRK_LAZY_HOST_ENTRIES(ZRK_DEFINE_WRAPPER)
 
 namespace testing {
 void ResetHostEntryTable() {
-    gResolver = nullptr;
-    for (void*& slot : gSlots) slot = nullptr;
+    gResolver.store(nullptr, std::memory_order_relaxed);
+    for (std::atomic<void*>& slot : gSlots) slot.store(nullptr, std::memory_order_relaxed);
 }
 }  // namespace testing
 

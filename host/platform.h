@@ -4,6 +4,7 @@
 // all of them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,17 +24,51 @@ void PlatformDebugOutput(const char* text);
 
 // Test seam, shared by the four functions above. With every field at its default the seam is
 // inert and costs one test per call.
+//
+// Members may run on several threads at once, so the library reaches every field atomically: the
+// counters with relaxed increments (a count orders nothing; whoever reads it joins the threads
+// first), the capture as a pointer pair published by captureLine. Set captureContext before
+// captureLine, and change either only while no member runs. A copy or an assignment takes each
+// field's value, for a test that compares counters or resets the seam.
 struct PlatformSeam {
+    using CaptureLineFn = void (*)(const char* line, void* context);
+
+    constexpr PlatformSeam() = default;
+    PlatformSeam(const PlatformSeam& other) noexcept
+        : captureLine(other.captureLine.load()),
+          captureContext(other.captureContext.load()),
+          failAllocationAt(other.failAllocationAt.load()),
+          allocations(other.allocations.load()),
+          liveBlocks(other.liveBlocks.load()),
+          liveTexts(other.liveTexts.load()),
+          lastBlockSize(other.lastBlockSize.load()) {}
+    PlatformSeam& operator=(const PlatformSeam& other) noexcept {
+        captureContext = other.captureContext.load();
+        captureLine = other.captureLine.load();
+        failAllocationAt = other.failAllocationAt.load();
+        allocations = other.allocations.load();
+        liveBlocks = other.liveBlocks.load();
+        liveTexts = other.liveTexts.load();
+        lastBlockSize = other.lastBlockSize.load();
+        return *this;
+    }
+
     // Receives each debug line instead of the debugger output while set.
-    void (*captureLine)(const char* line, void* context) = nullptr;
-    void* captureContext = nullptr;
+    std::atomic<CaptureLineFn> captureLine = nullptr;
+    std::atomic<void*> captureContext = nullptr;
     // The allocation (block or text copy, counted together from 1) that is refused; 0 refuses none.
-    int64_t failAllocationAt = 0;
-    int64_t allocations = 0;   // blocks and text copies asked for so far
-    int64_t liveBlocks = 0;    // blocks handed out and not yet released
-    int64_t liveTexts = 0;     // text copies handed out and not yet released
-    size_t lastBlockSize = 0;  // the size of the last block asked for, refused or not
+    std::atomic<int64_t> failAllocationAt = 0;
+    std::atomic<int64_t> allocations = 0;   // blocks and text copies asked for so far
+    std::atomic<int64_t> liveBlocks = 0;    // blocks handed out and not yet released
+    std::atomic<int64_t> liveTexts = 0;     // text copies handed out and not yet released
+    std::atomic<size_t> lastBlockSize = 0;  // the size of the last block asked for, refused or not
 };
+
+// The host and the test plug-in share this layout: each atomic is its plain value.
+static_assert(std::atomic<int64_t>::is_always_lock_free && sizeof(std::atomic<int64_t>) == sizeof(int64_t));
+static_assert(std::atomic<void*>::is_always_lock_free && sizeof(std::atomic<void*>) == sizeof(void*));
+static_assert(std::atomic<size_t>::is_always_lock_free && sizeof(std::atomic<size_t>) == sizeof(size_t));
+static_assert(sizeof(PlatformSeam) == 2 * sizeof(void*) + 4 * sizeof(int64_t) + sizeof(size_t));
 
 PlatformSeam& TestSeam();
 

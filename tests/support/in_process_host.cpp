@@ -30,9 +30,9 @@ InProcessHost::~InProcessHost() {
     gpartname = saved_.partName;
     gDebugMode = saved_.debugMode;
     PlatformSeam& seam = TestSeam();
-    seam.captureLine = saved_.seam.captureLine;
-    seam.captureContext = saved_.seam.captureContext;
-    seam.failAllocationAt = saved_.seam.failAllocationAt;
+    seam.captureLine = saved_.seam.captureLine.load();
+    seam.captureContext = saved_.seam.captureContext.load();
+    seam.failAllocationAt = saved_.seam.failAllocationAt.load();
 }
 
 }  // namespace zrk::testing
