@@ -3,7 +3,10 @@
 //
 // A native exception that comes out of the host while the string is built is turned into a host
 // exception here, so that it never unwinds through the host's frames into user code.
+#include <cstring>
+
 #include "bridge/ascii_scan.h"
+#include "bridge/boundary_raise.h"
 #include "bridge/host_exception.h"
 #include "bridge/host_reference.h"
 #include "bridge/host_string.h"
@@ -16,20 +19,6 @@ namespace {
 
 // Hosts from 2012.0 build a labelled string in one call.
 constexpr double kOneCallBuildVersion = 2012.0;
-
-// Set while a boundary handler raises its host exception. That raise builds its message through
-// this same function; should the host throw again there (a host out of memory throws at every
-// build), the nested catch gives nil instead of translating once more, so the raise goes on with a
-// nil "Message" rather than recursing until the stack is gone.
-constinit bool gTranslating = false;
-
-class TranslatingScope {
-  public:
-    TranslatingScope() { gTranslating = true; }
-    TranslatingScope(const TranslatingScope&) = delete;
-    TranslatingScope& operator=(const TranslatingScope&) = delete;
-    ~TranslatingScope() { gTranslating = false; }
-};
 
 // Single-byte encodings whose pure-ASCII texts are labelled ASCII.
 bool RelabelledWhenAscii(Encoding encoding) {
@@ -72,20 +61,27 @@ HostString Build(const void* data, int64_t byteCount, Encoding encoding) {
 
 }  // namespace
 
+// The raise of a handler builds its message through BuildBoundaryMessage, which never translates,
+// so a host that throws at every build cannot make the handlers recurse.
 HostString REALBuildUnicodeString(const void* data, int64_t byteCount, Encoding encoding) {
     if (data == nullptr || byteCount <= 0) return nullptr;
     try {
         return Build(data, byteCount, encoding);
     } catch (const std::exception& caught) {
-        if (gTranslating) return nullptr;
-        TranslatingScope translating;
         TranslateNativeException(caught);
         return nullptr;
     } catch (...) {
-        if (gTranslating) return nullptr;
-        TranslatingScope translating;
         if (gDebugMode) DebugLogPrefixed("Unnamed C++ Exception.");
-        RaiseHostException(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.");
+        RaiseFromBoundary(kRuntimeExceptionClass, "Sorry, but there was an unnamed C++ Exception.");
+        return nullptr;
+    }
+}
+
+HostString BuildBoundaryMessage(const char* message) noexcept {
+    if (message == nullptr || *message == '\0') return nullptr;
+    try {
+        return Build(message, static_cast<int64_t>(std::strlen(message)), kREALTextEncodingUTF8);
+    } catch (...) {
         return nullptr;
     }
 }

@@ -3,12 +3,19 @@
 // The rows are tried in order and the first whose type the exception is (or derives from) decides,
 // so bad_array_new_length takes the bad_alloc row and the listed runtime errors come before the
 // catch-all row.
+//
+// The translation runs inside a handler and must not throw itself. The message is assembled in a
+// std::string, which allocates for all but the shortest texts; when that allocation fails (memory
+// is exhausted, which is often why the handler runs) the message is the row's bare prefix. A fixed
+// buffer would need a cut for long foreign what() texts; this way every message is the same as
+// ever whenever memory is there, and no text is ever cut.
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
 
+#include "bridge/boundary_raise.h"
 #include "bridge/host_exception.h"
 
 namespace zrk {
@@ -17,7 +24,7 @@ namespace {
 struct TranslationRow {
     bool (*matches)(const std::exception& caught);
     const char* prefix;
-    void (*raise)(const char* message);
+    const char* className;
 };
 
 template <typename Standard>
@@ -29,24 +36,14 @@ bool AnyStandard(const std::exception&) {
     return true;
 }
 
-void RaiseOutOfMemory(const char* message) {
-    RaiseHostException("OutOfMemoryException", message);
-}
-void RaiseIllegalCast(const char* message) {
-    RaiseHostException("IllegalCastException", message);
-}
-void RaiseRuntime(const char* message) {
-    RaiseHostException(kRuntimeExceptionClass, message);
-}
-
 constinit const TranslationRow kTranslations[] = {
-    {IsA<std::bad_alloc>, "Failed to allocate memory", RaiseOutOfMemory},
-    {IsA<std::range_error>, "C++ reports range error", RaiseOutOfBoundsException},
-    {IsA<std::out_of_range>, "C++ reports range error", RaiseOutOfBoundsException},
-    {IsA<std::overflow_error>, "C++ reports overflow error", RaiseOutOfBoundsException},
-    {IsA<std::underflow_error>, "C++ reports underflow error", RaiseOutOfBoundsException},
-    {IsA<std::bad_cast>, "C++ Illegal Cast Exception", RaiseIllegalCast},
-    {AnyStandard, "C++ Exception", RaiseRuntime},
+    {IsA<std::bad_alloc>, "Failed to allocate memory", "OutOfMemoryException"},
+    {IsA<std::range_error>, "C++ reports range error", "OutOfBoundsException"},
+    {IsA<std::out_of_range>, "C++ reports range error", "OutOfBoundsException"},
+    {IsA<std::overflow_error>, "C++ reports overflow error", "OutOfBoundsException"},
+    {IsA<std::underflow_error>, "C++ reports underflow error", "OutOfBoundsException"},
+    {IsA<std::bad_cast>, "C++ Illegal Cast Exception", "IllegalCastException"},
+    {AnyStandard, "C++ Exception", kRuntimeExceptionClass},
 };
 
 }  // namespace
@@ -58,13 +55,20 @@ void TranslateNativeException(const std::exception& caught) {
     for (const TranslationRow& row : kTranslations) {
         if (!row.matches(caught)) continue;
         // Held by the string, so the text is released also when a raise lets an exception pass.
-        std::string message = row.prefix;
-        if (descriptionLength != 0) {
-            message.append(": ").append(description, descriptionLength);
-        } else {
-            message.push_back('.');
+        std::string message;
+        const char* text = row.prefix;
+        try {
+            message = row.prefix;
+            if (descriptionLength != 0) {
+                message.append(": ").append(description, descriptionLength);
+            } else {
+                message.push_back('.');
+            }
+            text = message.c_str();
+        } catch (...) {
+            text = row.prefix;
         }
-        row.raise(message.c_str());
+        RaiseFromBoundary(row.className, text);
         return;
     }
 }
