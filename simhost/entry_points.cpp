@@ -57,6 +57,7 @@ struct EntryPoints {
 
     static double REALGetRBVersion() {
         Host& host = Current("REALGetRBVersion");
+        HostLock lock(host);
         double version = host.settings_.hostVersion.value_or(0.0);
         Result(host, Begin(host, "REALGetRBVersion", ""), FormatDouble(version));
         return version;
@@ -64,6 +65,7 @@ struct EntryPoints {
 
     static void RegisterPluginVersion(int32_t sdkVersion) {
         Host& host = Current("RegisterPluginVersion");
+        HostLock lock(host);
         Begin(host, "RegisterPluginVersion", std::to_string(sdkVersion));
         if (host.reportedSdkVersion_) {
             host.Fault("RegisterPluginVersion: reported again (" + std::to_string(sdkVersion) + " after " +
@@ -75,12 +77,14 @@ struct EntryPoints {
 
     static zrk::HostBoolean REALinRuntime() {
         Host& host = Current("REALinRuntime");
+        HostLock lock(host);
         Result(host, Begin(host, "REALinRuntime", ""), BooleanText(host.settings_.inRuntime));
         return host.settings_.inRuntime ? 1 : 0;
     }
 
     static void Register(const char* entry, RegistrationKind kind, const void* record) {
         Host& host = Current(entry);
+        HostLock lock(host);
         std::string name = RecordName(kind, record);
         Begin(host, entry, record == nullptr ? "null" : name);
         if (record == nullptr) {
@@ -129,12 +133,14 @@ struct EntryPoints {
     }
     static HostString REALBuildString(const void* data, uint32_t byteCount) {
         Host& host = Current("REALBuildString");
+        HostLock lock(host);
         size_t call =
             Begin(host, "REALBuildString", QuoteData(data, byteCount) + ", " + std::to_string(byteCount));
         return Build(host, call, data, byteCount, std::nullopt);
     }
     static HostString REALBuildStringWithEncoding(const void* data, uint32_t byteCount, Encoding encoding) {
         Host& host = Current("REALBuildStringWithEncoding");
+        HostLock lock(host);
         size_t call = Begin(
             host, "REALBuildStringWithEncoding",
             QuoteData(data, byteCount) + ", " + std::to_string(byteCount) + ", " + HexEncoding(encoding));
@@ -155,6 +161,7 @@ struct EntryPoints {
 
     static void REALSetStringEncoding(HostString string, Encoding encoding) {
         Host& host = Current("REALSetStringEncoding");
+        HostLock lock(host);
         Begin(host, "REALSetStringEncoding", host.model_->NameOf(string) + ", " + HexEncoding(encoding));
         if (StringInfo* info = KnownString(host, "REALSetStringEncoding", string))
             info->value.encoding = encoding;
@@ -162,6 +169,7 @@ struct EntryPoints {
 
     static HostString REALConvertString(HostString string, Encoding encoding) {
         Host& host = Current("REALConvertString");
+        HostLock lock(host);
         size_t call =
             Begin(host, "REALConvertString", host.model_->NameOf(string) + ", " + HexEncoding(encoding));
         // Converting nil gives nil: the library passes nil on and must cope with the answer.
@@ -187,6 +195,7 @@ struct EntryPoints {
 
     static void REALUnlockString(HostString string) {
         Host& host = Current("REALUnlockString");
+        HostLock lock(host);
         Begin(host, "REALUnlockString", host.model_->NameOf(string));
         if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
             Release(host, "REALUnlockString", string, info->libraryReferences);
@@ -195,6 +204,7 @@ struct EntryPoints {
 
     static HostObject PluginNewInstance(const char* className) {
         Host& host = Current("PluginNewInstance");
+        HostLock lock(host);
         size_t call = Begin(host, "PluginNewInstance", QuoteText(className));
         ObjectRecord* made = nullptr;
         if (className == nullptr) {
@@ -226,6 +236,7 @@ struct EntryPoints {
     static zrk::HostBoolean REALSetPropValueString(HostObject object, const char* property,
                                                    HostString value) {
         Host& host = Current("REALSetPropValueString");
+        HostLock lock(host);
         size_t call = Begin(
             host, "REALSetPropValueString",
             host.model_->NameOf(object) + ", " + QuoteText(property) + ", " + host.model_->NameOf(value));
@@ -242,6 +253,7 @@ struct EntryPoints {
 
     static zrk::HostBoolean REALSetPropValueInteger(HostObject object, const char* property, int64_t value) {
         Host& host = Current("REALSetPropValueInteger");
+        HostLock lock(host);
         size_t call =
             Begin(host, "REALSetPropValueInteger",
                   host.model_->NameOf(object) + ", " + QuoteText(property) + ", " + std::to_string(value));
@@ -255,6 +267,7 @@ struct EntryPoints {
 
     static void RuntimeRaiseException(HostObject exception) {
         Host& host = Current("RuntimeRaiseException");
+        HostLock lock(host);
         Begin(host, "RuntimeRaiseException", host.model_->NameOf(exception));
         ObjectRecord* record = KnownObject(host, "RuntimeRaiseException", exception);
         if (record == nullptr) return;
@@ -274,6 +287,7 @@ struct EntryPoints {
 
     static void REALUnlockObject(HostObject object) {
         Host& host = Current("REALUnlockObject");
+        HostLock lock(host);
         Begin(host, "REALUnlockObject", host.model_->NameOf(object));
         ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
         if (record == nullptr) {
@@ -285,6 +299,7 @@ struct EntryPoints {
 
     static HostArray RuntimeArrayCreateSingleDimBoundedArray(int32_t elementKind, int64_t bound) {
         Host& host = Current("RuntimeArrayCreateSingleDimBoundedArray");
+        HostLock lock(host);
         size_t call = Begin(host, "RuntimeArrayCreateSingleDimBoundedArray",
                             std::to_string(elementKind) + ", " + std::to_string(bound));
         if (bound < -1) {
@@ -317,6 +332,7 @@ struct EntryPoints {
     static void* Resolve(const char* name) {
         Host* host = Host::Current();
         if (host == nullptr || name == nullptr) return nullptr;
+        HostLock lock(*host);
         host->asks_.emplace_back(name);
         int ask = ++host->askCounts_[name];
         const Settings& settings = host->settings_;

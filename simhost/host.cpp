@@ -38,6 +38,29 @@ void SetEnvironment(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
+HostLock::HostLock(const Host& host) : host_(host) {
+    host_.mutex_.lock();
+    ++host_.lockDepth_;
+}
+
+HostLock::~HostLock() {
+    --host_.lockDepth_;
+    host_.mutex_.unlock();
+}
+
+HostUnlockedDuringCall::HostUnlockedDuringCall(const Host& host)
+    : host_(host), released_(host.lockDepth_ == 1) {
+    if (!released_) return;
+    host_.lockDepth_ = 0;
+    host_.mutex_.unlock();
+}
+
+HostUnlockedDuringCall::~HostUnlockedDuringCall() {
+    if (!released_) return;
+    host_.mutex_.lock();
+    host_.lockDepth_ = 1;
+}
+
 Host::Model::Model(Host& owner) : host(owner) {
     for (const char* name : kKnownExceptionClasses) {
         if (!owner.settings_.missingClasses.contains(name)) exceptionClasses.insert(name);
@@ -66,6 +89,7 @@ Host* Host::Current() {
 }
 
 void Host::RunPluginMain(void (*pluginMain)(zrk::HostResolver), bool nullResolver) {
+    HostLock lock(*this);
     const char* previous = std::getenv("ZRKDEBUG");
     std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     SetEnvironment("ZRKDEBUG", settings_.debug ? std::optional<std::string>("1") : std::nullopt);
@@ -81,14 +105,17 @@ void Host::CaptureLineThunk(const char* line, void* host) {
 }
 
 void Host::CaptureLine(std::string_view line) {
+    HostLock lock(*this);
     lines_.emplace_back(line);
 }
 
 void Host::CaptureStandardError(bool on) {
+    HostLock lock(*this);
     captureStandardError_ = on;
 }
 
 std::vector<Call> Host::callsTo(std::string_view entry) const {
+    HostLock lock(*this);
     std::vector<Call> matching;
     for (const Call& call : calls_) {
         if (call.entry == entry) matching.push_back(call);
@@ -97,16 +124,19 @@ std::vector<Call> Host::callsTo(std::string_view entry) const {
 }
 
 int Host::askCount(std::string_view name) const {
+    HostLock lock(*this);
     auto found = askCounts_.find(name);
     return found == askCounts_.end() ? 0 : found->second;
 }
 
 int32_t Host::expectedSdkVersion() const {
+    HostLock lock(*this);
     if (reportedSdkVersion_) return *reportedSdkVersion_;
     return SdkVersionForHost(settings_.hostVersion.value_or(0.0));
 }
 
 std::vector<std::string> Host::referenceFaults() const {
+    HostLock lock(*this);
     std::vector<std::string> found;
     for (const std::string& fault : faults_) {
         if (fault.find("released twice") != std::string::npos) found.push_back(fault);
@@ -116,6 +146,7 @@ std::vector<std::string> Host::referenceFaults() const {
 }
 
 const std::vector<std::string>& Host::Finish() {
+    HostLock lock(*this);
     if (finished_) return faults_;
     finished_ = true;
     for (std::string& leak : model_->Leaks()) Fault(std::move(leak));
@@ -133,17 +164,21 @@ const std::vector<const void*>& Host::KeptRecords() {
 }
 
 const StringInfo* Host::FindString(const void* address) const {
+    HostLock lock(*this);
     return model_->FindString(address);
 }
 const ObjectInfo* Host::FindObject(const void* address) const {
+    HostLock lock(*this);
     const ObjectRecord* record = model_->FindObject(address);
     return record != nullptr ? &record->info : nullptr;
 }
 const ArrayInfo* Host::FindArray(const void* address) const {
+    HostLock lock(*this);
     return model_->FindArray(address);
 }
 
 std::string Host::Describe(const Value& value) const {
+    HostLock lock(*this);
     if (std::holds_alternative<std::monostate>(value)) return "nothing";
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
     if (const int64_t* i = std::get_if<int64_t>(&value)) return std::to_string(*i);

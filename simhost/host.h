@@ -9,12 +9,21 @@
 //
 // One Host is active at a time: the resolver and every entry point are plain C functions, so they
 // reach the host through one process-wide pointer, set by the constructor.
+//
+// Like a real host it may be called from several threads at once: user code on each thread, and
+// the plug-in's calls back into the entry points. One lock of the host serialises its own state;
+// the outermost call from user code into a member lets it go while the member runs, so members
+// run concurrently. The accessors that give references (calls(), raised(), debugLines(), ...) are
+// for reading once the other threads are done. Debug lines captured from standard error are for
+// one thread at a time (the descriptor is the process's); concurrent callers capture through the
+// test plug-in's seam.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -196,6 +205,8 @@ class Host {
     friend struct EntryPoints;
     friend class PluginCallScope;
     friend struct MemberCalls;
+    friend class HostLock;
+    friend class HostUnlockedDuringCall;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
 
@@ -213,6 +224,8 @@ class Host {
     int pluginCallDepth_ = 0;
     bool finished_ = false;
     std::unique_ptr<Model> model_;
+    mutable std::recursive_mutex mutex_;
+    mutable int lockDepth_ = 0;  // how often the thread that holds mutex_ took it
 };
 
 // A plug-in loaded as a real shared library. Registration changes the library's static tables in

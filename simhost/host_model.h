@@ -73,6 +73,34 @@ struct Host::Model {
     ObjectRecord& ApplicationObject(std::string_view className);
 };
 
+// The host's lock, held by every entry point and every user-code operation; a thread may take it
+// again while it holds it (the plug-in calls back into the host from a member).
+class HostLock {
+  public:
+    explicit HostLock(const Host& host);
+    ~HostLock();
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+
+  private:
+    const Host& host_;
+};
+
+// Around a call into the plug-in: when the lock is held once only (the call comes from user code
+// itself, not from inside an entry point), it is let go until the call returns, so that members run
+// on several threads at once as on a real host.
+class HostUnlockedDuringCall {
+  public:
+    explicit HostUnlockedDuringCall(const Host& host);
+    ~HostUnlockedDuringCall();
+    HostUnlockedDuringCall(const HostUnlockedDuringCall&) = delete;
+    HostUnlockedDuringCall& operator=(const HostUnlockedDuringCall&) = delete;
+
+  private:
+    const Host& host_;
+    bool released_;
+};
+
 // Wraps every call from the host into the plug-in: when the host captures standard error, the
 // plug-in's debug lines are collected around the call.
 class PluginCallScope {

@@ -192,6 +192,7 @@ struct MemberCalls {
         NativeResult raw;
         {
             PluginCallScope scope(host);
+            HostUnlockedDuringCall unlocked(host);
             raw = CallNative(entry.Bits(), arguments, result);
         }
         switch (result) {
@@ -429,6 +430,7 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
 }
 
 HostObject UserCode::CreateInstance(std::string_view className) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     calls.Class(className);
     return static_cast<HostObject>(
@@ -436,6 +438,7 @@ HostObject UserCode::CreateInstance(std::string_view className) {
 }
 
 void UserCode::DestroyInstance(HostObject instance) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
@@ -458,6 +461,7 @@ void UserCode::DestroyInstance(HostObject instance) {
 }
 
 Value UserCode::GetProperty(HostObject instance, std::string_view name) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
@@ -465,6 +469,7 @@ Value UserCode::GetProperty(HostObject instance, std::string_view name) {
 }
 
 void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
@@ -472,6 +477,7 @@ void UserCode::SetProperty(HostObject instance, std::string_view name, const Val
 }
 
 Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
     return calls.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
@@ -479,6 +485,7 @@ Value UserCode::GetSharedProperty(std::string_view className, std::string_view n
 }
 
 void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
     calls.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
@@ -486,6 +493,7 @@ void UserCode::SetSharedProperty(std::string_view className, std::string_view na
 }
 
 Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
@@ -496,6 +504,7 @@ Value UserCode::CallMethod(HostObject instance, std::string_view member, const s
 
 Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
                                  const std::vector<Value>& args) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
     const MethodDefinition* m = FindMethod(shared.methods, shared.methodCount, member, shared.owner);
@@ -505,6 +514,7 @@ Value UserCode::CallSharedMethod(std::string_view className, std::string_view me
 
 Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
                                     const std::vector<Value>& args) {
+    HostLock lock(host_);
     MemberCalls calls(host_);
     const MethodDefinition* found = nullptr;
     size_t skip = 0;
@@ -544,6 +554,7 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {
+    HostLock lock(host_);
     return reinterpret_cast<HostString>(
         MemberCalls(host_).model.NewString(std::string(bytes), encoding, false));
 }
