@@ -145,6 +145,17 @@ void Host::Model::Unhold(void* reference) {
     if (int* holds = HostHoldsOf(*this, reference); holds != nullptr && *holds > 0) --*holds;
 }
 
+const Declaration& Host::Model::Parsed(const char* declaration) {
+    auto found = parsedDeclarations.find(declaration);
+    if (found == parsedDeclarations.end() || found->second.first != declaration) {
+        found = parsedDeclarations
+                    .insert_or_assign(declaration,
+                                      std::pair(std::string(declaration), ParseDeclaration(declaration)))
+                    .first;
+    }
+    return found->second.second;
+}
+
 ObjectRecord& Host::Model::ApplicationObject(std::string_view className) {
     auto found = applicationObjects.find(std::string(className));
     if (found != applicationObjects.end()) return *FindObject(found->second);

@@ -69,6 +69,11 @@ struct Host::Model {
     bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
     bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
 
+    // The parsed form of a declaration that user code calls through, kept per address with its text
+    // beside it, so that an address holding another text now is parsed afresh.
+    const Declaration& Parsed(const char* declaration);
+    std::map<const char*, std::pair<std::string, Declaration>> parsedDeclarations;
+
     // The host's own object of one of its application classes ("Application"), made on first use.
     ObjectRecord& ApplicationObject(std::string_view className);
 };

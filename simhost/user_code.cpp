@@ -67,13 +67,13 @@ const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, 
     return byName;
 }
 
-const MethodDefinition* FindMethod(const MethodDefinition* methods, uint64_t count, std::string_view member,
-                                   const std::string& owner) {
+const MethodDefinition* FindMethod(Host::Model& model, const MethodDefinition* methods, uint64_t count,
+                                   std::string_view member, const std::string& owner) {
     return FindByName(
         methods, count, member,
-        [](const MethodDefinition& m) {
-            return std::pair<const char*, std::string>(
-                m.declaration, m.declaration ? ParseDeclaration(m.declaration).name : "");
+        [&](const MethodDefinition& m) {
+            return std::pair<const char*, std::string_view>(
+                m.declaration, m.declaration ? std::string_view(model.Parsed(m.declaration).name) : "");
         },
         owner);
 }
@@ -83,7 +83,7 @@ const PropertyDefinition* FindProperty(const PropertyDefinition* properties, uin
     return FindByName(
         properties, count, name,
         [](const PropertyDefinition& p) {
-            return std::pair<const char*, std::string>(nullptr, p.name ? p.name : "");
+            return std::pair<const char*, std::string_view>(nullptr, p.name ? p.name : "");
         },
         owner);
 }
@@ -302,8 +302,8 @@ struct MemberCalls {
             }
             return Call(p->getter, self, TypeOf(p->type ? p->type : ""), what);
         }
-        if (const MethodDefinition* m = FindMethod(methods, methodCount, name, owner)) {
-            Declaration declaration = ParseDeclaration(m->declaration);
+        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
+            const Declaration& declaration = model.Parsed(m->declaration);
             if (!declaration.parameters.empty() || declaration.resultType.empty()) {
                 throw UsageError(what + " is a method, not a property: " + m->declaration);
             }
@@ -332,8 +332,8 @@ struct MemberCalls {
             Call(p->setter, arguments, ValueType::kNone, what);
             return;
         }
-        if (const MethodDefinition* m = FindMethod(methods, methodCount, name, owner)) {
-            Declaration declaration = ParseDeclaration(m->declaration);
+        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
+            const Declaration& declaration = model.Parsed(m->declaration);
             if (m->setter.IsNull() || !declaration.parameters.empty())
                 throw UsageError(what + " cannot be assigned");
             arguments.push_back(Argument(value, TypeOf(declaration.resultType), what));
@@ -347,7 +347,7 @@ struct MemberCalls {
     // `skip` declared parameters are already covered by `leading`.
     Value Invoke(const MethodDefinition& method, std::vector<NativeArgument> leading, size_t skip,
                  const std::vector<Value>& args, const std::string& owner) {
-        Declaration declaration = ParseDeclaration(method.declaration);
+        const Declaration& declaration = model.Parsed(method.declaration);
         std::string what = owner + "." + declaration.name;
         size_t expected = declaration.parameters.size() - skip;
         if (args.size() != expected) {
@@ -373,11 +373,11 @@ struct MemberCalls {
         }
     }
 
-    static const MethodDefinition* ParameterlessMethod(const ClassDefinition& c, std::string_view name) {
+    const MethodDefinition* ParameterlessMethod(const ClassDefinition& c, std::string_view name) {
         for (uint64_t i = 0; c.methods != nullptr && i < c.methodCount; ++i) {
             const char* text = c.methods[i].declaration;
             if (text == nullptr) continue;
-            Declaration declaration = ParseDeclaration(text);
+            const Declaration& declaration = model.Parsed(text);
             if (EqualsIgnoringCase(declaration.name, name) && declaration.parameters.empty())
                 return &c.methods[i];
         }
@@ -497,7 +497,7 @@ Value UserCode::CallMethod(HostObject instance, std::string_view member, const s
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
-    const MethodDefinition* m = FindMethod(c.methods, c.methodCount, member, c.name);
+    const MethodDefinition* m = FindMethod(calls.model, c.methods, c.methodCount, member, c.name);
     if (m == nullptr) throw UsageError(std::string(c.name) + " has no method " + Quoted(member));
     return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
 }
@@ -507,7 +507,8 @@ Value UserCode::CallSharedMethod(std::string_view className, std::string_view me
     HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
-    const MethodDefinition* m = FindMethod(shared.methods, shared.methodCount, member, shared.owner);
+    const MethodDefinition* m =
+        FindMethod(calls.model, shared.methods, shared.methodCount, member, shared.owner);
     if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
     return calls.Invoke(*m, {}, 0, args, shared.owner);
 }
@@ -523,7 +524,8 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
     for (const Registration& r : host_.registrations()) {
         if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
             const auto* c = static_cast<const ClassDefinition*>(r.record);
-            if (const MethodDefinition* m = FindMethod(c->methods, c->methodCount, member, r.name)) {
+            if (const MethodDefinition* m =
+                    FindMethod(calls.model, c->methods, c->methodCount, member, r.name)) {
                 found = m, skip = 0, owner = r.name, ++matches;
             }
         } else if (r.kind == RegistrationKind::kModule) {
@@ -531,7 +533,7 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
             for (uint64_t i = 0; module->methods != nullptr && i < module->methodCount; ++i) {
                 const MethodDefinition& m = module->methods[i];
                 if (m.declaration == nullptr) continue;
-                Declaration declaration = ParseDeclaration(m.declaration);
+                const Declaration& declaration = calls.model.Parsed(m.declaration);
                 if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
                     !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
                     continue;
