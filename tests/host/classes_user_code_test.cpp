@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <latch>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -231,6 +235,18 @@ struct Arguments {
     }
 };
 
+// Runs one case against `instance`, or against the class's shared members when it is null, and
+// gives what user code gets.
+Value RunCase(UserCode& user, const char* className, HostObject instance, const MemberCase& c,
+              const Arguments& arguments) {
+    if (c.op == Op::kCall) {
+        return instance ? user.CallMethod(instance, c.member, arguments.All(c.args))
+                        : user.CallSharedMethod(className, c.member, arguments.All(c.args));
+    }
+    if (c.op == Op::kAssignThenRead) user.SetProperty(instance, c.member, arguments.Make(c.args[0]));
+    return instance ? user.GetProperty(instance, c.member) : user.GetSharedProperty(className, c.member);
+}
+
 // Runs one table against `instance`, or against the class's shared members when it is null.
 void RunTable(UserCode& user, const char* className, HostObject instance, const MemberCase* cases,
               size_t count, const Arguments& arguments) {
@@ -242,17 +258,8 @@ void RunTable(UserCode& user, const char* className, HostObject instance, const 
             SCOPED_TRACE(std::string(className) + "." + c.member +
                          (debug ? " (Debugging true)" : " (false)"));
             Value result;
-            const Lines lines = LinesOf(host, [&] {
-                if (c.op == Op::kCall) {
-                    result = instance ? user.CallMethod(instance, c.member, arguments.All(c.args))
-                                      : user.CallSharedMethod(className, c.member, arguments.All(c.args));
-                    return;
-                }
-                if (c.op == Op::kAssignThenRead)
-                    user.SetProperty(instance, c.member, arguments.Make(c.args[0]));
-                result = instance ? user.GetProperty(instance, c.member)
-                                  : user.GetSharedProperty(className, c.member);
-            });
+            const Lines lines =
+                LinesOf(host, [&] { result = RunCase(user, className, instance, c, arguments); });
             EXPECT_EQ(host.Describe(result), c.result);
             EXPECT_EQ(lines, c.logName ? Logged(debug, {c.logName}) : Lines{});
         }
@@ -575,6 +582,124 @@ TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModu
         }
     }
     user.DestroyInstance(app);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+// Eight threads of user code call every member of the three classes and the accessor at once, a
+// thousand rounds each, while a ninth switches "Debugging" on and off through the class and a
+// module: every result and raise as on one thread, every reference released once, and every line
+// captured one whole line of a member (the test plug-in hands lines over as formatted).
+TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggles) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 1000;
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
+    Host& host = scenario.host();
+
+    std::set<std::string> memberLines;
+    auto addLines = [&](const auto& cases) {
+        for (const MemberCase& c : cases)
+            if (c.logName) memberLines.insert(std::string("ZRK Debug: ") + c.logName);
+    };
+    addLines(kNSApplicationCases);
+    addLines(kNSApplicationSharedCases);
+    for (const char* name :
+         {"NSApplicationConstructor", "NSApplicationDestructor", "NSDockTileConstructor",
+          "NSDockTileDestructor", "NSServiceProviderConstructor", "NSServiceProviderDestructor",
+          "Constructor", "Destructor", "terminate", "sharedApplication"})
+        memberLines.insert(std::string("ZRK Debug: ") + name);
+
+    std::atomic<bool> done{false};
+    std::thread toggler([&] {
+        UserCode user(host);
+        const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK"};
+        for (int toggle = 0; !done.load(); ++toggle) {
+            user.SetSharedProperty(owners[toggle % 2], "Debugging", Value{toggle % 3 != 0});
+            std::this_thread::yield();
+        }
+    });
+
+    // Each thread notes what went wrong (the first few) and checks nothing it cannot own: results
+    // and its own instances; raises and lines are counted once all are done.
+    std::vector<std::vector<std::string>> failures(kThreads);
+    std::latch ready(kThreads);
+    auto work = [&](std::vector<std::string>& failed) {
+        auto expect = [&](bool holds, const std::string& what) {
+            if (!holds && failed.size() < 5) failed.push_back(what);
+        };
+        UserCode user(host);
+        // All start together, so that the first uses of the lazily bound entry points meet.
+        ready.arrive_and_wait();
+        try {
+            for (int round = 0; round < kRounds; ++round) {
+                HostObject app = user.CreateInstance("NSApplicationZRK");
+                // First what binds entry points on first use, so that the first uses meet.
+                const simhost::ArrayInfo* windows =
+                    host.FindArray(std::get<Reference>(user.CallMethod(app, "windows")).address);
+                expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 &&
+                           windows->count == 0,
+                       "windows is not a new empty array");
+                // Three raises a round: terminate, Constructor with Handle set, a new service provider.
+                user.CallMethod(app, "terminate");
+                const int64_t handle = int64_t{round} << 8 | int64_t{1};
+                user.SetProperty(app, "Handle", Value{handle});
+                user.CallMethod(app, "Constructor");
+                expect(host.Describe(user.GetProperty(app, "Handle")) == std::to_string(handle),
+                       "Handle changed");
+                user.SetProperty(app, "Handle", Value{int64_t{0}});
+                HostObject provider = user.CreateInstance("NSServiceProviderZRK");
+                user.SetProperty(provider, "Handle", Value{handle});
+                user.CallMethod(provider, "Destructor");
+                expect(host.Describe(user.GetProperty(provider, "Handle")) == std::to_string(handle),
+                       "the service provider's Handle changed");
+
+                HostObject tile = user.CreateInstance("NSDockTileZRK");
+                const Arguments arguments{user, tile};
+                auto runAll = [&](const char* className, HostObject instance, const auto& cases) {
+                    for (const MemberCase& c : cases) {
+                        const std::string got =
+                            host.Describe(RunCase(user, className, instance, c, arguments));
+                        expect(got == c.result, std::string(className) + "." + c.member + " gave " + got);
+                    }
+                };
+                runAll("NSApplicationZRK", app, kNSApplicationCases);
+                runAll("NSApplicationZRK", nullptr, kNSApplicationSharedCases);
+                runAll("NSDockTileZRK", tile, kDockTileCases);
+
+                for (const char* extended : {"Application", "ConsoleApplication", "DesktopApplication"}) {
+                    expect(host.Describe(user.CallExtensionMethod(extended, "NSApplicationZRK")) == "nil",
+                           std::string(extended) + ".NSApplicationZRK is not nil");
+                }
+                expect(
+                    std::holds_alternative<bool>(user.GetSharedProperty("NSServiceProviderZRK", "Debugging")),
+                    "Debugging is not a Boolean");
+
+                user.DestroyInstance(provider);
+                user.DestroyInstance(tile);
+                user.DestroyInstance(app);
+            }
+        } catch (const std::exception& e) {
+            failed.push_back(std::string("threw: ") + e.what());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) workers.emplace_back(work, std::ref(failures[t]));
+    for (std::thread& worker : workers) worker.join();
+    done = true;
+    toggler.join();
+
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], Lines{}) << "thread " << t;
+    std::map<std::string, int> raised;
+    for (const simhost::RaisedException& e : host.raised()) {
+        const bool unsupported = e.className == kUnsupported && e.errorNumber == 0 && e.message.has_value();
+        ++raised[unsupported ? e.message->bytes : "other: " + e.className];
+    }
+    const int each = kThreads * kRounds;
+    EXPECT_EQ(raised, (std::map<std::string, int>{
+                          {kMacOnly, each}, {kAlreadyInitialized, each}, {kTerminateMessage, each}}));
+    std::map<std::string, int> foreign;
+    for (const std::string& line : host.debugLines())
+        if (!memberLines.contains(line)) ++foreign[line];
+    EXPECT_EQ(foreign, (std::map<std::string, int>{})) << host.debugLines().size() << " lines";
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
