@@ -105,8 +105,8 @@ class LineCapture {
     LineCapture(const LineCapture&) = delete;
     LineCapture& operator=(const LineCapture&) = delete;
     ~LineCapture() {
-        TestSeam().captureLine = saved_.captureLine;
-        TestSeam().captureContext = saved_.captureContext;
+        TestSeam().captureLine = saved_.captureLine.load();
+        TestSeam().captureContext = saved_.captureContext.load();
     }
     const std::vector<std::string>& lines() const { return lines_; }
 
