@@ -10,7 +10,7 @@ namespace zrk {
 
 // One atomic byte. User code may set "Debugging" on one thread while members read the switch on
 // others; the switch orders nothing else (each line is built in its caller's frame), so relaxed
-// loads and stores are enough, and they compile to the plain byte test and store they replace.
+// loads and stores are enough: a plain byte load and store, no fence.
 class DebugModeSwitch {
   public:
     constexpr DebugModeSwitch() = default;
