@@ -27,16 +27,29 @@ HostResolver StoredHostResolver() {
     return gResolver.load(std::memory_order_relaxed);
 }
 
-void* BindHostEntry(HostEntry entry) {
-    std::atomic<void*>& slot = gSlots[static_cast<int>(entry)];
-    void* bound = slot.load(std::memory_order_relaxed);
-    if (bound != nullptr) return bound;
+namespace {
+
+// The first use of an entry point, out of line: the wrappers' bound path stays a load, a test and a
+// jump, with no registers saved for the resolver's call.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+__declspec(noinline)
+#endif
+void* AskForEntry(HostEntry entry) {
     HostResolver resolver = gResolver.load(std::memory_order_relaxed);
     if (resolver == nullptr) return nullptr;
     // Only a successful answer is kept: a null answer leaves the slot empty for the next call.
-    bound = resolver(kHostEntryNames[static_cast<int>(entry)]);
-    if (bound != nullptr) slot.store(bound, std::memory_order_relaxed);
+    void* bound = resolver(kHostEntryNames[static_cast<int>(entry)]);
+    if (bound != nullptr) gSlots[static_cast<int>(entry)].store(bound, std::memory_order_relaxed);
     return bound;
+}
+
+}  // namespace
+
+void* BindHostEntry(HostEntry entry) {
+    void* bound = gSlots[static_cast<int>(entry)].load(std::memory_order_relaxed);
+    return bound != nullptr ? bound : AskForEntry(entry);
 }
 
 bool HostEntryBound(HostEntry entry) {
