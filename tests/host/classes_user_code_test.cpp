@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <latch>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -621,14 +620,17 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
     // Each thread notes what went wrong (the first few) and checks nothing it cannot own: results
     // and its own instances; raises and lines are counted once all are done.
     std::vector<std::vector<std::string>> failures(kThreads);
-    std::latch ready(kThreads);
+    std::atomic<int> waiting{kThreads};
     auto work = [&](std::vector<std::string>& failed) {
         auto expect = [&](bool holds, const std::string& what) {
             if (!holds && failed.size() < 5) failed.push_back(what);
         };
         UserCode user(host);
         // All start together, so that the first uses of the lazily bound entry points meet.
-        ready.arrive_and_wait();
+        // A spin rather than std::latch: libstdc++ 12's atomic wait on targets without a futex
+        // (mingw-w64) can miss a wake-up, and the test hung once under Wine with it.
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
         try {
             for (int round = 0; round < kRounds; ++round) {
                 HostObject app = user.CreateInstance("NSApplicationZRK");
