@@ -607,6 +607,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
           "Constructor", "Destructor", "terminate", "sharedApplication"})
         memberLines.insert(std::string("ZRK Debug: ") + name);
 
+    HostObject first = UserCode(host).CreateInstance("NSApplicationZRK");
     std::atomic<bool> done{false};
     std::thread toggler([&] {
         UserCode user(host);
@@ -632,6 +633,12 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
         waiting.fetch_sub(1);
         while (waiting.load() > 0) std::this_thread::yield();
         try {
+            // The first calls need entry points not bound yet, with no host call of this thread between
+            // the start and the first use: a new array and a raise, on an instance made beforehand.
+            expect(user.host().FindArray(std::get<Reference>(user.CallMethod(first, "windows")).address) !=
+                       nullptr,
+                   "the first windows is not an array");
+            user.CallMethod(first, "terminate");
             for (int round = 0; round < kRounds; ++round) {
                 HostObject app = user.CreateInstance("NSApplicationZRK");
                 // First what binds entry points on first use, so that the first uses meet.
@@ -688,6 +695,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
     for (std::thread& worker : workers) worker.join();
     done = true;
     toggler.join();
+    UserCode(host).DestroyInstance(first);
 
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], Lines{}) << "thread " << t;
     std::map<std::string, int> raised;
@@ -696,8 +704,9 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
         ++raised[unsupported ? e.message->bytes : "other: " + e.className];
     }
     const int each = kThreads * kRounds;
-    EXPECT_EQ(raised, (std::map<std::string, int>{
-                          {kMacOnly, each}, {kAlreadyInitialized, each}, {kTerminateMessage, each}}));
+    EXPECT_EQ(raised,
+              (std::map<std::string, int>{
+                  {kMacOnly, each}, {kAlreadyInitialized, each}, {kTerminateMessage, each + kThreads}}));
     std::map<std::string, int> foreign;
     for (const std::string& line : host.debugLines())
         if (!memberLines.contains(line)) ++foreign[line];
