@@ -1,7 +1,7 @@
 #include "entry/plugin_entry.h"
 
 #include "classes/class_records.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/class_extension.h"
 #include "registration/register_class.h"
 

@@ -1,7 +1,7 @@
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "entry/plugin_entry.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 
 namespace zrk {
 

@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "classes/debugging_property.h"
-#include "entry/globals.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/light_host.h"
 #include "fuzz/record_codec.h"
 #include "fuzz/reference_rewrite.h"
 #include "fuzz/registration_messages.h"
+#include "host/globals.h"
 #include "host/memory.h"
 #include "host/platform.h"
 #include "registration/class_extension.h"

@@ -2,8 +2,8 @@
 
 #include "classes/debugging_property.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/memory.h"
 #include "registration/format_bounded.h"
 #include "registration/pair_rule.h"

@@ -1,6 +1,6 @@
 #include "registration/flag_normalization.h"
 
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/host_thresholds.h"
 #include "registration/pair_rule.h"
 

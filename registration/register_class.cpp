@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "registration/console_safety.h"
 #include "registration/flag_normalization.h"
 #include "registration/host_thresholds.h"

@@ -7,10 +7,10 @@
 
 #include "classes/class_records.h"
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
 #include "entry/plugin_entry.h"
 #include "entry/plugin_main.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "registration/entry_point.h"

@@ -10,7 +10,7 @@
 
 #include "classes/class_records.h"
 #include "classes/debugging_property.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "registration/class_extension.h"
 #include "tests/registration/class_under_test.h"

@@ -1,4 +1,4 @@
-#include "entry/globals.h"
+#include "host/globals.h"
 
 namespace zrk {
 
