@@ -1,9 +1,13 @@
 #include "diagnostics/debug_log.h"
 #include "entry/plugin_entry.h"
+#include "entry/plugin_version.h"
 #include "host/entry_table.h"
 #include "host/globals.h"
 
 namespace zrk {
+
+constinit const char kVersionMarker[] = ZRK_VERSION_MARKER;
+constinit const char* volatile gVersionMarkerReference = nullptr;
 
 void PluginInit(const char* partName) {
     gpartname = partName;

@@ -6,9 +6,6 @@ constinit double gHostVersion = 0.0;
 constinit int32_t gPluginSdkVersion = 15;
 constinit const char* gpartname = nullptr;
 
-constinit const char kVersionMarker[] = "$$ Plugin version: 23.5 (2023) $$";
-constinit const char* volatile gVersionMarkerReference = nullptr;
-
 int32_t PluginSdkVersionFor(double hostVersion) {
     if (hostVersion >= 2013.04) return 13;
     if (hostVersion >= 2013.03) return 12;
