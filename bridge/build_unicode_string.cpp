@@ -10,12 +10,10 @@
 #include "diagnostics/debug_log.h"
 #include "host/entry_table.h"
 #include "host/globals.h"
+#include "host/host_versions.h"
 
 namespace zrk {
 namespace {
-
-// Hosts from 2012.0 build a labelled string in one call.
-constexpr double kOneCallBuildVersion = 2012.0;
 
 // Set while a boundary handler raises its host exception. That raise builds its message through
 // this same function; should the host throw again there (a host out of memory throws at every

@@ -7,13 +7,9 @@
 #include "diagnostics/debug_log.h"
 #include "host/entry_table.h"
 #include "host/globals.h"
+#include "host/host_versions.h"
 
 namespace zrk {
-namespace {
-
-constexpr double kOneCallBuildVersion = 2012.0;
-
-}  // namespace
 
 HostString REALBuildUnicodeStringUTF16(const void* data, uint32_t byteCount) {
     OwnedHostString units;

@@ -1,5 +1,7 @@
 #include "host/globals.h"
 
+#include "host/host_versions.h"
+
 namespace zrk {
 
 constinit double gHostVersion = 0.0;
@@ -7,10 +9,10 @@ constinit int32_t gPluginSdkVersion = 15;
 constinit const char* gpartname = nullptr;
 
 int32_t PluginSdkVersionFor(double hostVersion) {
-    if (hostVersion >= 2013.04) return 13;
-    if (hostVersion >= 2013.03) return 12;
-    if (hostVersion >= 2013.0) return 11;
-    if (hostVersion >= 2012.0) return 10;
+    if (hostVersion >= kFirstHostWithSdk13) return 13;
+    if (hostVersion >= kFirstHostWithSdk12) return 12;
+    if (hostVersion >= kFirstHostWithSdk11) return 11;
+    if (hostVersion >= kFirstHostWithSdk10) return 10;
     return 9;
 }
 

@@ -5,10 +5,10 @@
 #include "diagnostics/debug_log.h"
 #include "host/entry_table.h"
 #include "host/globals.h"
+#include "host/host_versions.h"
 #include "registration/console_safety.h"
 #include "registration/emulate_extension.h"
 #include "registration/flag_normalization.h"
-#include "registration/host_thresholds.h"
 #include "registration/pair_rule.h"
 #include "registration/record_checks.h"
 #include "registration/shown_values.h"
@@ -97,7 +97,7 @@ void RegisterClassExtension(ClassDefinition* definition) {
     NormalizeFlags(definition);
 
     // From 2013 up to, not including, 3000 the host gets a module of "extends" methods instead.
-    if (gHostVersion >= kEmulatedExtensionHostVersion && gHostVersion < kDirectExtensionHostVersion) {
+    if (gHostVersion >= kFirstHostWithEmulatedExtensions && gHostVersion < kFirstHostWithDirectExtensions) {
         EmulateExtension(definition);
         return;
     }
