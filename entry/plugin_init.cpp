@@ -1,3 +1,4 @@
+#include "classes/class_records.h"
 #include "diagnostics/debug_log.h"
 #include "entry/plugin_entry.h"
 #include "entry/plugin_version.h"
@@ -25,6 +26,11 @@ void PluginInit(const char* partName) {
     for (const char* c = partName; *c != '\0'; ++c) {
         if (*c == ' ') DebugLogPrefixed("Warning: plugin name containts space character", partName);
     }
+}
+
+void PluginEntry() {
+    PluginInit("NSApplication");
+    RegisterClassFamily();
 }
 
 }  // namespace zrk

@@ -224,7 +224,7 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
                 zrk::RegisterClass(record.classRecord);
                 break;
             case RecordKind::kExtension:
-                zrk::RegisterClassExtension(record.classRecord);
+                zrk::RegisterClassExtension(record.classRecord, &zrk::gDebuggingProperty);
                 break;
             case RecordKind::kModule:
                 zrk::RegisterModule(record.moduleRecord);

@@ -70,7 +70,7 @@ constinit const ArrayCheck<ClassDefinition> kExtensionCountWarnings[] = {
 
 }  // namespace
 
-void RegisterClassExtension(ClassDefinition* definition) {
+void RegisterClassExtension(ClassDefinition* definition, PropertyDefinition* moduleProperty) {
     const char* name = OpenRegistration(kExtensionOpening, definition);
     if (name == nullptr) return;
     if (definition->superName != nullptr) {
@@ -98,7 +98,7 @@ void RegisterClassExtension(ClassDefinition* definition) {
 
     // From 2013 up to, not including, 3000 the host gets a module of "extends" methods instead.
     if (gHostVersion >= kFirstHostWithEmulatedExtensions && gHostVersion < kFirstHostWithDirectExtensions) {
-        EmulateExtension(definition);
+        EmulateExtension(definition, moduleProperty);
         return;
     }
     definition->version = static_cast<uint32_t>(gPluginSdkVersion);
