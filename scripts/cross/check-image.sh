@@ -8,7 +8,7 @@
 #   - a Windows image needs only system DLLs and reaches GlobalAlloc, GlobalFree and
 #     OutputDebugStringA in KERNEL32.
 #
-# usage: check-image.sh BUILD_DIR...                  the plug-in and zrk_core objects of a CMake build
+# usage: check-image.sh BUILD_DIR...                  the plug-in and the library's objects of a build
 #        check-image.sh [--marker TEXT] [--objects DIR]... [IMAGE]...
 #                                                     given images and object folders
 # The marker looked for is the one the build made (version-marker.txt in the build folder that
@@ -234,11 +234,18 @@ check_image() {
     fi
 }
 
+# check_objects DIR: every object under DIR; check_objects LIST: the objects a build lists in its
+# library-objects.txt.
 check_objects() {
     local dir=$1 objects=() object kind format="" sections symbols bad_sections="" bad_symbols=""
     local directives exports="" marked=0 undefined="" fn missing="" marker
+    if [[ -f $1 ]]; then
+        dir=$(dirname "$1")
+        while IFS= read -r object; do [[ -n $object ]] && objects+=("$object"); done <"$1"
+    else
+        while IFS= read -r -d '' object; do objects+=("$object"); done < <(find "$dir" -type f \( -name '*.o' -o -name '*.obj' \) -print0 | sort -z)
+    fi
     marker=$(marker_for "$dir/.") || marker=""
-    while IFS= read -r -d '' object; do objects+=("$object"); done < <(find "$dir" -type f \( -name '*.o' -o -name '*.obj' \) -print0 | sort -z)
     if ((${#objects[@]} == 0)); then
         echo "$dir (objects)"
         fail "no object files found"
@@ -318,7 +325,8 @@ while (($#)); do
             for image in "$1"/NSApplication.so "$1"/NSApplication.dll; do
                 [[ -f $image ]] && images+=("$image")
             done
-            [[ -d $1/CMakeFiles/zrk_core.dir ]] && object_dirs+=("$1/CMakeFiles/zrk_core.dir")
+            # The objects of every layer of the library, as the build lists them.
+            [[ -f $1/library-objects.txt ]] && object_dirs+=("$1/library-objects.txt")
         else
             images+=("$1")
         fi
