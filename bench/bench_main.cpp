@@ -11,8 +11,8 @@
 #include "bridge/ascii_scan.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 
 namespace zrk::bench {

@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/host_versions.h"
+
 namespace zrk::bench {
 
 bool PluginImage::Open(const char* path) {
@@ -29,7 +31,7 @@ void PluginImage::Close() {
 
 size_t ExpectedRegistrations(double version) {
     const size_t classes = 3;
-    const size_t extensions = version >= 2021.03 ? 3 : 2;
+    const size_t extensions = version >= kFirstHostWithDesktopApplication ? 3 : 2;
     return classes + extensions;
 }
 

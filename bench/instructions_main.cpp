@@ -37,8 +37,8 @@
 #include "bridge/ascii_scan.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 
 // Where a region starts and ends in qemu's log of executed blocks; outside callgrind's collection.

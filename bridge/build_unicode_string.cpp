@@ -11,14 +11,12 @@
 #include "bridge/host_reference.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 
 namespace zrk {
 namespace {
-
-// Hosts from 2012.0 build a labelled string in one call.
-constexpr double kOneCallBuildVersion = 2012.0;
 
 // Single-byte encodings whose pure-ASCII texts are labelled ASCII.
 bool RelabelledWhenAscii(Encoding encoding) {

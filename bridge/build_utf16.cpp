@@ -5,15 +5,11 @@
 #include "bridge/host_reference.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 
 namespace zrk {
-namespace {
-
-constexpr double kOneCallBuildVersion = 2012.0;
-
-}  // namespace
 
 HostString REALBuildUnicodeStringUTF16(const void* data, uint32_t byteCount) {
     OwnedHostString units;

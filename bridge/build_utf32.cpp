@@ -6,14 +6,13 @@
 #include "bridge/host_reference.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 #include "host/memory.h"
 
 namespace zrk {
 namespace {
-
-constexpr double kUtf32HostVersion = 2013.0;
 
 // Two units per code point at most, and the zero unit.
 constexpr size_t UnitCapacity(size_t codePoints) {
@@ -33,7 +32,7 @@ HostString REALBuildUnicodeStringUTF32(const void* data, int64_t byteCount) {
     if (byteCount < 0 || byteCount > kMaxHostStringBytes || (data == nullptr && byteCount != 0)) {
         return nullptr;
     }
-    if (gHostVersion >= kUtf32HostVersion) {
+    if (gHostVersion >= kFirstHostWithUtf32Strings) {
         OwnedHostString text(
             REALBuildStringWithEncoding(data, static_cast<uint32_t>(byteCount), kREALTextEncodingUTF32));
         HostString converted = REALConvertString(text.get(), kREALTextEncodingUTF8);

@@ -1,4 +1,4 @@
-// The records PluginEntry registers, in the order it registers them.
+// The records of the part, in the order RegisterClassFamily registers them.
 #pragma once
 
 #include "registration/definitions.h"
@@ -11,5 +11,9 @@ extern ClassDefinition gNSDockTileClass;
 extern ClassDefinition gApplicationExtension;
 extern ClassDefinition gConsoleApplicationExtension;
 extern ClassDefinition gDesktopApplicationExtension;  // registered on hosts from 2021.03 only
+
+// Registers the classes and extensions above in this order, each on the hosts that get it
+// (classes/registration_sequence.cpp). Run once, by the start-up: it lowers a method count in place.
+void RegisterClassFamily();
 
 }  // namespace zrk

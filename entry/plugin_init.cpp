@@ -1,9 +1,14 @@
+#include "classes/class_records.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "entry/plugin_entry.h"
+#include "entry/plugin_version.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 
 namespace zrk {
+
+constinit const char kVersionMarker[] = ZRK_VERSION_MARKER;
+constinit const char* volatile gVersionMarkerReference = nullptr;
 
 void PluginInit(const char* partName) {
     gpartname = partName;
@@ -21,6 +26,11 @@ void PluginInit(const char* partName) {
     for (const char* c = partName; *c != '\0'; ++c) {
         if (*c == ' ') DebugLogPrefixed("Warning: plugin name containts space character", partName);
     }
+}
+
+void PluginEntry() {
+    PluginInit("NSApplication");
+    RegisterClassFamily();
 }
 
 }  // namespace zrk

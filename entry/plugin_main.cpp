@@ -1,9 +1,9 @@
 // REALPluginMain: the library's only export.
 #include "entry/plugin_main.h"
 
-#include "entry/globals.h"
 #include "entry/plugin_entry.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 
 namespace zrk {
 namespace {

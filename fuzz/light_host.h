@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"

@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "classes/debugging_property.h"
-#include "entry/globals.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/light_host.h"
 #include "fuzz/record_codec.h"
 #include "fuzz/reference_rewrite.h"
 #include "fuzz/registration_messages.h"
+#include "host/globals.h"
 #include "host/memory.h"
 #include "host/platform.h"
 #include "registration/class_extension.h"
@@ -224,7 +224,7 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
                 zrk::RegisterClass(record.classRecord);
                 break;
             case RecordKind::kExtension:
-                zrk::RegisterClassExtension(record.classRecord);
+                zrk::RegisterClassExtension(record.classRecord, &zrk::gDebuggingProperty);
                 break;
             case RecordKind::kModule:
                 zrk::RegisterModule(record.moduleRecord);

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bridge/host_string.h"
-#include "entry/globals.h"
 #include "fuzz/fuzz_support.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "simhost/host.h"
 #include "simhost/text_encoding.h"

@@ -3,12 +3,12 @@
 #include <cstddef>
 
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 #include "registration/console_safety.h"
 #include "registration/emulate_extension.h"
 #include "registration/flag_normalization.h"
-#include "registration/host_thresholds.h"
 #include "registration/pair_rule.h"
 #include "registration/record_checks.h"
 #include "registration/shown_values.h"
@@ -70,7 +70,7 @@ constinit const ArrayCheck<ClassDefinition> kExtensionCountWarnings[] = {
 
 }  // namespace
 
-void RegisterClassExtension(ClassDefinition* definition) {
+void RegisterClassExtension(ClassDefinition* definition, PropertyDefinition* moduleProperty) {
     const char* name = OpenRegistration(kExtensionOpening, definition);
     if (name == nullptr) return;
     if (definition->superName != nullptr) {
@@ -97,8 +97,8 @@ void RegisterClassExtension(ClassDefinition* definition) {
     NormalizeFlags(definition);
 
     // From 2013 up to, not including, 3000 the host gets a module of "extends" methods instead.
-    if (gHostVersion >= kEmulatedExtensionHostVersion && gHostVersion < kDirectExtensionHostVersion) {
-        EmulateExtension(definition);
+    if (gHostVersion >= kFirstHostWithEmulatedExtensions && gHostVersion < kFirstHostWithDirectExtensions) {
+        EmulateExtension(definition, moduleProperty);
         return;
     }
     definition->version = static_cast<uint32_t>(gPluginSdkVersion);

@@ -1,9 +1,8 @@
 #include "registration/emulate_extension.h"
 
-#include "classes/debugging_property.h"
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/memory.h"
 #include "registration/format_bounded.h"
 #include "registration/pair_rule.h"
@@ -54,7 +53,7 @@ class ModuleUnderConstruction {
 
 }  // namespace
 
-void EmulateExtension(const ClassDefinition* extension) {
+void EmulateExtension(const ClassDefinition* extension, PropertyDefinition* moduleProperty) {
     if (extension == nullptr || extension->methods == nullptr || extension->methodCount == 0) return;
     // Reported by the method checks; an array that large is not walked.
     if (extension->methodCount > kMemberCountLimit) return;
@@ -112,8 +111,8 @@ void EmulateExtension(const ClassDefinition* extension) {
         return;
     }
     built->version = static_cast<uint32_t>(gPluginSdkVersion);
-    built->properties = &gDebuggingProperty;
-    built->propertyCount = 1;
+    built->properties = moduleProperty;
+    built->propertyCount = moduleProperty != nullptr ? 1 : 0;
     built->flags = kConsoleSafe;
     ModuleDefinition* handed = module.Release();
     RegisterModule(handed);

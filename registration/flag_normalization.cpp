@@ -1,19 +1,19 @@
 #include "registration/flag_normalization.h"
 
-#include "entry/globals.h"
-#include "registration/host_thresholds.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 #include "registration/pair_rule.h"
 
 namespace zrk {
 
 uint32_t NormalizeFlagWord(uint32_t flags, double hostVersion) {
     // Hosts before 2020.02 know no target bits for a member meant for desktop and console alike.
-    if (hostVersion < kTargetFoldHostVersion && (flags & kTargetMask) == kTargetFoldPattern) {
+    if (hostVersion < kFirstHostWithTargetBits && (flags & kTargetMask) == kTargetFoldPattern) {
         flags = (flags & ~kTargetFoldPattern) | kConsoleSafe;
     }
     if ((flags & kDeferredConsoleSafe) != 0) {
         flags &= ~kDeferredConsoleSafe;
-        if (hostVersion >= kDeferredConsoleSafeHostVersion) flags |= kConsoleSafe;
+        if (hostVersion >= kFirstHostWithConsoleSafe) flags |= kConsoleSafe;
     }
     return flags;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/check_tables.h"
 #include "registration/definitions.h"
 #include "registration/member_checks.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
+#include "host/host_versions.h"
 #include "registration/console_safety.h"
 #include "registration/flag_normalization.h"
-#include "registration/host_thresholds.h"
 #include "registration/member_checks.h"
 #include "registration/pair_rule.h"
 #include "registration/record_checks.h"
@@ -72,7 +72,7 @@ void RegisterClass(ClassDefinition* definition) {
         DebugLog("Warning: The subclass %s of %s has data size: %d", name, definition->superName,
                  ShownNumber(definition->dataSize));
     }
-    if (gHostVersion < kTargetFoldHostVersion && definition->flags == kTargetIOS) {
+    if (gHostVersion < kFirstHostWithTargetBits && definition->flags == kTargetIOS) {
         DebugLog("Warning: iOS only class registered for old Xojo: %s", name);
     }
 

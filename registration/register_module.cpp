@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "diagnostics/debug_log.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "registration/console_safety.h"
 #include "registration/flag_normalization.h"
 #include "registration/member_checks.h"

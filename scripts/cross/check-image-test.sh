@@ -25,6 +25,8 @@ extern "C" EXPORT void REALPluginMain(void*) {}
 extern "C" EXPORT const char* Extra() { return zrk::gName.c_str(); }
 SOURCE
 
+# The faulty images carry no marker; any would do, so this one is no version of the plug-in.
+readonly marker='$$ Plugin version: 0.0 (1999) $$'
 failures=0
 expect() {
     local output=$1 text=$2
@@ -39,7 +41,7 @@ expect() {
 refuses() {
     local label=$1 image=$2 objects=$3 output status=0
     echo "$label"
-    output=$("$check_image" "$image" --objects "$objects" 2>&1) || status=$?
+    output=$("$check_image" --marker "$marker" "$image" --objects "$objects" 2>&1) || status=$?
     if ((status == 1)); then
         printf '  ok    refused (exit 1)\n'
     else
@@ -47,7 +49,7 @@ refuses() {
         failures=$((failures + 1))
     fi
     expect "$output" "exports are not just REALPluginMain"
-    expect "$output" 'version marker "$$ Plugin version: 23.5 (2023) $$" missing'
+    expect "$output" "version marker \"$marker\" missing"
     expect "$output" "dynamic initialisers of the library"
     expect "$output" "initialiser sections in"
     expect "$output" "dynamic initialisers in"
@@ -57,6 +59,18 @@ mkdir elf
 g++ -std=c++20 -O1 -fPIC -fvisibility=hidden -c faulty.cpp -o elf/faulty.o
 g++ -shared elf/faulty.o -o faulty.so
 refuses "ELF shared object" faulty.so elf
+
+# Without --marker the marker comes from the build folder holding the image, and none is assumed
+# where there is no build folder.
+echo "image in a build folder, marker from its version-marker.txt"
+mkdir -p build/sub
+echo '$$ Plugin version: 9.9 (1998) $$' >build/version-marker.txt
+cp faulty.so build/sub/
+output=$("$check_image" build/sub/faulty.so 2>&1) || true
+expect "$output" 'version marker "$$ Plugin version: 9.9 (1998) $$" missing'
+echo "image outside any build folder, no --marker"
+output=$("$check_image" faulty.so 2>&1) || true
+expect "$output" "no version marker known"
 
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     mkdir coff
@@ -78,7 +92,7 @@ if command -v clang++ >/dev/null; then
         mkdir "$triple"
         clang++ --target="$triple" -std=c++20 -O1 -c dynamic.cpp -o "$triple/dynamic.obj"
         echo "ARM64 object ($triple)"
-        output=$("$check_image" --objects "$triple" 2>&1) && status=0 || status=$?
+        output=$("$check_image" --marker "$marker" --objects "$triple" 2>&1) && status=0 || status=$?
         expect "$output" "initialiser sections in"
         expect "$output" "dynamic initialisers in"
         ((status == 1)) || { echo "  FAIL  exit $status, expected 1"; failures=$((failures + 1)); }

@@ -8,13 +8,15 @@
 #   - a Windows image needs only system DLLs and reaches GlobalAlloc, GlobalFree and
 #     OutputDebugStringA in KERNEL32.
 #
-# usage: check-image.sh BUILD_DIR...                  the plug-in and zrk_core objects of a CMake build
-#        check-image.sh [--objects DIR]... [IMAGE]...  given images and object folders
-# Exits non-zero when any check fails. Needs the LLVM binary tools (Debian package llvm), which read
-# every target's format.
+# usage: check-image.sh BUILD_DIR...                  the plug-in and the library's objects of a build
+#        check-image.sh [--marker TEXT] [--objects DIR]... [IMAGE]...
+#                                                     given images and object folders
+# The marker looked for is the one the build made (version-marker.txt in the build folder that
+# holds the image or objects), or TEXT. Exits non-zero when any check fails. Needs the LLVM binary
+# tools (Debian package llvm), which read every target's format.
 set -euo pipefail
 
-readonly marker='$$ Plugin version: 23.5 (2023) $$'
+given_marker=""
 readonly export_name=REALPluginMain
 # Windows DLLs that are part of the system; anything else would have to ship beside the plug-in.
 readonly system_dlls='^(kernel32|msvcrt|ucrtbase|ntdll|user32|advapi32|api-ms-win-[a-z0-9-]+)\.dll$'
@@ -60,10 +62,26 @@ kind_of() {
     esac
 }
 
+# The marker for an image or object folder: --marker's, else the one of the build folder holding it.
+marker_for() {
+    local dir
+    if [[ -n $given_marker ]]; then
+        echo "$given_marker"
+        return
+    fi
+    dir=$(cd "$(dirname "$1")" && pwd)
+    while [[ ! -f $dir/version-marker.txt ]]; do
+        [[ $dir == / ]] && return 1
+        dir=$(dirname "$dir")
+    done
+    head -n 1 "$dir/version-marker.txt"
+}
+
+# has_marker FILE MARKER OBJCOPY-OPTION
 has_marker() {
     local copy=$scratch/stripped
-    "$OBJCOPY" "$2" "$1" "$copy" 2>/dev/null || cp "$1" "$copy"
-    LC_ALL=C grep -q -a -F -- "$marker" "$copy"
+    "$OBJCOPY" "$3" "$1" "$copy" 2>/dev/null || cp "$1" "$copy"
+    LC_ALL=C grep -q -a -F -- "$2" "$copy"
 }
 
 # The label the disassembler gives an address: the function an initialiser entry calls.
@@ -157,7 +175,7 @@ coff_initialisers() {
 }
 
 check_image() {
-    local image=$1 format=$2 exports initialisers ours
+    local image=$1 format=$2 exports initialisers ours marker
     echo "$image ($format image)"
 
     if [[ $format == elf ]]; then
@@ -171,8 +189,10 @@ check_image() {
         fail "exports are not just $export_name: $(echo $exports)"
     fi
 
-    if has_marker "$image" --strip-all; then
-        pass "version marker present (also when stripped)"
+    if ! marker=$(marker_for "$image"); then
+        fail "no version marker known: no version-marker.txt in the build folder, and no --marker"
+    elif has_marker "$image" "$marker" --strip-all; then
+        pass "version marker present (also when stripped): $marker"
     else
         fail "version marker \"$marker\" missing"
     fi
@@ -214,10 +234,18 @@ check_image() {
     fi
 }
 
+# check_objects DIR: every object under DIR; check_objects LIST: the objects a build lists in its
+# library-objects.txt.
 check_objects() {
     local dir=$1 objects=() object kind format="" sections symbols bad_sections="" bad_symbols=""
-    local directives exports="" marked=0 undefined="" fn missing=""
-    while IFS= read -r -d '' object; do objects+=("$object"); done < <(find "$dir" -type f \( -name '*.o' -o -name '*.obj' \) -print0 | sort -z)
+    local directives exports="" marked=0 undefined="" fn missing="" marker
+    if [[ -f $1 ]]; then
+        dir=$(dirname "$1")
+        while IFS= read -r object; do [[ -n $object ]] && objects+=("$object"); done <"$1"
+    else
+        while IFS= read -r -d '' object; do objects+=("$object"); done < <(find "$dir" -type f \( -name '*.o' -o -name '*.obj' \) -print0 | sort -z)
+    fi
+    marker=$(marker_for "$dir/.") || marker=""
     if ((${#objects[@]} == 0)); then
         echo "$dir (objects)"
         fail "no object files found"
@@ -239,7 +267,7 @@ check_objects() {
             directives=$("$READOBJ" --coff-directives "$object" | tr -d '\0' | sed -n 's/^Directive(s)://p')
             exports+=$(grep -oiE '(-|/)export:"?[^", ]+' <<<"$directives" | sed -E 's/^.export:"?//I')$'\n' || true
         fi
-        if has_marker "$object" --strip-debug; then marked=$((marked + 1)); fi
+        if [[ -n $marker ]] && has_marker "$object" "$marker" --strip-debug; then marked=$((marked + 1)); fi
     done
     echo "$dir (${#objects[@]} $format objects)"
 
@@ -253,8 +281,10 @@ check_objects() {
     else
         fail "dynamic initialisers in:$bad_symbols"
     fi
-    if ((marked > 0)); then
-        pass "version marker present"
+    if [[ -z $marker ]]; then
+        fail "no version marker known: no version-marker.txt in the build folder, and no --marker"
+    elif ((marked > 0)); then
+        pass "version marker present: $marker"
     else
         fail "version marker \"$marker\" in no object"
     fi
@@ -283,8 +313,11 @@ while (($#)); do
     --objects)
         object_dirs+=("$2")
         shift 2 ;;
+    --marker)
+        given_marker=$2
+        shift 2 ;;
     -h | --help)
-        sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         if [[ -d $1 && -f $1/CMakeCache.txt ]]; then
@@ -292,7 +325,8 @@ while (($#)); do
             for image in "$1"/NSApplication.so "$1"/NSApplication.dll; do
                 [[ -f $image ]] && images+=("$image")
             done
-            [[ -d $1/CMakeFiles/zrk_core.dir ]] && object_dirs+=("$1/CMakeFiles/zrk_core.dir")
+            # The objects of every layer of the library, as the build lists them.
+            [[ -f $1/library-objects.txt ]] && object_dirs+=("$1/library-objects.txt")
         else
             images+=("$1")
         fi

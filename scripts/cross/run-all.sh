@@ -115,9 +115,9 @@ target_windows_arm64() {
     cmake -S "$source_dir" -B "$build" -G Ninja --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/windows-arm64-clang-check.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DZRK_WERROR=ON -DZRK_LIBRARY_ONLY=ON
-    ninja -C "$build" -j"$jobs" zrk_core
+    ninja -C "$build" -j"$jobs" zrk_layers
     step "object checks (windows-arm64)"
-    "$check_image" --objects "$build/CMakeFiles/zrk_core.dir"
+    "$check_image" "$build"
 }
 
 mkdir -p "$cross_dir"

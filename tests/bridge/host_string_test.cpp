@@ -11,7 +11,7 @@
 
 #include "bridge/host_string.h"
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "simhost/text_format.h"
 #include "tests/bridge/bridge_support.h"

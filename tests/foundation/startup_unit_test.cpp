@@ -7,10 +7,11 @@
 
 #include "classes/class_records.h"
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
 #include "entry/plugin_entry.h"
 #include "entry/plugin_main.h"
+#include "entry/plugin_version.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "registration/entry_point.h"
@@ -75,7 +76,9 @@ TEST(PluginInitTest, KeepsThePartNameAndTheVersionMarker) {
     zrk::testing::ResetHostEntryTable();
     zrk::PluginInit("NSApplication");
     EXPECT_STREQ(zrk::gpartname, "NSApplication");
-    EXPECT_STREQ(zrk::gVersionMarkerReference, "$$ Plugin version: 23.5 (2023) $$");
+    EXPECT_EQ(zrk::gVersionMarkerReference, zrk::kVersionMarker);
+    EXPECT_EQ(std::string(zrk::kVersionMarker),
+              std::string("$$ Plugin version: ") + ZRK_PLUGIN_VERSION + " (" + ZRK_PLUGIN_YEAR + ") $$");
     zrk::gpartname = nullptr;
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "classes/debugging_property.h"
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/class_extension.h"
 #include "tests/registration/class_under_test.h"
 #include "tests/support/in_process_host.h"
@@ -223,7 +224,7 @@ TEST(ClassExtensionTest, EachFaultGivesItsLinesAndTheRecordIsRegisteredAllTheSam
         InProcessHost host({.hostVersion = 2012.5});
         ASSERT_FALSE(zrk::gDebugMode);  // definition diagnostics are never gated
 
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(host->debugLines(), c.lines);
         ASSERT_EQ(host->registrations().size(), 1u);
@@ -237,7 +238,7 @@ TEST(ClassExtensionTest, EachFaultGivesItsLinesAndTheRecordIsRegisteredAllTheSam
 TEST(ClassExtensionTest, NothingIsRegisteredWithoutARecordOrAPartName) {
     {
         InProcessHost host({.hostVersion = 2012.5});
-        zrk::RegisterClassExtension(nullptr);
+        zrk::RegisterClassExtension(nullptr, &zrk::gDebuggingProperty);
         EXPECT_EQ(host->debugLines(), Lines{"Error: A class extension registered is nil."});
         EXPECT_TRUE(host->calls().empty());
     }
@@ -245,7 +246,7 @@ TEST(ClassExtensionTest, NothingIsRegisteredWithoutARecordOrAPartName) {
         ExtensionUnderTest extension;
         extension.record.version = 14;
         InProcessHost host({.hostVersion = hostVersion}, {.partName = nullptr});
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
         EXPECT_EQ(host->debugLines(), Lines{"Error: gpartname is nil!? Window"});
         EXPECT_TRUE(host->calls().empty());
         EXPECT_EQ(extension.record.version, 14u);
@@ -264,7 +265,7 @@ TEST(ClassExtensionTest, TheHostVersionChoosesBetweenTheRecordAndAModule) {
         SCOPED_TRACE(c.hostVersion);
         ExtensionUnderTest extension;
         InProcessHost host({.hostVersion = c.hostVersion});
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(host->debugLines(), Lines{});
         ASSERT_EQ(host->registrations().size(), 1u);
@@ -293,7 +294,7 @@ TEST(ClassExtensionTest, FlagsAreNormalisedOnBothPaths) {
         extension.methods[0].flags = 0x308;
         extension.methods[1].flags = 0x40200;
         InProcessHost host({.hostVersion = hostVersion});
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(host->debugLines(), Lines{});
         EXPECT_EQ(extension.record.flags, 0x4u);
@@ -317,7 +318,7 @@ TEST(ClassExtensionTest, AnExtensionWithoutMethodsGivesNoModuleAndNoLine) {
         if (!arrayPresent) extension.record.methods = nullptr;
         InProcessHost host({.hostVersion = 2020.0});
         const int64_t blocks = zrk::TestSeam().liveBlocks;
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
         // An array without count is a fault of the record; either way no module is built.
         EXPECT_EQ(host->debugLines(),
                   arrayPresent ? Lines{"Error: The class extension Window has the wrong methodCount value: 0"}

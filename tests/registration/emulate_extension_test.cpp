@@ -10,7 +10,7 @@
 
 #include "classes/class_records.h"
 #include "classes/debugging_property.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "host/platform.h"
 #include "registration/class_extension.h"
 #include "tests/registration/class_under_test.h"
@@ -101,7 +101,7 @@ TEST(EmulateExtensionTest, TheAccessorExtensionsBecomeTheirModules) {
         ClassDefinition extension = *c.extension;
         extension.version = zrk::kCurrentREALControlVersion;
         InProcessHost host({.hostVersion = kEmulatingHost});
-        zrk::RegisterClassExtension(&extension);
+        zrk::RegisterClassExtension(&extension, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(host->debugLines(), Lines{});
         const ModuleDefinition* module = OnlyModule(host.host());
@@ -134,7 +134,7 @@ TEST(EmulateExtensionTest, PairsBecomeASetterAndThenAGetter) {
     extension.methods[2].attributeCount = 1;
     extension.methods[1].flags = 0x208;
     InProcessHost host({.hostVersion = kEmulatingHost});
-    zrk::RegisterClassExtension(&extension.record);
+    zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
     EXPECT_EQ(host->debugLines(), Lines{});
     const ModuleDefinition* module = OnlyModule(host.host());
@@ -151,6 +151,26 @@ TEST(EmulateExtensionTest, PairsBecomeASetterAndThenAGetter) {
     EXPECT_EQ(module->methods[3].attributeCount, 1u);
     EXPECT_EQ(module->methods[0].attributes, nullptr);
     EXPECT_EQ(host->Finish(), Lines{});
+}
+
+// The framework adds the property it is given, whatever it is, and none when given none.
+TEST(EmulateExtensionTest, TheModuleCarriesThePropertyItIsGiven) {
+    zrk::PropertyDefinition tracing{
+        .name = "Tracing", .type = "Boolean", .flags = 0x26, .getter = NoopEntry, .setter = OtherEntry};
+    for (zrk::PropertyDefinition* given : {&tracing, static_cast<zrk::PropertyDefinition*>(nullptr)}) {
+        SCOPED_TRACE(given != nullptr ? "Tracing" : "none");
+        ExtensionUnderTest extension;
+        InProcessHost host({.hostVersion = kEmulatingHost});
+        zrk::RegisterClassExtension(&extension.record, given);
+
+        EXPECT_EQ(host->debugLines(), Lines{});
+        const ModuleDefinition* module = OnlyModule(host.host());
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->properties, given);
+        EXPECT_EQ(module->propertyCount, given != nullptr ? 1u : 0u);
+        EXPECT_EQ(tracing.flags, 0x26u);
+        EXPECT_EQ(host->Finish(), Lines{});
+    }
 }
 
 // Each source method yields one module method per entry point it has, in a method block of 48
@@ -214,7 +234,7 @@ TEST(EmulateExtensionTest, EachMethodShape) {
         extension.Bind();
         InProcessHost host({.hostVersion = kEmulatingHost});
         const zrk::PlatformSeam before = zrk::TestSeam();
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(host->debugLines(), c.lines);
         EXPECT_EQ(zrk::TestSeam().lastBlockSize, c.blockSize);
@@ -242,7 +262,7 @@ TEST(EmulateExtensionTest, MethodsBeyondTheCheckedRangeGiveNoModule) {
         extension.Bind();
         InProcessHost host({.hostVersion = kEmulatingHost});
         const zrk::PlatformSeam before = zrk::TestSeam();
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         const std::string shown = std::to_string(count);
         Lines lines{"Error: The class extension Window has the wrong methodCount value: " + shown};
@@ -270,7 +290,7 @@ void ExpectTheNextExtensionRegisters(InProcessHost& host) {
     ExtensionUnderTest next;
     next.record.name = "Canvas";
     const size_t before = host->registrations().size();
-    zrk::RegisterClassExtension(&next.record);
+    zrk::RegisterClassExtension(&next.record, &zrk::gDebuggingProperty);
     ASSERT_EQ(host->registrations().size(), before + 1);
     const auto* module = static_cast<const ModuleDefinition*>(host->registrations().back().record);
     EXPECT_STREQ(module->name, "CanvasNSApplicationExtensionZRK");
@@ -300,7 +320,7 @@ TEST(EmulateExtensionTest, AnAllocationRefusedAtEachStepFailsCleanly) {
         const zrk::PlatformSeam before = seam;
         seam.failAllocationAt = seam.allocations + static_cast<int64_t>(k);
 
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         if (k > std::size(expected)) {  // every allocation granted: the module goes through
             EXPECT_EQ(host->debugLines(), Lines{});
@@ -346,7 +366,7 @@ TEST(EmulateExtensionTest, DeclarationsTooLongForTheWorkAreaFailTheExtension) {
         InProcessHost host({.hostVersion = kEmulatingHost});
         const zrk::PlatformSeam before = zrk::TestSeam();
 
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         if (c.fits) {
             EXPECT_EQ(host->debugLines(), Lines{});
@@ -381,7 +401,7 @@ TEST(EmulateExtensionTest, ModuleNamesTooLongForTheirBufferFailTheExtension) {
         InProcessHost host({.hostVersion = kEmulatingHost});
         const zrk::PlatformSeam before = zrk::TestSeam();
 
-        zrk::RegisterClassExtension(&extension.record);
+        zrk::RegisterClassExtension(&extension.record, &zrk::gDebuggingProperty);
 
         if (total <= 99) {
             EXPECT_EQ(host->debugLines(), Lines{});
@@ -410,9 +430,9 @@ TEST(EmulateExtensionTest, SharedRecordsProcessedTwiceEndAsAfterTheFirstTime) {
         const zrk::PropertyDefinition debuggingBefore = zrk::gDebuggingProperty;
         InProcessHost host({.hostVersion = hostVersion});
 
-        zrk::RegisterClassExtension(&first);
+        zrk::RegisterClassExtension(&first, &zrk::gDebuggingProperty);
         const uint32_t afterFirst = shared[0].flags;
-        zrk::RegisterClassExtension(&second);
+        zrk::RegisterClassExtension(&second, &zrk::gDebuggingProperty);
 
         EXPECT_EQ(afterFirst, 0x204u);
         EXPECT_EQ(shared[0].flags, afterFirst);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/flag_normalization.h"
 #include "tests/registration/class_under_test.h"
 

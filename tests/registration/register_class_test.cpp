@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
+#include "host/globals.h"
 #include "registration/register_class.h"
 #include "tests/registration/class_under_test.h"
 #include "tests/support/in_process_host.h"

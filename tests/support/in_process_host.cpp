@@ -2,8 +2,8 @@
 #include "tests/support/in_process_host.h"
 
 #include "diagnostics/debug_switch.h"
-#include "entry/globals.h"
 #include "host/entry_table.h"
+#include "host/globals.h"
 
 namespace zrk::testing {
 

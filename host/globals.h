@@ -16,10 +16,6 @@ extern int32_t gPluginSdkVersion;
 // The part name, "NSApplication"; the registrations refuse to run while it is null.
 extern const char* gpartname;
 
-// The version marker kept in the image, and the reference that keeps it there.
-extern const char kVersionMarker[];
-extern const char* volatile gVersionMarkerReference;
-
 // The SDK version a host of this version is told about.
 int32_t PluginSdkVersionFor(double hostVersion);
 
