@@ -71,10 +71,10 @@ class LightHost {
         gDebugMode = debug;
         expectedVersion_ = gPluginSdkVersion;
         PlatformSeam& seam = TestSeam();
+        seam.captureContext = this;
         seam.captureLine = [](const char* line, void* self) {
             static_cast<LightHost*>(self)->lines_.Add(line != nullptr ? line : "");
         };
-        seam.captureContext = this;
         seam.failAllocationAt = 0;
     }
     ~LightHost() {
@@ -84,9 +84,9 @@ class LightHost {
         gpartname = saved_.partName;
         gDebugMode = saved_.debugMode;
         PlatformSeam& seam = TestSeam();
-        seam.captureLine = saved_.seam.captureLine;
-        seam.captureContext = saved_.seam.captureContext;
-        seam.failAllocationAt = saved_.seam.failAllocationAt;
+        seam.captureContext = saved_.seam.captureContext.load();
+        seam.captureLine = saved_.seam.captureLine.load();
+        seam.failAllocationAt = saved_.seam.failAllocationAt.load();
         current_ = nullptr;
     }
     LightHost(const LightHost&) = delete;
