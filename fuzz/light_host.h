@@ -28,6 +28,7 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "tests/support/startup_state.h"
 
 namespace zrk::fuzz {
 
@@ -60,35 +61,22 @@ class LightHost {
   public:
     // The lines go into `lines`, emptied first.
     LightHost(double hostVersion, bool debug, const char* partName, CapturedLines& lines)
-        : saved_{gHostVersion, gPluginSdkVersion, gpartname, gDebugMode, TestSeam()}, lines_(lines) {
+        : lines_(lines),
+          state_({.resolver = &Resolve,
+                  .hostVersion = hostVersion,
+                  .sdkVersion = PluginSdkVersionFor(hostVersion),
+                  .partName = partName,
+                  .debug = debug,
+                  .captureLine =
+                      [](const char* line, void* self) {
+                          static_cast<LightHost*>(self)->lines_.Add(line != nullptr ? line : "");
+                      },
+                  .captureContext = this}) {
         lines_.Clear();
         current_ = this;
-        testing::ResetHostEntryTable();
-        StoreHostResolver(&Resolve);
-        gHostVersion = hostVersion;
-        gPluginSdkVersion = PluginSdkVersionFor(hostVersion);
-        gpartname = partName;
-        gDebugMode = debug;
         expectedVersion_ = gPluginSdkVersion;
-        PlatformSeam& seam = TestSeam();
-        seam.captureContext = this;
-        seam.captureLine = [](const char* line, void* self) {
-            static_cast<LightHost*>(self)->lines_.Add(line != nullptr ? line : "");
-        };
-        seam.failAllocationAt = 0;
     }
-    ~LightHost() {
-        testing::ResetHostEntryTable();
-        gHostVersion = saved_.hostVersion;
-        gPluginSdkVersion = saved_.sdkVersion;
-        gpartname = saved_.partName;
-        gDebugMode = saved_.debugMode;
-        PlatformSeam& seam = TestSeam();
-        seam.captureContext = saved_.seam.captureContext.load();
-        seam.captureLine = saved_.seam.captureLine.load();
-        seam.failAllocationAt = saved_.seam.failAllocationAt.load();
-        current_ = nullptr;
-    }
+    ~LightHost() { current_ = nullptr; }
     LightHost(const LightHost&) = delete;
     LightHost& operator=(const LightHost&) = delete;
 
@@ -190,21 +178,14 @@ class LightHost {
         return out;
     }
 
-    struct Saved {
-        double hostVersion;
-        int32_t sdkVersion;
-        const char* partName;
-        bool debugMode;
-        PlatformSeam seam;
-    };
     static inline LightHost* current_ = nullptr;
-    Saved saved_;
     int32_t expectedVersion_ = 0;
     std::vector<simhost::Registration> registrations_;
     std::vector<std::string> snapshots_;
     CapturedLines& lines_;
     std::vector<std::string> faults_;
     bool finished_ = false;
+    testing::StartupState state_;  // last: set up after, and restored before, everything above
 };
 
 }  // namespace zrk::fuzz

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/platform.h"
 #include "simhost/host.h"
+#include "tests/support/startup_state.h"
 
 namespace zrk::testing {
 
@@ -23,7 +23,6 @@ struct InProcessOptions {
 class InProcessHost {
   public:
     explicit InProcessHost(simhost::Settings settings = {}, InProcessOptions options = {});
-    ~InProcessHost();
     InProcessHost(const InProcessHost&) = delete;
     InProcessHost& operator=(const InProcessHost&) = delete;
 
@@ -31,15 +30,8 @@ class InProcessHost {
     simhost::Host* operator->() { return &host_; }
 
   private:
-    struct Saved {
-        double hostVersion;
-        int32_t sdkVersion;
-        const char* partName;
-        bool debugMode;
-        PlatformSeam seam;
-    };
-    Saved saved_;
     simhost::Host host_;
+    StartupState state_;
 };
 
 }  // namespace zrk::testing
