@@ -2,8 +2,12 @@
 #include "simhost/listing_call.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "simhost/declaration.h"
 #include "simhost/text_format.h"
@@ -11,6 +15,39 @@
 
 namespace simhost {
 namespace {
+
+// A decimal number as std::from_chars reads one (optional '-', digits with an optional point, an
+// optional exponent), finite and in range. Not from_chars itself: the libc++ of the ARM64 Windows
+// toolchain has no floating-point from_chars. strtod alone would also take hexadecimal, "inf",
+// a leading '+' or blanks, so the text is matched first.
+std::optional<double> ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    // The user's program never changes the C locale, so the decimal point is '.'.
+    std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
 class Parser {
   public:
@@ -105,10 +142,8 @@ class Parser {
             int64_t value = 0;
             auto [end, ec] = std::from_chars(first, last, value);
             if (ec == std::errc() && end == last) return Literal(value);
-        } else {
-            double value = 0;
-            auto [end, ec] = std::from_chars(first, last, value);
-            if (ec == std::errc() && end == last && std::isfinite(value)) return Literal(value);
+        } else if (std::optional<double> value = ParseDecimal(number)) {
+            return Literal(*value);
         }
         *error =
             "\"" + std::string(number) + "\" is not a value (nil, true, false, a number or a \"string\")";
