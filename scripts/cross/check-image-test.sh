@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Shows that check-image.sh refuses what it must refuse: a plug-in with a dynamic initialiser in
 # namespace zrk, a second export and no version marker, built as an ELF shared object with the
-# native g++ and, when mingw-w64 is there, as a PE DLL. Each fault must be reported by its own
-# check, and the whole run must fail.
+# native g++ and, when mingw-w64 is there, as a PE DLL (with a TLS callback of its own, checked
+# against the wrong machine); with `zig` as the ARM64 DLL Zig links. Each fault must be reported by
+# its own check, and the whole run must fail.
+#
+# usage: check-image-test.sh [zig]
 set -euo pipefail
 
 check_image=$(cd "$(dirname "$0")" && pwd)/check-image.sh
@@ -23,6 +26,14 @@ std::string gName = std::getenv("PATH") != nullptr ? "path" : "none";
 }
 extern "C" EXPORT void REALPluginMain(void*) {}
 extern "C" EXPORT const char* Extra() { return zrk::gName.c_str(); }
+#if defined(_WIN32)
+// A TLS callback of the library's own: it would run on every thread of the host.
+#include <windows.h>
+namespace zrk {
+void NTAPI OnThread(PVOID, DWORD, PVOID) {}
+}
+extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK gZrkOnThread = zrk::OnThread;
+#endif
 SOURCE
 
 # The faulty images carry no marker; any would do, so this one is no version of the plug-in.
@@ -40,8 +51,9 @@ expect() {
 
 refuses() {
     local label=$1 image=$2 objects=$3 output status=0
+    shift 3
     echo "$label"
-    output=$("$check_image" --marker "$marker" "$image" --objects "$objects" 2>&1) || status=$?
+    output=$("$check_image" --marker "$marker" "$@" "$image" --objects "$objects" 2>&1) || status=$?
     if ((status == 1)); then
         printf '  ok    refused (exit 1)\n'
     else
@@ -53,7 +65,26 @@ refuses() {
     expect "$output" "dynamic initialisers of the library"
     expect "$output" "initialiser sections in"
     expect "$output" "dynamic initialisers in"
+    if [[ $image == *.dll ]]; then
+        expect "$output" "TLS callbacks of the library: _ZN3zrk8OnThread"
+        expect "$output" "machine is IMAGE_FILE_MACHINE_"
+    fi
 }
+
+# With `zig`: only the ARM64 DLL linked by Zig (its symbols are in a PDB), once the windows-arm64
+# target has the toolchain (ZRK_ZIG_BIN).
+if [[ ${1:-} == zig ]]; then
+    mkdir zig
+    "$ZRK_ZIG_BIN/zig-c++" -target aarch64-windows-gnu -std=c++20 -O1 -c faulty.cpp -o zig/faulty.obj
+    "$ZRK_ZIG_BIN/zig-c++" -target aarch64-windows-gnu -shared zig/faulty.obj -o faulty.dll
+    refuses "ARM64 PE DLL (Zig, symbols in the PDB)" faulty.dll zig --machine AMD64
+    if ((failures > 0)); then
+        echo "check-image-test: $failures expectation(s) failed"
+        exit 1
+    fi
+    echo "check-image-test: every fault was reported"
+    exit 0
+fi
 
 mkdir elf
 g++ -std=c++20 -O1 -fPIC -fvisibility=hidden -c faulty.cpp -o elf/faulty.o
@@ -76,7 +107,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     mkdir coff
     x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -c faulty.cpp -o coff/faulty.obj
     x86_64-w64-mingw32-g++-posix -shared -static coff/faulty.obj -o faulty.dll
-    refuses "PE DLL" faulty.dll coff
+    refuses "PE DLL" faulty.dll coff --machine ARM64
 fi
 
 # Objects for Windows on ARM64, as clang makes them for the mingw and the MSVC ABI (.ctors and

@@ -6,10 +6,14 @@
 #   - nothing of the library runs at load: our objects hold no .init_array/.ctors/.CRT$XC* entry and
 #     no dynamic initialiser, and every initialiser left in the image belongs to the toolchain;
 #   - a Windows image needs only system DLLs and reaches GlobalAlloc, GlobalFree and
-#     OutputDebugStringA in KERNEL32.
+#     OutputDebugStringA in KERNEL32, carries .pdata unwind tables, and none of its TLS callbacks
+#     is the library's (they are listed: the mingw runtime brings its own);
+#   - with --machine NAME, every Windows image is for that machine (ARM64, AMD64).
+# A Windows image without a symbol table (Zig links its symbols into a PDB) is read with the
+# public symbols of the PDB beside it.
 #
-# usage: check-image.sh BUILD_DIR...                  the plug-in and the library's objects of a build
-#        check-image.sh [--marker TEXT] [--objects DIR]... [IMAGE]...
+# usage: check-image.sh [--machine NAME] BUILD_DIR...   the plug-in and the library's objects of a build
+#        check-image.sh [--machine NAME] [--marker TEXT] [--objects DIR]... [IMAGE]...
 #                                                     given images and object folders
 # The marker looked for is the one the build made (version-marker.txt in the build folder that
 # holds the image or objects), or TEXT. Exits non-zero when any check fails. Needs the LLVM binary
@@ -38,6 +42,8 @@ READOBJ=$(tool readobj)
 READELF=$(tool readelf)
 OBJDUMP=$(tool objdump)
 OBJCOPY=$(tool objcopy)
+PDBUTIL=$(tool pdbutil)
+machine=""
 
 failures=0
 scratch=$(mktemp -d)
@@ -84,9 +90,48 @@ has_marker() {
     LC_ALL=C grep -q -a -F -- "$2" "$copy"
 }
 
-# The label the disassembler gives an address: the function an initialiser entry calls.
+# Symbols of a PE image as `nm -n` prints them (address, type, name): its own table, or the
+# public symbols of the PDB it names, placed by the image's section addresses.
+coff_symbols() {
+    local image=$1 table pdb
+    table=$("$NM" -n "$image" 2>/dev/null || true)
+    if [[ -n $table ]]; then
+        echo "$table"
+        return
+    fi
+    pdb=$("$READOBJ" --coff-debug-directory "$image" | awk '$1 == "PDBFileName:" { print $2; exit }')
+    pdb=$(dirname "$image")/${pdb##*[/\\]}
+    [[ -n $pdb && -f $pdb ]] || return 0
+    # Public symbols, and the procedures of every module (static functions are not public).
+    "$PDBUTIL" dump --publics --symbols "$pdb" | awk -v sections="$("$OBJDUMP" -h "$image" |
+        awk '$1 ~ /^[0-9]+$/ { printf "%s ", $4 }')" '
+        function hexval(h,    i, v) { v = 0; h = tolower(h); for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+        BEGIN { count = split(sections, base, " ") }
+        / S_(PUB32|LPROC32|GPROC32) / { name = $0; sub(/^[^`]*`/, "", name); sub(/`[^`]*$/, "", name); proc = $0 ~ /PROC32/; next }
+        name != "" && match($0, /addr = [0-9]+:[0-9]+/) {
+            split(substr($0, RSTART + 7, RLENGTH - 7), at, ":")
+            index_ = at[1] + 0
+            if (name != "" && index_ >= 1 && index_ <= count) {
+                # In two halves: mawk prints at most 32 bits with %x.
+                v = hexval(base[index_]) + at[2]
+                high = int(v / 4294967296)
+                printf "%08x%08x %s %s\n", high, v - high * 4294967296, (proc || $0 ~ /function/ ? "T" : "D"), name
+            }
+            name = ""
+        }' | sort -u
+}
+
+# The label the disassembler gives an address: the function an initialiser entry calls. With a
+# symbol list (coff_symbols), the symbol at that address.
 label_at() {
-    local image=$1 address=$2 line
+    local image=$1 address=$2 symbols=${3:-} line
+    if [[ -n $symbols ]]; then
+        line=$(awk -v at="$(printf '%016x' "$address")" '$1 == at && $2 ~ /^[Tt]$/ { print $3; exit }' <<<"$symbols")
+        if [[ -n $line ]]; then
+            echo "$line"
+            return
+        fi
+    fi
     line=$("$OBJDUMP" -d --no-show-raw-insn --start-address="$address" --stop-address=$((address + 1)) \
         "$image" 2>/dev/null | grep -m1 -E '^[0-9a-f]+ <' || true)
     if [[ -n $line ]]; then
@@ -145,8 +190,7 @@ elf_initialisers() {
 # Every initialiser entry of a PE image: the mingw constructor list (-1, entries, 0) and the
 # C++ initialiser range of the CRT section (__xc_a .. __xc_z).
 coff_initialisers() {
-    local image=$1 symbols list xc_a xc_z word section
-    symbols=$("$NM" -n "$image")
+    local image=$1 symbols=$2 list xc_a xc_z word section
     section_of() {
         "$OBJDUMP" -h "$image" | awk -v a="$1" '
             function hexval(h,    i, v) { v = 0; h = tolower(h); for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
@@ -160,7 +204,7 @@ coff_initialisers() {
         while read -r word; do
             if ((first)); then first=0; continue; fi # the -1 that opens the list
             [[ $word == 0000000000000000 ]] && break
-            label_at "$image" $((16#$word))
+            label_at "$image" $((16#$word)) "$symbols"
         done < <(words_at "$image" "$section" "$list" $((list + 8 * 64)))
     fi
     xc_a=$(awk '$3 == "__xc_a" { print $1; exit }' <<<"$symbols")
@@ -169,9 +213,23 @@ coff_initialisers() {
         section=$(section_of $((16#$xc_a)))
         while read -r word; do
             [[ $word == 0000000000000000 ]] && continue
-            label_at "$image" $((16#$word))
+            label_at "$image" $((16#$word)) "$symbols"
         done < <(words_at "$image" "$section" $((16#$xc_a + 8)) $((16#$xc_z)))
     fi
+}
+
+# The TLS callbacks of a PE image: the null-terminated list the TLS directory points to.
+coff_tls_callbacks() {
+    local image=$1 symbols=$2 list section word
+    list=$("$READOBJ" --coff-tls-directory "$image" | awk '$1 == "AddressOfCallBacks:" { print $2; exit }')
+    [[ -n $list && $((list)) != 0 ]] || return 0
+    section=$("$OBJDUMP" -h "$image" | awk -v a=$((list)) '
+        function hexval(h,    i, v) { v = 0; h = tolower(h); for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+        $1 ~ /^[0-9]+$/ && hexval($4) <= a && a < hexval($4) + hexval($3) { print $2; exit }')
+    while read -r word; do
+        [[ $word == 0000000000000000 ]] && break
+        label_at "$image" $((16#$word)) "$symbols"
+    done < <(words_at "$image" "$section" $((list)) $((list + 8 * 16)))
 }
 
 check_image() {
@@ -197,14 +255,20 @@ check_image() {
         fail "version marker \"$marker\" missing"
     fi
 
+    local symbols="" callbacks
     if [[ $format == elf ]]; then
         initialisers=$(elf_initialisers "$image")
     else
-        initialisers=$(coff_initialisers "$image")
+        symbols=$(coff_symbols "$image")
+        if [[ -z $symbols ]]; then
+            fail "no symbols to name initialisers by: no symbol table and no PDB beside the image"
+        fi
+        initialisers=$(coff_initialisers "$image" "$symbols")
     fi
     # Ours: named after namespace zrk or our entry point, or the per-file initialiser of one of our
     # .cpp files (g++ names it after the file; the toolchain's runtime sources are .c and .cc).
-    ours=$(grep -E '3zrk|zrk::|REALPluginMain|_GLOBAL__sub_I_.*\.cpp$|\?\?__E' <<<"$initialisers" || true)
+    local ours_pattern='3zrk|zrk::|REALPluginMain|_GLOBAL__sub_I_.*\.cpp$|\?\?__E'
+    ours=$(grep -E "$ours_pattern" <<<"$initialisers" || true)
     if [[ -n $ours ]]; then
         fail "dynamic initialisers of the library: $(echo $ours)"
     else
@@ -230,6 +294,28 @@ check_image() {
             pass "imports ${platform_functions[*]} from KERNEL32"
         else
             fail "does not import from KERNEL32:$missing"
+        fi
+
+        callbacks=$(coff_tls_callbacks "$image" "$symbols")
+        ours=$(grep -E "$ours_pattern" <<<"$callbacks" || true)
+        if [[ -n $ours ]]; then
+            fail "TLS callbacks of the library: $(echo $ours)"
+        else
+            pass "no TLS callback of the library (toolchain's own: $(echo ${callbacks:-none}))"
+        fi
+        if "$OBJDUMP" -h "$image" | awk '$2 == ".pdata" && $3 !~ /^0+$/ { found = 1 } END { exit !found }'; then
+            pass ".pdata unwind tables present"
+        else
+            fail "no .pdata unwind tables"
+        fi
+        local actual
+        actual=$("$READOBJ" --file-headers "$image" | awk '$1 == "Machine:" { print $2, $3; exit }')
+        if [[ -z $machine ]]; then
+            pass "machine: $actual"
+        elif [[ ${actual%% *} == "IMAGE_FILE_MACHINE_$machine" ]]; then
+            pass "machine: $actual, as required"
+        else
+            fail "machine is $actual, not $machine"
         fi
     fi
 }
@@ -316,8 +402,11 @@ while (($#)); do
     --marker)
         given_marker=$2
         shift 2 ;;
+    --machine)
+        machine=$2
+        shift 2 ;;
     -h | --help)
-        sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         if [[ -d $1 && -f $1/CMakeCache.txt ]]; then

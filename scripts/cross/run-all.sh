@@ -3,8 +3,9 @@
 #   windows-x64    mingw-w64 build; unit and end-to-end tests under Wine (the Windows reference
 #                  host loads the DLL with LoadLibrary); zrkhost's listing under Wine; image checks
 #   linux-arm64    aarch64 cross build; the whole suite under qemu-aarch64; image checks
-#   windows-arm64  every library source compiled by clang for aarch64-w64-mingw32 (LLP64, ARM64
-#                  COFF); object checks
+#   windows-arm64  the product: everything linked by Zig for aarch64-windows-gnu; the whole suite
+#                  and zrkhost.exe under arm64 Wine in qemu (scripts/cross/arm64-wine.sh); image
+#                  checks
 # GoogleTest is built for each target from Debian's sources in /usr/src/googletest.
 # Install the toolchains first (as root): scripts/cross/install.sh
 #
@@ -78,11 +79,10 @@ same_as_native() {
     fi
 }
 
-target_windows_x64() {
-    local build=$cross_dir/windows-x64 wine=$source_dir/scripts/cross/wine-run.sh listing calls name
-    build_suite mingw-w64-x86_64 "$build"
-    run_tests "Wine" "$build"
-
+# The end-to-end run of zrkhost.exe under a Wine runner: the listing, its JSON form, a diff of two
+# host versions and user code, each compared line by line with the native build's output.
+zrkhost_transcripts() {
+    local wine=$1 build=$2 listing json diffs calls name
     step "end to end: zrkhost.exe loads NSApplication.dll under Wine"
     listing=$("$wine" "$build/simhost/zrkhost.exe" list --plugin "$build/NSApplication.dll")
     printf '%s\n' "$listing" | head -n 3
@@ -90,15 +90,25 @@ target_windows_x64() {
         grep -qF "$name" <<<"$listing" || { echo "the listing lacks \"$name\"" >&2; return 1; }
     done
     same_as_native "listing" "$listing" list
+    json=$("$wine" "$build/simhost/zrkhost.exe" list --json --plugin "$build/NSApplication.dll")
+    same_as_native "listing as JSON" "$json" list --json
+    diffs=$("$wine" "$build/simhost/zrkhost.exe" diff 2019.01 2023.03 --plugin "$build/NSApplication.dll")
+    same_as_native "diff of two hosts" "$diffs" diff 2019.01 2023.03
     calls=$("$wine" "$build/simhost/zrkhost.exe" call --plugin "$build/NSApplication.dll" "${user_code[@]}")
     printf '%s\n' "$calls"
     for name in "ZRK Debug: NSDockTileConstructor" "raised UnsupportedOperationException" "Host checks: passed"; do
         grep -qF "$name" <<<"$calls" || { echo "the user code run lacks \"$name\"" >&2; return 1; }
     done
     same_as_native "user code" "$calls" call "${user_code[@]}"
+}
 
+target_windows_x64() {
+    local build=$cross_dir/windows-x64
+    build_suite mingw-w64-x86_64 "$build"
+    run_tests "Wine" "$build"
+    zrkhost_transcripts "$source_dir/scripts/cross/wine-run.sh" "$build"
     step "image checks (windows-x64)"
-    "$check_image" "$build"
+    "$check_image" --machine AMD64 "$build"
 }
 
 target_linux_arm64() {
@@ -109,15 +119,20 @@ target_linux_arm64() {
     "$check_image" "$build"
 }
 
+# The product: everything linked by Zig for aarch64-windows-gnu, run under arm64 Wine in qemu.
 target_windows_arm64() {
-    local build=$cross_dir/windows-arm64
-    step "compile every library source for aarch64-w64-mingw32 (clang)"
-    cmake -S "$source_dir" -B "$build" -G Ninja --log-level=WARNING \
-        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/windows-arm64-clang-check.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DZRK_WERROR=ON -DZRK_LIBRARY_ONLY=ON
-    ninja -C "$build" -j"$jobs" zrk_layers
-    step "object checks (windows-arm64)"
-    "$check_image" "$build"
+    local build=$cross_dir/windows-arm64 wine=$source_dir/scripts/cross/arm64-wine.sh
+    step "Zig toolchain and arm64 Wine"
+    ZRK_ZIG_BIN=$("$source_dir/scripts/cross/zig-toolchain.sh")
+    export ZRK_ZIG_BIN
+    "$wine" --prepare
+    step "the image check refuses a faulty Zig image"
+    "$source_dir/scripts/cross/check-image-test.sh" zig
+    build_suite zig-aarch64-windows "$build"
+    run_tests "arm64 Wine" "$build"
+    zrkhost_transcripts "$wine" "$build"
+    step "image checks (windows-arm64)"
+    "$check_image" --machine ARM64 "$build"
 }
 
 mkdir -p "$cross_dir"
