@@ -93,7 +93,7 @@ fi
 
 binds=("$source_dir" "$PWD")
 IFS=: read -r -a extra <<<"${ZRK_ARM64_BIND:-}"
-for dir in "${extra[@]}"; do [[ -n $dir ]] && binds+=("$(realpath "$dir")"); done
+for dir in "${extra[@]}"; do [[ -n $dir && -d $dir ]] && binds+=("$(realpath "$dir")"); done
 # The program's own folder, when it lies outside the others.
 [[ $1 == /* ]] && binds+=("$(dirname "$(realpath "$1")")")
 

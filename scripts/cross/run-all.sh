@@ -70,7 +70,8 @@ same_as_native() {
         echo "(no native build in $native_build to compare with)"
         return 0
     fi
-    native=$("$native_zrkhost" "$@" --plugin "$native_build/NSApplication.so")
+    # The exit code is the caller's to check (diff ends with 1 when the hosts differ, as they do).
+    native=$("$native_zrkhost" "$@" --plugin "$native_build/NSApplication.so") || true
     if diff <(sed 's/NSApplication\.dll/NSApplication.so/' <<<"$windows") <(cat <<<"$native"); then
         echo "$what: the same as the native build's"
     else
@@ -92,7 +93,10 @@ zrkhost_transcripts() {
     same_as_native "listing" "$listing" list
     json=$("$wine" "$build/simhost/zrkhost.exe" list --json --plugin "$build/NSApplication.dll")
     same_as_native "listing as JSON" "$json" list --json
-    diffs=$("$wine" "$build/simhost/zrkhost.exe" diff 2019.01 2023.03 --plugin "$build/NSApplication.dll")
+    local status=0
+    diffs=$("$wine" "$build/simhost/zrkhost.exe" diff 2019.01 2023.03 --plugin "$build/NSApplication.dll") ||
+        status=$?
+    ((status == 1)) || { echo "zrkhost.exe diff ended with $status, not 1 (the hosts differ)" >&2; return 1; }
     same_as_native "diff of two hosts" "$diffs" diff 2019.01 2023.03
     calls=$("$wine" "$build/simhost/zrkhost.exe" call --plugin "$build/NSApplication.dll" "${user_code[@]}")
     printf '%s\n' "$calls"
@@ -122,6 +126,8 @@ target_linux_arm64() {
 # The product: everything linked by Zig for aarch64-windows-gnu, run under arm64 Wine in qemu.
 target_windows_arm64() {
     local build=$cross_dir/windows-arm64 wine=$source_dir/scripts/cross/arm64-wine.sh
+    # The build folders and the native build are bound into the arm64 tree, wherever they are.
+    export ZRK_ARM64_BIND=$cross_dir:$native_build
     step "Zig toolchain and arm64 Wine"
     ZRK_ZIG_BIN=$("$source_dir/scripts/cross/zig-toolchain.sh")
     export ZRK_ZIG_BIN

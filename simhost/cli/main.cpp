@@ -1,6 +1,7 @@
 // zrkhost: the reference host on the command line. It loads the plug-in as a host of a chosen
 // version would and shows what that host received (list), what changes between two hosts (diff),
-// and what user code gets back from the plug-in's members (call).
+// and what user code gets back from the plug-in's members (call). It also makes and checks the
+// plug-in package (package, check-package), and loads its own platform's image from one.
 //
 // Exit codes: 0 done; 1 the host found faults (list, call) or the hosts differ (diff); 2 bad
 // input: an unknown subcommand, option, class or member, a malformed version, a file that is not
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,15 +21,18 @@
 #include "simhost/host.h"
 #include "simhost/listing.h"
 #include "simhost/listing_call.h"
+#include "simhost/package.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #define ZRK_ISATTY _isatty
+#define ZRK_GETPID GetCurrentProcessId
 #define ZRK_FILENO _fileno
 #else
 #include <unistd.h>
 #define ZRK_ISATTY isatty
+#define ZRK_GETPID getpid
 #define ZRK_FILENO fileno
 #endif
 
@@ -38,7 +44,9 @@ constexpr int kExitBadInput = 2;
 constexpr const char* kGeneralHelp = R"(usage: zrkhost [list] [options]
        zrkhost diff VERSION VERSION [options]
        zrkhost call [options] STATEMENT...
-       zrkhost help [list|diff|call]
+       zrkhost check-package FILE
+       zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
+       zrkhost help [list|diff|call|check-package|package]
 
 The reference host: loads the NSApplication plug-in as the Xojo host does and
 shows what the host receives and what user code gets back.
@@ -46,6 +54,11 @@ shows what the host receives and what user code gets back.
   list   what a host of one version receives (the default)
   diff   what changes between two host versions
   call   act as user code: create instances, read, assign, call
+  check-package  check an NSApplication.xojo_plugin package
+  package        make one from the images of each platform
+
+The plug-in may be a package (--plugin NSApplication.xojo_plugin, or for list
+the package alone): its image for this host's platform is loaded.
 
 Run "zrkhost COMMAND --help" for the options of each command.
 )";
@@ -111,6 +124,28 @@ Values: nil, true, false, 12, -1.5, "text" (UTF-8).
   --calls               also show the host calls each statement made
 )";
 
+constexpr const char* kCheckPackageHelp = R"(usage: zrkhost check-package FILE
+
+Checks a plug-in package as the IDE reads it: a zip of stored entries, each
+one a platform's image under "NSApplication/Build Resources/PLATFORM/" (the
+folder names exactly so) or the help page
+"NSApplication/IDE Resources/Help/index.html"; the Windows arm64 image there;
+each image of its platform's format and machine, exporting REALPluginMain
+alone, with one version marker, the same in all.
+Exit code 0: every check passed; 1: a check failed.
+)";
+
+constexpr const char* kPackageHelp = R"(usage: zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
+
+Writes the plug-in package FILE (NSApplication.xojo_plugin) from one image per
+platform, then checks it as check-package does. PLATFORM is one of
+"Windows arm64", "Windows x86-64", "Linux x86-64", "Linux arm64". Entries are
+stored uncompressed with fixed time stamps, so the same images give the same
+bytes. A package that fails a check is not left behind (exit code 1).
+
+  --help-page HTML      the page the IDE shows as the part's help
+)";
+
 struct Options {
     std::string command = "list";
     std::optional<std::string> plugin;
@@ -120,6 +155,7 @@ struct Options {
     bool showCalls = false;
     bool help = false;
     std::string colour = "auto";
+    std::optional<std::string> helpPage;
 };
 
 // Bad input: one line on standard error, exit code 2.
@@ -165,11 +201,13 @@ Options ParseArguments(int argc, char** argv) {
     size_t i = 0;
     if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
         const std::string& first = args[0];
-        if (first == "list" || first == "diff" || first == "call" || first == "help") {
+        if (first == "list" || first == "diff" || first == "call" || first == "help" ||
+            first == "check-package" || first == "package") {
             options.command = first;
             ++i;
         } else {
-            throw BadInput{"zrkhost: unknown command \"" + first + "\" (list, diff, call or help)"};
+            throw BadInput{"zrkhost: unknown command \"" + first +
+                           "\" (list, diff, call, check-package, package or help)"};
         }
     }
     bool statementsOnly = false;  // after "--" every argument is a statement or a version
@@ -199,9 +237,14 @@ Options ParseArguments(int argc, char** argv) {
         };
         bool list = options.command == "list";
         bool call = options.command == "call";
+        bool packaging = options.command == "check-package" || options.command == "package";
         if (name == "-h" || name == "--help") {
             flag();
             options.help = true;
+        } else if (name == "--help-page" && options.command == "package") {
+            options.helpPage = value();
+        } else if (packaging) {
+            Refuse(options, "unknown option \"" + name + "\" (see zrkhost " + options.command + " --help)");
         } else if (name == "--plugin") {
             options.plugin = value();
         } else if (name == "--host-version" && (list || call)) {
@@ -251,8 +294,82 @@ std::filesystem::path ExecutablePath(const char* argv0) {
     return std::filesystem::absolute(argv0, error);
 }
 
-std::string FindPlugin(const Options& options, const char* argv0) {
-    if (options.plugin) return *options.plugin;
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::vector<simhost::ZipEntry> ReadPackage(const Options& options, const std::string& path) {
+    std::optional<std::string> bytes = ReadFile(path);
+    if (!bytes) Refuse(options, "cannot read " + path);
+    std::string error;
+    std::optional<std::vector<simhost::ZipEntry>> entries = simhost::ReadStoredZip(*bytes, &error);
+    if (!entries) Refuse(options, path + " is not a plug-in package: " + error);
+    return std::move(*entries);
+}
+
+// The image of this host's platform taken out of a package into a folder of its own, which goes
+// when zrkhost ends (the image is unloaded by then).
+class UnpackedImage {
+  public:
+    UnpackedImage() = default;
+    UnpackedImage(const UnpackedImage&) = delete;
+    UnpackedImage& operator=(const UnpackedImage&) = delete;
+    ~UnpackedImage() {
+        std::error_code error;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+    }
+
+    std::string Unpack(const Options& options, const std::string& package) {
+        std::vector<simhost::ZipEntry> entries = ReadPackage(options, package);
+        const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+        std::string held;
+        for (const simhost::PackagedImage& image : simhost::PackagedImages(entries)) {
+            if (image.platform == own) return Write(options, *own, image.entry->data);
+            held += std::string(held.empty() ? "" : "; ") + image.platform->folder + " (" +
+                    image.platform->loadedBy + ")";
+        }
+        Refuse(options, FileName(package) + " holds no " + (own ? own->folder : "image for this platform") +
+                            " build; it holds " + (held.empty() ? "no image" : held));
+    }
+
+  private:
+    std::string Write(const Options& options, const simhost::PackagePlatform& platform,
+                      const std::string& data) {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) Refuse(options, "no temporary folder to unpack the package into");
+        folder_ = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
+        std::filesystem::remove_all(folder_, error);
+        std::filesystem::create_directories(folder_, error);
+        std::filesystem::path image = folder_ / platform.file;
+        std::ofstream out(image, std::ios::binary);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (!out) Refuse(options, "cannot unpack the package into " + folder_.string());
+        return image.string();
+    }
+
+    std::filesystem::path folder_;
+};
+
+std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
+    if (options.plugin) {
+        std::ifstream in(*options.plugin, std::ios::binary);
+        char head[4] = {};
+        in.read(head, sizeof head);
+        if (in && simhost::LooksLikePackage(std::string_view(head, sizeof head))) {
+            return unpacked->Unpack(options, *options.plugin);
+        }
+        return *options.plugin;
+    }
 #if defined(_WIN32)
     constexpr const char* kFile = "NSApplication.dll";
 #elif defined(__APPLE__)
@@ -276,10 +393,6 @@ bool UseColour(const Options& options) {
     if (noColour != nullptr && *noColour != '\0') return false;
     if (term != nullptr && std::string_view(term) == "dumb") return false;
     return ZRK_ISATTY(ZRK_FILENO(stdout)) != 0;
-}
-
-std::string FileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
 }
 
 // Runs one scenario; bad plug-in files are bad input.
@@ -315,7 +428,7 @@ void Print(const std::string& text) {
 }
 
 int List(const Options& options, const std::string& plugin) {
-    if (!options.positional.empty())
+    if (!options.positional.empty() && !options.plugin)
         Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
     simhost::Listing listing = ListingOf(options, plugin, options.settings);
     simhost::RenderOptions render;
@@ -382,18 +495,111 @@ int Call(const Options& options, const std::string& plugin) {
     return faults.empty() ? 0 : kExitFound;
 }
 
+void PrintChecks(const std::vector<simhost::PackageCheck>& checks) {
+    std::string out;
+    size_t failed = 0;
+    for (const simhost::PackageCheck& check : checks) {
+        out += (check.ok ? "  ok    " : "  FAIL  ") + check.line + "\n";
+        failed += check.ok ? 0 : 1;
+    }
+    out +=
+        failed == 0 ? "Package checks: passed\n" : "Package checks: " + std::to_string(failed) + " failed\n";
+    Print(out);
+}
+
+bool AllPassed(const std::vector<simhost::PackageCheck>& checks) {
+    for (const simhost::PackageCheck& check : checks) {
+        if (!check.ok) return false;
+    }
+    return true;
+}
+
+int CheckPackage(const Options& options) {
+    if (options.positional.size() != 1) Refuse(options, "takes one package file");
+    std::vector<simhost::ZipEntry> entries = ReadPackage(options, options.positional.front());
+    Print(options.positional.front() + ": " + std::to_string(entries.size()) + " entries, stored\n");
+    std::vector<simhost::PackageCheck> checks = simhost::CheckPackage(entries);
+    PrintChecks(checks);
+    return AllPassed(checks) ? 0 : kExitFound;
+}
+
+int Package(const Options& options) {
+    if (options.positional.size() < 2) {
+        Refuse(options,
+               "takes the package file and at least one PLATFORM=IMAGE, as in: zrkhost package "
+               "NSApplication.xojo_plugin \"Windows arm64=NSApplication.dll\"");
+    }
+    const std::string& file = options.positional.front();
+    std::vector<std::pair<const simhost::PackagePlatform*, std::string>> images;
+    for (size_t i = 1; i < options.positional.size(); ++i) {
+        const std::string& arg = options.positional[i];
+        size_t equals = arg.find('=');
+        const simhost::PackagePlatform* platform = nullptr;
+        for (const simhost::PackagePlatform& known : simhost::kPackagePlatforms) {
+            if (equals != std::string::npos && arg.compare(0, equals, known.folder) == 0 &&
+                equals == std::string_view(known.folder).size())
+                platform = &known;
+        }
+        if (!platform) {
+            Refuse(options, "\"" + arg +
+                                "\" is not PLATFORM=IMAGE with PLATFORM one of \"Windows arm64\", "
+                                "\"Windows x86-64\", \"Linux x86-64\", \"Linux arm64\"");
+        }
+        for (const auto& [seen, path] : images) {
+            if (seen == platform) Refuse(options, std::string("two images for ") + platform->folder);
+        }
+        images.emplace_back(platform, arg.substr(equals + 1));
+    }
+    std::vector<simhost::ZipEntry> entries;
+    // In the platforms' own order, whatever the order of the arguments: the same bytes each time.
+    for (const simhost::PackagePlatform& platform : simhost::kPackagePlatforms) {
+        for (const auto& [which, path] : images) {
+            if (which != &platform) continue;
+            std::optional<std::string> bytes = ReadFile(path);
+            if (!bytes) Refuse(options, "cannot read " + path);
+            entries.push_back({simhost::PackageImageEntry(platform), std::move(*bytes)});
+        }
+    }
+    if (options.helpPage) {
+        std::optional<std::string> page = ReadFile(*options.helpPage);
+        if (!page) Refuse(options, "cannot read " + *options.helpPage);
+        entries.push_back({std::string(simhost::kPackageHelpPage), std::move(*page)});
+    }
+    std::vector<simhost::PackageCheck> checks = simhost::CheckPackage(entries);
+    bool passed = AllPassed(checks);
+    if (passed) {
+        std::string bytes = simhost::WriteStoredZip(entries);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) Refuse(options, "cannot write " + file);
+        Print(file + ": " + std::to_string(entries.size()) + " entries, " + std::to_string(bytes.size()) +
+              " bytes\n");
+    } else {
+        Print(file + ": not written\n");
+    }
+    PrintChecks(checks);
+    return passed ? 0 : kExitFound;
+}
+
 int Run(int argc, char** argv) {
     Options options = ParseArguments(argc, argv);
+    // "zrkhost list NSApplication.xojo_plugin": the package stands for --plugin.
+    if (options.command == "list" && !options.plugin && options.positional.size() == 1 &&
+        options.positional.front().ends_with(".xojo_plugin")) {
+        options.plugin = options.positional.front();
+    }
     if (options.command == "help") {
         if (options.positional.size() > 1) Refuse(options, "takes one command name");
         std::string topic = options.positional.empty() ? "" : options.positional.front();
         if (topic.empty()) {
             Print(kGeneralHelp);
-        } else if (topic == "list" || topic == "diff" || topic == "call") {
+        } else if (topic == "list" || topic == "diff" || topic == "call" || topic == "check-package" ||
+                   topic == "package") {
             options.command = topic;
             options.help = true;
         } else {
-            Refuse(options, "unknown command \"" + topic + "\" (list, diff or call)");
+            Refuse(options, "unknown command \"" + topic + "\" (list, diff, call, check-package or package)");
         }
         if (!options.help) return 0;
     }
@@ -403,11 +609,18 @@ int Run(int argc, char** argv) {
             Print(kGeneralHelp);  // "zrkhost --help"
             return 0;
         }
+        if (options.command == "check-package" || options.command == "package") {
+            Print(options.command == "package" ? kPackageHelp : kCheckPackageHelp);
+            return 0;
+        }
         Print(options.command == "list" ? kListHelp : options.command == "diff" ? kDiffHelp : kCallHelp);
         Print(std::string("\n") + kHostOptionsHelp);
         return 0;
     }
-    std::string plugin = FindPlugin(options, argv[0]);
+    if (options.command == "check-package") return CheckPackage(options);
+    if (options.command == "package") return Package(options);
+    UnpackedImage unpacked;
+    std::string plugin = FindPlugin(options, argv[0], &unpacked);
     if (options.command == "diff") return Diff(options, plugin);
     if (options.command == "call") return Call(options, plugin);
     return List(options, plugin);
