@@ -9,11 +9,17 @@
 # GoogleTest is built for each target from Debian's sources in /usr/src/googletest.
 # Install the toolchains first (as root): scripts/cross/install.sh
 #
-# usage: run-all.sh [TARGET...]     (default: all three)
+#   package        NSApplication.xojo_plugin from the images the targets above and the native
+#                  build tested (build/cross/release, debug information beside it); checked,
+#                  loaded by zrkhost.exe under both Wines; its size and SHA-256
+#
+# usage: run-all.sh [TARGET...]     (default: all four, in this order)
 # ZRK_CROSS_DIR: where the builds go (default: build/cross in the source tree)
 # ZRK_CROSS_JOBS: parallel build and test jobs (default: the number of processors)
 # ZRK_NATIVE_BUILD: a native build (default: build/default, as the test workflow leaves it); when
 #   present, its image is checked too and zrkhost's output under Wine is compared with its own
+# ZRK_HELP_PAGE: an HTML page the package carries as the part's help
+# ZRK_TOOLCHAINS: where the Zig toolchain and the arm64 Wine tree are kept (default: ~/.cache/zrk)
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -23,7 +29,7 @@ jobs=${ZRK_CROSS_JOBS:-$(nproc)}
 native_build=${ZRK_NATIVE_BUILD:-$source_dir/build/default}
 check_image=$source_dir/scripts/cross/check-image.sh
 targets=("$@")
-((${#targets[@]})) || targets=(windows-x64 linux-arm64 windows-arm64)
+((${#targets[@]})) || targets=(windows-x64 linux-arm64 windows-arm64 package)
 
 step() { printf '\n--- %s (%(%H:%M:%S)T)\n' "$*" -1; }
 
@@ -139,6 +145,89 @@ target_windows_arm64() {
     zrkhost_transcripts "$wine" "$build"
     step "image checks (windows-arm64)"
     "$check_image" --machine ARM64 "$build"
+
+    # The same sources give the same bytes, built elsewhere: no build path, no link time inside.
+    step "the plug-in built again in another folder is the same file"
+    local again=$cross_dir/windows-arm64-again
+    rm -rf "$again"
+    cmake -S "$source_dir" -B "$again" -G Ninja --log-level=WARNING \
+        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/zig-aarch64-windows.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZRK_WERROR=ON -DZRK_LIBRARY_ONLY=ON
+    ninja -C "$again" -j"$jobs" NSApplication >/dev/null
+    if ! cmp "$build/NSApplication.dll" "$again/NSApplication.dll"; then
+        echo "NSApplication.dll differs when built in $again" >&2
+        return 1
+    fi
+    echo "NSApplication.dll: $(sha256sum <"$build/NSApplication.dll" | cut -d' ' -f1) from both folders"
+}
+
+# The package of the tested images: the three cross targets' plug-ins and the native one, exactly
+# the files the suites ran against. Debug information goes beside it, not into it.
+target_package() {
+    local release=$cross_dir/release native_zrkhost=$native_build/simhost/zrkhost package entry image
+    local -A images=(
+        ["Windows arm64"]=$cross_dir/windows-arm64/NSApplication.dll
+        ["Windows x86-64"]=$cross_dir/windows-x64/NSApplication.dll
+        ["Linux x86-64"]=$native_build/NSApplication.so
+        ["Linux arm64"]=$cross_dir/linux-arm64/NSApplication.so
+    )
+    local args=() platform
+    for platform in "Windows arm64" "Windows x86-64" "Linux x86-64" "Linux arm64"; do
+        image=${images[$platform]}
+        [[ -f $image ]] || { echo "no tested image for $platform: $image (run its target first)" >&2; return 1; }
+        args+=("$platform=$image")
+    done
+    for platform in "${failed[@]}"; do
+        echo "target $platform failed: its image is not packaged" >&2
+        return 1
+    done
+    [[ -x $native_zrkhost ]] || { echo "no native zrkhost in $native_build" >&2; return 1; }
+    if [[ -n ${ZRK_HELP_PAGE:-} ]]; then
+        args+=(--help-page "$ZRK_HELP_PAGE")
+    fi
+
+    step "NSApplication.xojo_plugin"
+    rm -rf "$release"
+    mkdir -p "$release/debug"
+    package=$release/NSApplication.xojo_plugin
+    "$native_zrkhost" package "$package" "${args[@]}"
+    "$native_zrkhost" check-package "$package"
+    # Under their own names, which the images' debug links and CodeView record give.
+    local debug
+    for platform in "Windows arm64" "Windows x86-64" "Linux x86-64" "Linux arm64"; do
+        image=${images[$platform]}
+        debug=$image.debug
+        [[ $platform == "Windows arm64" ]] && debug=${image%.dll}.pdb
+        mkdir -p "$release/debug/$platform"
+        cp "$debug" "$release/debug/$platform/"
+    done
+
+    step "the package holds the tested images"
+    # Another reader than ours: Info-ZIP's unzip tests every entry.
+    command -v unzip >/dev/null || { echo "unzip not found (scripts/cross/install.sh installs it)" >&2; return 1; }
+    unzip -tq "$package"
+    for platform in "Windows arm64" "Windows x86-64" "Linux x86-64" "Linux arm64"; do
+        entry="NSApplication/Build Resources/$platform/$(basename "${images[$platform]}")"
+        if [[ $(unzip -p "$package" "$entry" | sha256sum) != "$(sha256sum <"${images[$platform]}")" ]]; then
+            echo "$entry is not the tested ${images[$platform]}" >&2
+            return 1
+        fi
+        echo "  $entry: the tested image ($(stat -c %s "${images[$platform]}") bytes)"
+    done
+
+    step "zrkhost.exe loads its image from the package under Wine"
+    local listing
+    listing=$(ZRK_ARM64_BIND=$cross_dir:$native_build "$source_dir/scripts/cross/arm64-wine.sh" \
+        "$cross_dir/windows-arm64/simhost/zrkhost.exe" list "$package")
+    same_as_native "arm64: listing from the package" "$listing" list
+    listing=$("$source_dir/scripts/cross/wine-run.sh" "$cross_dir/windows-x64/simhost/zrkhost.exe" list "$package")
+    same_as_native "x86-64: listing from the package" "$listing" list
+
+    step "package"
+    echo "$package"
+    echo "  size    $(stat -c %s "$package") bytes"
+    echo "  SHA-256 $(sha256sum <"$package" | cut -d' ' -f1)"
+    echo "  debug information beside it: $release/debug"
 }
 
 mkdir -p "$cross_dir"
@@ -153,9 +242,9 @@ declare -A seconds=()
 failed=()
 for target in "${targets[@]}"; do
     case $target in
-    windows-x64 | linux-arm64 | windows-arm64) ;;
+    windows-x64 | linux-arm64 | windows-arm64 | package) ;;
     *)
-        echo "run-all.sh: unknown target $target (windows-x64, linux-arm64, windows-arm64)" >&2
+        echo "run-all.sh: unknown target $target (windows-x64, linux-arm64, windows-arm64, package)" >&2
         exit 2 ;;
     esac
     step "target $target"
