@@ -95,7 +95,8 @@ if [ "${ZRK_VALGRIND:-1}" != 0 ]; then
   step "valgrind memcheck of the start-up"
   memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
             --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --quiet)
-  plugin=$(find build/default -maxdepth 1 -name 'NSApplication.*' -type f | head -1)
+  # The image itself, not its debug information beside it (NSApplication.so.debug).
+  plugin=$(find build/default -maxdepth 1 \( -name 'NSApplication.so' -o -name 'NSApplication.dylib' \) -type f | head -1)
   # Hosts that register extensions directly, that emulate them, and that cannot take the modules.
   hosts=("--host-version 2012.99" "--host-version 2023.03" "--host-version 3000"
          "--host-version 2023.03 --without PluginRegisterModule" "--host-version 2023.03 --debug")
