@@ -147,6 +147,8 @@ target_windows_arm64() {
     "$check_image" --machine ARM64 "$build"
 
     # The same sources give the same bytes, built elsewhere: no build path, no link time inside.
+    # The objects come from Zig's cache, so this checks the link and the finishing; with caches of
+    # its own (ZIG_GLOBAL_CACHE_DIR) a full rebuild also gives the same file, in 77 s on two cores.
     step "the plug-in built again in another folder is the same file"
     local again=$cross_dir/windows-arm64-again
     rm -rf "$again"
