@@ -29,11 +29,76 @@ put32() {
         dd of="$image" bs=1 seek="$1" conv=notrunc status=none
 }
 
+# Settles the PE image in `image` (dynamically scoped: the helpers above read it).
+settle_pe() {
+    local image=$1 pe
+    pe=$(u32 60)
+    # File header: TimeDateStamp at +8. Optional header at +24: PE32+ (magic 0x20b) keeps its data
+    # directories at +112, the debug directory being the seventh (RVA, size).
+    local stamps=($((pe + 8))) guid_at="" pdb_name="" old_guid new_guid digest offset
+    optional=$((pe + 24))
+    [[ $(u16 "$optional") == 523 ]] || die "$image: not a PE32+ image"
+    debug_rva=$(u32 $((optional + 112 + 6 * 8)))
+    debug_size=$(u32 $((optional + 112 + 6 * 8 + 4)))
+    if ((debug_rva != 0)); then
+        sections=$(u16 $((pe + 6)))
+        header_size=$(u16 $((pe + 20)))
+        table=$((optional + header_size))
+        debug_offset=""
+        for ((i = 0; i < sections; i++)); do
+            entry=$((table + 40 * i))
+            virtual_size=$(u32 $((entry + 8)))
+            virtual_address=$(u32 $((entry + 12)))
+            raw_pointer=$(u32 $((entry + 20)))
+            if ((debug_rva >= virtual_address && debug_rva < virtual_address + virtual_size)); then
+                debug_offset=$((raw_pointer + debug_rva - virtual_address))
+                break
+            fi
+        done
+        [[ -n $debug_offset ]] || die "$image: the debug directory lies in no section"
+        # Each 28-byte entry has its TimeDateStamp at +4, its type at +12 and its data's file offset
+        # at +24. A CodeView entry ("RSDS", GUID, age, PDB name) ties the image to its PDB.
+        for ((entry = 0; entry < debug_size / 28; entry++)); do
+            at=$((debug_offset + 28 * entry))
+            stamps+=($((at + 4)))
+            if (($(u32 $((at + 12))) == 2)); then
+                record=$(u32 $((at + 24)))
+                [[ $(head -c $((record + 4)) "$image" | tail -c 4) == RSDS ]] || die "$image: CodeView record without RSDS"
+                guid_at=$((record + 4))
+                pdb_name=$(tail -c +$((record + 25)) "$image" | head -c 260 | tr '\0' '\n' | head -n 1)
+            fi
+        done
+    fi
+
+    hex_at() { od -An -tx1 -j "$1" -N "$2" "$image" | tr -d ' \n'; }
+    put_hex() { printf "$(sed 's/../\\x&/g' <<<"$2")" | dd of="$image" bs=1 seek="$1" conv=notrunc status=none; }
+
+    # The linker hashes its PDB, which names the build folder, into the GUID: the first eight bytes
+    # become a hash of the image instead (and so of the code alone), in the PDB as well.
+    if [[ -n ${guid_at:-} ]]; then
+        old_guid=$(hex_at "$guid_at" 16)
+        put_hex "$guid_at" 0000000000000000
+    fi
+    for offset in "${stamps[@]}"; do put32 "$offset" 0; done
+    put32 $((optional + 64)) 0 # CheckSum: objcopy fills it from the time stamp
+    digest=$(sha256sum "$image" | cut -c1-24)
+    for offset in "${stamps[@]}"; do put32 "$offset" $((16#${digest:16:8})); done
+    if [[ -n ${guid_at:-} ]]; then
+        new_guid=${digest:0:16}${old_guid:16}
+        put_hex "$guid_at" "${digest:0:16}"
+        pdb=$(dirname "$image")/$(basename "${pdb_name//\\//}")
+        [[ -f $pdb ]] || die "$image names $pdb_name, which is not beside it"
+        OLD=$old_guid NEW=$new_guid perl -0777 -pi -e '
+            my ($old, $new) = (pack("H*", $ENV{OLD}), pack("H*", $ENV{NEW}));
+            my $count = s/\Q$old\E/$new/g;
+            die "finish-image.sh: the GUID is not in the PDB\n" unless $count;' "$pdb"
+    fi
+}
+
 is_pe=0
 if [[ $(head -c 2 "$image") == MZ ]]; then
     is_pe=1
-    pe=$(u32 60)
-    [[ $(od -An -c -j "$pe" -N 4 "$image" | tr -d ' ') == 'PE\0\0' ]] || die "$image: no PE header"
+    [[ $(od -An -c -j "$(u32 60)" -N 4 "$image" | tr -d ' ') == 'PE\0\0' ]] || die "$image: no PE header"
 fi
 
 # A PDB named in the debug directory holds the debug information already.
@@ -43,67 +108,8 @@ if ((names_pdb)); then
     "$objcopy" --strip-debug "$image"
 else
     "$objcopy" --only-keep-debug "$image" "$image.debug"
+    # The debug link holds the debug file's CRC, so the debug file is settled first.
+    if ((is_pe)); then settle_pe "$image.debug"; fi
     "$objcopy" --strip-debug --add-gnu-debuglink="$image.debug" "$image"
 fi
-
-((is_pe)) || exit 0
-
-# File header: TimeDateStamp at +8. Optional header at +24: PE32+ (magic 0x20b) keeps its data
-# directories at +112, the debug directory being the seventh (RVA, size).
-stamps=($((pe + 8)))
-optional=$((pe + 24))
-[[ $(u16 "$optional") == 523 ]] || die "$image: not a PE32+ image"
-debug_rva=$(u32 $((optional + 112 + 6 * 8)))
-debug_size=$(u32 $((optional + 112 + 6 * 8 + 4)))
-if ((debug_rva != 0)); then
-    sections=$(u16 $((pe + 6)))
-    header_size=$(u16 $((pe + 20)))
-    table=$((optional + header_size))
-    debug_offset=""
-    for ((i = 0; i < sections; i++)); do
-        entry=$((table + 40 * i))
-        virtual_size=$(u32 $((entry + 8)))
-        virtual_address=$(u32 $((entry + 12)))
-        raw_pointer=$(u32 $((entry + 20)))
-        if ((debug_rva >= virtual_address && debug_rva < virtual_address + virtual_size)); then
-            debug_offset=$((raw_pointer + debug_rva - virtual_address))
-            break
-        fi
-    done
-    [[ -n $debug_offset ]] || die "$image: the debug directory lies in no section"
-    # Each 28-byte entry has its TimeDateStamp at +4, its type at +12 and its data's file offset
-    # at +24. A CodeView entry ("RSDS", GUID, age, PDB name) ties the image to its PDB.
-    for ((entry = 0; entry < debug_size / 28; entry++)); do
-        at=$((debug_offset + 28 * entry))
-        stamps+=($((at + 4)))
-        if (($(u32 $((at + 12))) == 2)); then
-            record=$(u32 $((at + 24)))
-            [[ $(head -c $((record + 4)) "$image" | tail -c 4) == RSDS ]] || die "$image: CodeView record without RSDS"
-            guid_at=$((record + 4))
-            pdb_name=$(tail -c +$((record + 25)) "$image" | head -c 260 | tr '\0' '\n' | head -n 1)
-        fi
-    done
-fi
-
-hex_at() { od -An -tx1 -j "$1" -N "$2" "$image" | tr -d ' \n'; }
-put_hex() { printf "$(sed 's/../\\x&/g' <<<"$2")" | dd of="$image" bs=1 seek="$1" conv=notrunc status=none; }
-
-# The linker hashes its PDB, which names the build folder, into the GUID: the first eight bytes
-# become a hash of the image instead (and so of the code alone), in the PDB as well.
-if [[ -n ${guid_at:-} ]]; then
-    old_guid=$(hex_at "$guid_at" 16)
-    put_hex "$guid_at" 0000000000000000
-fi
-for offset in "${stamps[@]}"; do put32 "$offset" 0; done
-digest=$(sha256sum "$image" | cut -c1-24)
-for offset in "${stamps[@]}"; do put32 "$offset" $((16#${digest:16:8})); done
-if [[ -n ${guid_at:-} ]]; then
-    new_guid=${digest:0:16}${old_guid:16}
-    put_hex "$guid_at" "${digest:0:16}"
-    pdb=$(dirname "$image")/$(basename "${pdb_name//\\//}")
-    [[ -f $pdb ]] || die "$image names $pdb_name, which is not beside it"
-    OLD=$old_guid NEW=$new_guid perl -0777 -pi -e '
-        my ($old, $new) = (pack("H*", $ENV{OLD}), pack("H*", $ENV{NEW}));
-        my $count = s/\Q$old\E/$new/g;
-        die "finish-image.sh: the GUID is not in the PDB\n" unless $count;' "$pdb"
-fi
+if ((is_pe)); then settle_pe "$image"; fi
