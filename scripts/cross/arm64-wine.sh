@@ -18,7 +18,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-store=${ZRK_TOOLCHAINS:-${XDG_CACHE_HOME:-$HOME/.cache}/zrk}
+store=${ZRK_TOOLCHAINS:-${XDG_CACHE_HOME:-${HOME:-$(cd ~ && pwd)}/.cache}/zrk}
 # Bump when the package list changes, so a kept tree is made again.
 readonly layout=1
 tree=$store/arm64-wine-bookworm-$layout

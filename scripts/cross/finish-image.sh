@@ -4,9 +4,9 @@
 #   - debug information goes beside the image: IMAGE.debug with a debug link to it (ELF, and PE
 #     images carrying DWARF, as mingw links them); a PE image that names a PDB keeps its PDB and
 #     only loses the few DWARF sections the toolchain's assembly runtime adds;
-#   - a PE image's link time stamps (file header, debug directory) and the part of its PDB GUID
-#     that hashes the build folder become a hash of the image (the PDB is given the same GUID), so
-#     the same sources give the same bytes wherever they are built.
+#   - a PE image's link time stamps (file header, export and debug directories) become a hash of
+#     the image and its checksum 0; so does the part of its PDB GUID that hashes the build folder
+#     (the PDB is given the same GUID): the same sources give the same bytes wherever built.
 #
 # usage: finish-image.sh OBJCOPY IMAGE
 set -euo pipefail
@@ -38,24 +38,30 @@ settle_pe() {
     local stamps=($((pe + 8))) guid_at="" pdb_name="" old_guid new_guid digest offset
     optional=$((pe + 24))
     [[ $(u16 "$optional") == 523 ]] || die "$image: not a PE32+ image"
-    debug_rva=$(u32 $((optional + 112 + 6 * 8)))
-    debug_size=$(u32 $((optional + 112 + 6 * 8 + 4)))
-    if ((debug_rva != 0)); then
+    # The file offset of an RVA, through the section table.
+    file_offset() {
+        local rva=$1 sections header_size table i entry virtual_size virtual_address
         sections=$(u16 $((pe + 6)))
         header_size=$(u16 $((pe + 20)))
         table=$((optional + header_size))
-        debug_offset=""
         for ((i = 0; i < sections; i++)); do
             entry=$((table + 40 * i))
             virtual_size=$(u32 $((entry + 8)))
             virtual_address=$(u32 $((entry + 12)))
-            raw_pointer=$(u32 $((entry + 20)))
-            if ((debug_rva >= virtual_address && debug_rva < virtual_address + virtual_size)); then
-                debug_offset=$((raw_pointer + debug_rva - virtual_address))
-                break
+            if ((rva >= virtual_address && rva < virtual_address + virtual_size)); then
+                echo $(($(u32 $((entry + 20))) + rva - virtual_address))
+                return
             fi
         done
-        [[ -n $debug_offset ]] || die "$image: the debug directory lies in no section"
+        die "$image: RVA $rva lies in no section"
+    }
+    # The export directory (the first data directory) has a TimeDateStamp of its own at +4.
+    export_rva=$(u32 $((optional + 112)))
+    if ((export_rva != 0)); then stamps+=($(($(file_offset "$export_rva") + 4))); fi
+    debug_rva=$(u32 $((optional + 112 + 6 * 8)))
+    debug_size=$(u32 $((optional + 112 + 6 * 8 + 4)))
+    if ((debug_rva != 0)); then
+        debug_offset=$(file_offset "$debug_rva")
         # Each 28-byte entry has its TimeDateStamp at +4, its type at +12 and its data's file offset
         # at +24. A CodeView entry ("RSDS", GUID, age, PDB name) ties the image to its PDB.
         for ((entry = 0; entry < debug_size / 28; entry++)); do

@@ -24,7 +24,7 @@ readonly integrity=sha512-vSvmVIT07AXIGsxn5e/iLJnHjfF26q2v9X4Q27HAnHLKzlVNhNUdXb
 # Bump when the patches or wrappers below change, so kept toolchains are made again.
 readonly layout=1
 
-root=${ZRK_TOOLCHAINS:-${XDG_CACHE_HOME:-$HOME/.cache}/zrk}
+root=${ZRK_TOOLCHAINS:-${XDG_CACHE_HOME:-${HOME:-$(cd ~ && pwd)}/.cache}/zrk}
 home=$root/zig-$version
 ready=$home/.zrk-ready-$layout
 
