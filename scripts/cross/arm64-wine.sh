@@ -97,6 +97,15 @@ for dir in "${extra[@]}"; do [[ -n $dir && -d $dir ]] && binds+=("$(realpath "$d
 # The program's own folder, when it lies outside the others.
 [[ $1 == /* ]] && binds+=("$(dirname "$(realpath "$1")")")
 
+# The Wine server outlives each program (wine-run.sh keeps one session) and opens files for its
+# clients inside the namespace it started in, so it must see the same binds: each set of binds (the
+# folders not inside another) gets a prefix, and so a server, of its own.
+outermost=$(printf '%s\n' "${binds[@]}" | sort -u | awk '
+    { for (i = 1; i <= n; i++) if (index($0 "/", kept[i] "/") == 1) next; kept[++n] = $0; print }')
+read -r bind_key _ < <(cksum <<<"$outermost")
+export WINEPREFIX=${ZRK_ARM64_WINEPREFIX:-/tmp/zrk-wineprefix-arm64-$bind_key}
+
+# An x86_64 prefix cannot serve arm64 Wine either: these prefixes live inside the arm64 tree.
 # Inside the namespaces: register qemu with a private binfmt_misc (F: qemu is opened now, from the
 # machine, so the arm64 tree needs no copy of it), bind what the program needs, enter the tree.
 # Arguments: tree, qemu, program's working folder, number of binds, binds..., program, args...
@@ -122,8 +131,6 @@ EOF
 )
 
 export ZRK_WINE=/usr/lib/wine/wine64
-# An x86_64 prefix cannot serve arm64 Wine: a prefix of its own, inside the tree.
-export WINEPREFIX=${ZRK_ARM64_WINEPREFIX:-/tmp/zrk-wineprefix-arm64}
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 exec unshare --user --map-root-user --mount --fork /bin/sh -c "$inside" arm64-wine \
     "$tree" "$qemu" "$PWD" "${#binds[@]}" "${binds[@]}" \

@@ -155,7 +155,10 @@ target_windows_arm64() {
     cmake -S "$source_dir" -B "$again" -G Ninja --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/zig-aarch64-windows.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZRK_WERROR=ON -DZRK_LIBRARY_ONLY=ON
-    ninja -C "$again" -j"$jobs" NSApplication >/dev/null
+    if ! ninja -C "$again" -j"$jobs" NSApplication >"$again/build.log" 2>&1; then
+        tail -n 30 "$again/build.log" >&2
+        return 1
+    fi
     if ! cmp "$build/NSApplication.dll" "$again/NSApplication.dll"; then
         echo "NSApplication.dll differs when built in $again" >&2
         return 1
