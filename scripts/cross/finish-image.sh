@@ -69,9 +69,12 @@ settle_pe() {
             stamps+=($((at + 4)))
             if (($(u32 $((at + 12))) == 2)); then
                 record=$(u32 $((at + 24)))
-                [[ $(head -c $((record + 4)) "$image" | tail -c 4) == RSDS ]] || die "$image: CodeView record without RSDS"
+                # Every reader below takes its whole input: with pipefail, a reader that stops
+                # early (head -n 1) would fail the pipeline through SIGPIPE, now and then.
+                [[ $(dd if="$image" bs=1 skip="$record" count=4 status=none) == RSDS ]] ||
+                    die "$image: CodeView record without RSDS"
                 guid_at=$((record + 4))
-                pdb_name=$(tail -c +$((record + 25)) "$image" | head -c 260 | tr '\0' '\n' | head -n 1)
+                pdb_name=$(dd if="$image" bs=1 skip=$((record + 24)) count=260 status=none | tr '\0' '\n' | sed -n 1p)
             fi
         done
     fi

@@ -92,7 +92,7 @@ zrkhost_transcripts() {
     local wine=$1 build=$2 listing json diffs calls name
     step "end to end: zrkhost.exe loads NSApplication.dll under Wine"
     listing=$("$wine" "$build/simhost/zrkhost.exe" list --plugin "$build/NSApplication.dll")
-    printf '%s\n' "$listing" | head -n 3
+    sed -n 1,3p <<<"$listing"
     for name in NSApplicationZRK NSServiceProviderZRK NSDockTileZRK "Host checks: passed"; do
         grep -qF "$name" <<<"$listing" || { echo "the listing lacks \"$name\"" >&2; return 1; }
     done
