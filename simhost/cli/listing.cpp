@@ -1,6 +1,6 @@
 // The listing: what a host received, copied out of the plug-in's image, and shown the way a class
 // browser would show it, readable at 80 columns.
-#include "simhost/listing.h"
+#include "simhost/cli/listing.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Statements of user code from the command line, run against the host, with a transcript.
-#include "simhost/listing_call.h"
+#include "simhost/cli/listing_call.h"
 
 #include <cctype>
 #include <cerrno>

@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "simhost/cli/listing.h"
 #include "simhost/host.h"
-#include "simhost/listing.h"
 
 namespace simhost {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "simhost/listing.h"
+#include "simhost/cli/listing.h"
 #include "simhost/text_format.h"
 
 namespace simhost {

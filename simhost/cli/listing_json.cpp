@@ -4,7 +4,7 @@
 // runs: scripts and goldens compare the text. Every section is present, empty or not.
 #include <cstdio>
 
-#include "simhost/listing.h"
+#include "simhost/cli/listing.h"
 #include "simhost/text_format.h"
 
 namespace simhost {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "host/entry_points.h"
+#include "simhost/cli/listing.h"
+#include "simhost/cli/listing_call.h"
 #include "simhost/host.h"
-#include "simhost/listing.h"
-#include "simhost/listing_call.h"
 #include "simhost/package.h"
 
 #if defined(_WIN32)

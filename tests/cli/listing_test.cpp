@@ -8,8 +8,8 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
-#include "simhost/listing.h"
-#include "simhost/listing_call.h"
+#include "simhost/cli/listing.h"
+#include "simhost/cli/listing_call.h"
 
 namespace simhost {
 namespace {
