@@ -135,8 +135,14 @@ bool Plugin::IsResident(const std::string& path) {
 std::optional<Plugin> Plugin::Load(const std::string& path, std::string* error) {
     std::string canonical = Canonical(path);
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(canonical, ignored)) {
+    std::filesystem::file_status status = std::filesystem::status(canonical, ignored);
+    if (!std::filesystem::exists(status)) {
         Fail(error, path + ": no such file");
+        return std::nullopt;
+    }
+    // A directory, FIFO or device: opening a FIFO would wait for a writer.
+    if (!std::filesystem::is_regular_file(status)) {
+        Fail(error, path + ": not a regular file");
         return std::nullopt;
     }
     if (IsResident(canonical)) {

@@ -22,29 +22,28 @@ constexpr uint64_t kMaxListed = 1000;
 
 struct FlagName {
     uint32_t bit;
-    const char* name;
+    const char* name;      // in the host's words
+    const char* constant;  // the host's own name of the bit; null where the host has none
 };
 
-// Names after the roles the registration gives the bits; bits without a role keep their hex.
+// The host's names of its flag bits, in the order a listing reads them: the run-time bit, the
+// targets (desktop first, as the host's target menu has them), the scopes (the framework's member
+// groups are these scopes: its extension group is global scope, its module default protected),
+// then the framework's deferred console-safe bit, which no host names. Bits no host names keep
+// their hex only.
 constexpr FlagName kFlagNames[] = {
-    {zrk::kConsoleSafe, "console-safe"},
-    {zrk::kTargetConsole, "console"},
-    {zrk::kMemberGroupExtension, "extension group"},
-    {zrk::kScopePublic, "group 0x20"},
-    {zrk::kMemberGroupDefault, "default group"},
-    {zrk::kScopePrivate, "group 0x80"},
-    {zrk::kTargetWeb, "target 0x100"},
-    {zrk::kTargetDesktop, "desktop"},
-    {zrk::kTargetIOS, "iOS"},
-    {zrk::kDeferredConsoleSafe, "deferred console-safe"},
+    {zrk::kRuntimeOnly, "runtime only", "REALTargetRuntimeOnly"},
+    {zrk::kConsoleSafe, "all targets (console-safe)", "REALTargetAll"},
+    {zrk::kTargetDesktop, "desktop", "REALTargetDesktop"},
+    {zrk::kTargetConsole, "console", "REALTargetConsole"},
+    {zrk::kTargetWeb, "web", "REALTargetWeb"},
+    {zrk::kTargetIOS, "iOS", "REALTargetIOS"},
+    {zrk::kScopeGlobal, "global scope", "REALScopeGlobal"},
+    {zrk::kScopePublic, "public scope", "REALScopePublic"},
+    {zrk::kScopeProtected, "protected scope", "REALScopeProtected"},
+    {zrk::kScopePrivate, "private scope", "REALScopePrivate"},
+    {zrk::kDeferredConsoleSafe, "deferred console-safe", nullptr},
 };
-
-const char* NameOfBit(uint32_t bit) {
-    for (const FlagName& entry : kFlagNames) {
-        if (entry.bit == bit) return entry.name;
-    }
-    return nullptr;
-}
 
 std::string Text(const char* text) {
     return text != nullptr ? std::string(text) : std::string("(null)");
@@ -446,8 +445,16 @@ std::string RegistrationSummary(const std::vector<ListedRegistration>& registrat
 
 std::vector<std::string> NamedFlags(uint32_t flags) {
     std::vector<std::string> names;
-    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
-        if (const char* name = (flags & bit) != 0 ? NameOfBit(bit) : nullptr) names.push_back(name);
+    for (const FlagName& entry : kFlagNames) {
+        if ((flags & entry.bit) != 0) names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::vector<std::string> HostFlagConstants(uint32_t flags) {
+    std::vector<std::string> names;
+    for (const FlagName& entry : kFlagNames) {
+        if ((flags & entry.bit) != 0 && entry.constant != nullptr) names.push_back(entry.constant);
     }
     return names;
 }
@@ -505,16 +512,22 @@ Listing CaptureListing(const Host& host, std::string pluginName) {
     return listing;
 }
 
-std::string DescribeHost(const Settings& settings) {
-    if (!settings.hostVersion) return "a host without REALGetRBVersion";
-    return "Xojo " + FormatDouble(*settings.hostVersion);
+std::string HostVersionText(const Listing& listing) {
+    if (!listing.settings.hostVersion) return "none";
+    return listing.hostVersionText.empty() ? FormatDouble(*listing.settings.hostVersion)
+                                           : listing.hostVersionText;
+}
+
+std::string DescribeHost(const Listing& listing) {
+    if (!listing.settings.hostVersion) return "a host without REALGetRBVersion";
+    return "Xojo " + HostVersionText(listing);
 }
 
 std::string RenderListing(const Listing& listing, const RenderOptions& options) {
     Writer writer(options);
     const Settings& settings = listing.settings;
     std::string where = settings.inRuntime ? "a built application" : "the development environment";
-    writer.Wrapped(listing.plugin + " on " + DescribeHost(settings) + ", in " + where, 0, 2, Style::kBold);
+    writer.Wrapped(listing.plugin + " on " + DescribeHost(listing) + ", in " + where, 0, 2, Style::kBold);
     if (!settings.withheld.empty()) {
         std::string names;
         for (const std::string& name : settings.withheld) names += (names.empty() ? "" : ", ") + name;
@@ -523,6 +536,10 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options) 
     if (settings.debug) writer.Line("  ZRKDEBUG=1");
     writer.Line("  SDK version reported: " +
                 (listing.sdkVersion ? std::to_string(*listing.sdkVersion) : std::string("none")));
+    if (listing.marker) {
+        writer.Line("  plug-in version marker: " +
+                    (listing.marker->empty() ? "none found" : *listing.marker));
+    }
     writer.Line("  registrations: " + RegistrationSummary(listing.registrations));
 
     for (const ListedRegistration& registration : listing.registrations) {

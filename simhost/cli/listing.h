@@ -17,9 +17,13 @@
 
 namespace simhost {
 
-// The names of the set bits of a flag word that have one, in bit order ("console-safe").
+// The host's words for the set bits of a flag word that have them, desktop before console before
+// web ("desktop", "console", "web" for 0x308).
 std::vector<std::string> NamedFlags(uint32_t flags);
-// "0x226 console-safe, desktop, group 0x20, 0x2"; "0x0" for an empty word.
+// The host's constants for the same bits ("REALTargetDesktop"); the deferred console-safe bit has
+// none.
+std::vector<std::string> HostFlagConstants(uint32_t flags);
+// "0x226 runtime only, all targets (console-safe), desktop, public scope"; "0x0" for an empty word.
 std::string DescribeFlags(uint32_t flags);
 
 struct ListedAttribute {
@@ -87,6 +91,11 @@ struct ListedRegistration {
 struct Listing {
     std::string plugin;  // the plug-in file name, without its folder
     Settings settings;
+    // The host version as the user wrote it ("2019.10", "2023r3"); empty: written from the number.
+    std::string hostVersionText;
+    // What the image's "$$ Plugin version: ... $$" marker holds ("23.5 (2023)"); empty when the
+    // image has none; absent when nobody looked.
+    std::optional<std::string> marker;
     std::optional<int32_t> sdkVersion;  // what RegisterPluginVersion was told, if it was asked
     std::vector<ListedRegistration> registrations;
     std::vector<std::string> debugLines;
@@ -102,15 +111,27 @@ struct RenderOptions {
     size_t width = 80;
 };
 
+// The host version as given, else from the number ("2023.03"); "none" for a host without one.
+std::string HostVersionText(const Listing& listing);
 // "Xojo 2023.03", "a host without REALGetRBVersion".
-std::string DescribeHost(const Settings& settings);
+std::string DescribeHost(const Listing& listing);
 
 std::string RenderListing(const Listing& listing, const RenderOptions& options = {});
 // "Host checks: passed", or the number of faults and each fault, wrapped.
 std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {});
-// Schema "zrkhost.listing/1", documented in simhost/README.md. Keys in a fixed order, two-space
+// Schema "zrkhost.listing/2", documented in simhost/README.md. Keys in a fixed order, two-space
 // indentation, one member per line, a final newline.
 std::string RenderListingJson(const Listing& listing);
+// One line of a diff, unwrapped: its mark ('+', '-', '~', or ' ' for context and titles), its depth
+// (0 a registration, 1 a property of it or a debug line, 2 a member) and its text.
+struct DiffEntry {
+    char mark = ' ';
+    size_t depth = 0;
+    std::string text;
+};
+std::vector<DiffEntry> DiffEntries(const Listing& before, const Listing& after);
+// Schema "zrkhost.diff/1": both hosts, whether they differ, and the entries.
+std::string RenderDiffJson(const Listing& before, const Listing& after);
 // Empty when the two listings show no difference.
 std::string RenderDiff(const Listing& before, const Listing& after, const RenderOptions& options = {});
 

@@ -195,10 +195,10 @@ bool ReadsLikeProperty(const ListedRegistration* registration, bool shared, std:
     return false;
 }
 
-class Transcript {
+// What the host saw from one point on: the calls into it, the debug lines, the exceptions raised.
+class Recorder {
   public:
-    Transcript(Host& host, const CallOptions& options, std::string* out)
-        : host_(host), options_(options), out_(*out) {}
+    explicit Recorder(const Host& host) : host_(host) { Begin(); }
 
     void Begin() {
         calls_ = host_.calls().size();
@@ -206,32 +206,42 @@ class Transcript {
         raised_ = host_.raised().size();
     }
 
-    // The host calls, debug lines and exceptions since Begin; true when something was raised.
-    bool Effects() {
+    // Since Begin; starts again from here.
+    Effects Take() {
+        Effects effects;
+        effects.calls.assign(host_.calls().begin() + static_cast<std::ptrdiff_t>(calls_),
+                             host_.calls().end());
+        effects.debugLines.assign(host_.debugLines().begin() + static_cast<std::ptrdiff_t>(lines_),
+                                  host_.debugLines().end());
+        effects.raised.assign(host_.raised().begin() + static_cast<std::ptrdiff_t>(raised_),
+                              host_.raised().end());
+        Begin();
+        return effects;
+    }
+
+  private:
+    const Host& host_;
+    size_t calls_ = 0;
+    size_t lines_ = 0;
+    size_t raised_ = 0;
+};
+
+class Transcript {
+  public:
+    Transcript(const CallOptions& options, std::string* out) : options_(options), out_(*out) {}
+
+    void Show(const Effects& effects) {
         if (options_.showCalls) {
-            const std::vector<Call>& calls = host_.calls();
-            for (size_t i = calls_; i < calls.size(); ++i) {
-                Wrapped("  host  ", calls[i].entry + (calls[i].args.empty() ? "" : " " + calls[i].args),
-                        "\x1b[2m");
+            for (const Call& call : effects.calls) {
+                Wrapped("  host  ", call.entry + (call.args.empty() ? "" : " " + call.args), "\x1b[2m");
             }
         }
-        const std::vector<std::string>& lines = host_.debugLines();
-        for (size_t i = lines_; i < lines.size(); ++i) Wrapped("  log   ", lines[i], "\x1b[36m");
-        const std::vector<RaisedException>& raised = host_.raised();
-        for (size_t i = raised_; i < raised.size(); ++i) {
-            const RaisedException& exception = raised[i];
+        for (const std::string& line : effects.debugLines) Wrapped("  log   ", line, "\x1b[36m");
+        for (const RaisedException& exception : effects.raised) {
             Wrapped("  raised ", exception.className, "\x1b[31m");
-            std::string message = "nil";
-            if (exception.message) {
-                message =
-                    QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
-            }
-            Wrapped("    Message      ", message, "");
+            Wrapped("    Message      ", MessageText(exception), "");
             Wrapped("    ErrorNumber  ", std::to_string(exception.errorNumber), "");
         }
-        bool any = raised.size() > raised_;
-        Begin();
-        return any;
     }
 
     // `label` then `text`, wrapped under the text's first column.
@@ -247,12 +257,8 @@ class Transcript {
     void Header(const std::string& text) { Wrapped("", text, "\x1b[1m"); }
 
   private:
-    Host& host_;
     const CallOptions& options_;
     std::string& out_;
-    size_t calls_ = 0;
-    size_t lines_ = 0;
-    size_t raised_ = 0;
 };
 
 }  // namespace
@@ -330,9 +336,14 @@ std::string EncodingLabel(std::optional<Encoding> encoding) {
     }
 }
 
-void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                   const CallOptions& options, std::string* out) {
-    Transcript transcript(host, options, out);
+std::string MessageText(const RaisedException& exception) {
+    if (!exception.message) return "nil";
+    return QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
+}
+
+void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before) {
+    Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
     HostObject instance = nullptr;
@@ -340,8 +351,10 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
 
     for (size_t number = 1; number <= statements.size(); ++number) {
         const Statement& statement = statements[number - 1];
-        transcript.Wrapped("> ", statement.text, "\x1b[1m");
-        transcript.Begin();
+        if (before) before(statement);
+        Outcome outcome;
+        outcome.statement = statement.text;
+        recorder.Begin();
         try {
             std::vector<Value> arguments;
             for (const Literal& literal : statement.arguments) arguments.push_back(ToValue(user, literal));
@@ -349,12 +362,14 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
             bool assigned = false;
             if (statement.kind == Statement::Kind::kNew) {
                 HostObject created = user.CreateInstance(statement.target);
-                if (transcript.Effects()) {
+                outcome.effects = recorder.Take();
+                if (!outcome.effects.raised.empty()) {
                     // The creation raised: user code never sees the object, and the host lets it go.
-                    transcript.Line("  no instance: the creation raised; " +
-                                    host.Describe(Reference{created}) + " is destroyed");
+                    outcome.kind = Outcome::Kind::kNoInstance;
+                    outcome.value = host.Describe(Reference{created});
                     user.DestroyInstance(created);
-                    transcript.Effects();
+                    outcome.cleanup = recorder.Take();
+                    outcomes->push_back(std::move(outcome));
                     continue;
                 }
                 alive.push_back(created);
@@ -400,31 +415,104 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
                 }
                 result = user.CallExtensionMethod(statement.target, statement.member, arguments);
             }
-            if (transcript.Effects()) continue;  // the exception replaces the result for user code
-            if (assigned) {
-                transcript.Line("  assigned");
+            if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();
+            if (!outcome.effects.raised.empty()) {
+                outcome.kind = Outcome::Kind::kRaised;  // the exception replaces the result for user code
+            } else if (assigned) {
+                outcome.kind = Outcome::Kind::kAssigned;
             } else if (result && std::holds_alternative<std::monostate>(*result)) {
-                transcript.Line("  done");
-            } else if (result) {
-                transcript.Wrapped("  = ", host.Describe(*result), "");
+                outcome.kind = Outcome::Kind::kDone;
+            } else {
+                outcome.kind = Outcome::Kind::kValue;
+                if (result) outcome.value = host.Describe(*result);
             }
+            outcomes->push_back(std::move(outcome));
         } catch (const UsageError& error) {
-            transcript.Effects();
-            throw UsageError("statement " + std::to_string(number) + " (" + statement.text +
-                             "): " + error.what());
+            outcome.kind = Outcome::Kind::kRefused;
+            outcome.effects = recorder.Take();
+            outcome.value =
+                "statement " + std::to_string(number) + " (" + statement.text + "): " + error.what();
+            outcomes->push_back(outcome);
+            throw UsageError(outcome.value);
         }
     }
 
-    if (!alive.empty()) {
-        transcript.Header("end of user code");
-        for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
-            transcript.Begin();
-            std::string name = host.Describe(Reference{*it});
-            user.DestroyInstance(*it);
-            transcript.Line("  " + name + " destroyed");
-            transcript.Effects();
+    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::kDestroyed;
+        recorder.Begin();
+        outcome.value = host.Describe(Reference{*it});
+        user.DestroyInstance(*it);
+        outcome.effects = recorder.Take();
+        outcomes->push_back(std::move(outcome));
+    }
+}
+
+std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options) {
+    std::string out;
+    Transcript transcript(options, &out);
+    bool ended = false;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.kind == Outcome::Kind::kDestroyed) {
+            if (!ended) transcript.Header("end of user code");
+            ended = true;
+            transcript.Line("  " + outcome.value + " destroyed");
+            transcript.Show(outcome.effects);
+            continue;
+        }
+        transcript.Wrapped("> ", outcome.statement, "\x1b[1m");
+        transcript.Show(outcome.effects);
+        switch (outcome.kind) {
+            case Outcome::Kind::kNoInstance:
+                transcript.Line("  no instance: the creation raised; " + outcome.value + " is destroyed");
+                transcript.Show(outcome.cleanup);
+                break;
+            case Outcome::Kind::kAssigned:
+                transcript.Line("  assigned");
+                break;
+            case Outcome::Kind::kDone:
+                transcript.Line("  done");
+                break;
+            case Outcome::Kind::kValue:
+                if (!outcome.value.empty()) transcript.Wrapped("  = ", outcome.value, "");
+                break;
+            default:
+                break;
         }
     }
+    return out;
+}
+
+const char* OutcomeKindName(Outcome::Kind kind) {
+    switch (kind) {
+        case Outcome::Kind::kValue:
+            return "value";
+        case Outcome::Kind::kDone:
+            return "done";
+        case Outcome::Kind::kAssigned:
+            return "assigned";
+        case Outcome::Kind::kRaised:
+            return "raised";
+        case Outcome::Kind::kNoInstance:
+            return "no instance";
+        case Outcome::Kind::kDestroyed:
+            return "destroyed";
+        case Outcome::Kind::kRefused:
+            return "refused";
+    }
+    return "";
+}
+
+void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                   const CallOptions& options, std::string* out) {
+    std::vector<Outcome> outcomes;
+    try {
+        RunUserCode(host, listing, statements, &outcomes);
+    } catch (const UsageError&) {
+        *out += RenderOutcomes(outcomes, options);
+        throw;
+    }
+    *out += RenderOutcomes(outcomes, options);
 }
 
 }  // namespace simhost

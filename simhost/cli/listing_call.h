@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,41 @@ struct Statement {
 // Null with one line in *error when the statement does not parse.
 std::optional<Statement> ParseStatement(std::string_view text, std::string* error);
 
+// What the host saw while user code ran one statement.
+struct Effects {
+    std::vector<Call> calls;
+    std::vector<std::string> debugLines;
+    std::vector<RaisedException> raised;
+};
+
+// What one statement did, as user code saw it; also one per instance destroyed at the end.
+struct Outcome {
+    enum class Kind {
+        kValue,  // `value` is the result as the host model names it ("42", "nil")
+        kDone,   // a method without a result
+        kAssigned,
+        kRaised,      // the exceptions in `effects` replace the result
+        kNoInstance,  // `new` raised; `value` is the instance the host destroyed, `cleanup` its effects
+        kDestroyed,   // at the end of user code: `value` is the instance
+        kRefused,     // bad input (unknown member, wrong arguments): `value` is the line
+    };
+    Kind kind = Kind::kValue;
+    std::string statement;  // as written; empty for kDestroyed
+    std::string value;
+    Effects effects;
+    Effects cleanup;
+};
+const char* OutcomeKindName(Outcome::Kind kind);  // "value", "no instance", ...
+// "\"text\" UTF-8", or "nil" for a nil Message.
+std::string MessageText(const RaisedException& exception);
+
+// Runs the statements in order as user code would, each as if inside its own Try, and destroys the
+// instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
+// of each statement. Throws UsageError (with the statement it belongs to) after appending that
+// statement's kRefused outcome.
+void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {});
+
 struct CallOptions {
     bool showCalls = false;  // list the host calls each statement caused
     RenderOptions render;
@@ -55,6 +91,14 @@ struct CallOptions {
 // instance, leaving the transcript up to that statement in *out.
 void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                    const CallOptions& options, std::string* out);
+
+// The transcript of outcomes, as `zrkhost call` prints it.
+std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
+
+// Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
+// any) and the host's faults.
+std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
+                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults);
 
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
 std::string EncodingLabel(std::optional<Encoding> encoding);

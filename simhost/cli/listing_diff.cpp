@@ -22,6 +22,7 @@ class DiffWriter {
 
     // A line that starts with its marker ('+', '-', '~' or ' '), wrapped, coloured by the marker.
     void Mark(char marker, size_t indent, std::string_view text) {
+        entries_.push_back({marker, indent / 2, std::string(text)});
         std::vector<std::string> lines = WrapText(text, indent + 2, 4, options_.width);
         const char* colour = marker == '+'   ? kAdded
                              : marker == '-' ? kRemoved
@@ -33,13 +34,18 @@ class DiffWriter {
             out_ += line + '\n';
         }
     }
-    void Plain(std::string_view text) { out_ += std::string(text) + '\n'; }
+    void Plain(std::string_view text) {
+        if (!text.empty()) entries_.push_back({' ', 0, std::string(text)});
+        out_ += std::string(text) + '\n';
+    }
     bool empty() const { return out_.empty(); }
     std::string Take() { return std::move(out_); }
+    const std::vector<DiffEntry>& entries() const { return entries_; }
 
   private:
     const RenderOptions& options_;
     std::string out_;
+    std::vector<DiffEntry> entries_;
 };
 
 std::string Path(const ListedRegistration& registration) {
@@ -215,10 +221,7 @@ std::string Sdk(std::optional<int32_t> version) {
     return version ? std::to_string(*version) : std::string("none");
 }
 
-}  // namespace
-
-std::string RenderDiff(const Listing& before, const Listing& after, const RenderOptions& options) {
-    DiffWriter out(options);
+void Collect(DiffWriter& out, const Listing& before, const Listing& after) {
     if (before.sdkVersion != after.sdkVersion) {
         out.Mark('~', 0, "SDK version reported: " + Sdk(before.sdkVersion) + " -> " + Sdk(after.sdkVersion));
     }
@@ -271,9 +274,23 @@ std::string RenderDiff(const Listing& before, const Listing& after, const Render
     }
     DiffLines(out, "Debug output:", before.debugLines, after.debugLines);
     DiffLines(out, "Host faults:", before.faults, after.faults);
+}
+
+}  // namespace
+
+std::vector<DiffEntry> DiffEntries(const Listing& before, const Listing& after) {
+    RenderOptions options;
+    DiffWriter out(options);
+    Collect(out, before, after);
+    return out.entries();
+}
+
+std::string RenderDiff(const Listing& before, const Listing& after, const RenderOptions& options) {
+    DiffWriter out(options);
+    Collect(out, before, after);
     if (out.empty()) return {};
-    std::string header = "--- " + before.plugin + " on " + DescribeHost(before.settings) + "\n" + "+++ " +
-                         after.plugin + " on " + DescribeHost(after.settings) + "\n";
+    std::string header = "--- " + before.plugin + " on " + DescribeHost(before) + "\n" + "+++ " +
+                         after.plugin + " on " + DescribeHost(after) + "\n";
     return header + out.Take();
 }
 

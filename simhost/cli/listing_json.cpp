@@ -1,10 +1,11 @@
-// The listing as a JSON document of schema "zrkhost.listing/1" (described in simhost/README.md).
+// The listing as a JSON document of schema "zrkhost.listing/2" (described in simhost/README.md).
 //
 // Written by hand so that the key order, the number forms and the layout never change between
 // runs: scripts and goldens compare the text. Every section is present, empty or not.
 #include <cstdio>
 
 #include "simhost/cli/listing.h"
+#include "simhost/cli/listing_call.h"
 #include "simhost/text_format.h"
 
 namespace simhost {
@@ -90,12 +91,18 @@ class Json {
     bool pendingValue_ = false;
 };
 
-// On one line: {"value": 514, "hex": "0x202", "names": ["desktop"]}; unnamed bits only in the value.
+std::string InlineList(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + JsonString(text);
+    return "[" + out + "]";
+}
+
+// On one line: {"value": 514, "hex": "0x202", "names": ["runtime only", "desktop"], "constants":
+// ["REALTargetRuntimeOnly", "REALTargetDesktop"]}; unnamed bits only in the value.
 void WriteFlags(Json& json, uint32_t flags) {
-    std::string names;
-    for (const std::string& name : NamedFlags(flags)) names += (names.empty() ? "" : ", ") + JsonString(name);
     json.Raw("{\"value\": " + std::to_string(flags) + ", \"hex\": " + JsonString(HexFlags(flags)) +
-             ", \"names\": [" + names + "]}");
+             ", \"names\": " + InlineList(NamedFlags(flags)) +
+             ", \"constants\": " + InlineList(HostFlagConstants(flags)) + "}");
 }
 
 const char* AccessName(Access access) {
@@ -225,36 +232,132 @@ std::string JsonString(std::string_view bytes) {
     return out + "\"";
 }
 
-std::string RenderListingJson(const Listing& listing) {
-    Json json;
+namespace {
+
+void WriteHost(Json& json, const Listing& listing) {
     const Settings& settings = listing.settings;
-    json.Open('{');
-    json.Key("schema").String("zrkhost.listing/1");
-    json.Key("plugin").String(listing.plugin);
     json.Key("host").Open('{');
     json.Key("version");
     settings.hostVersion ? json.Raw(FormatDouble(*settings.hostVersion)) : json.Null();
+    json.Key("versionText");
+    settings.hostVersion ? json.String(HostVersionText(listing)) : json.Null();
     json.Key("inRuntime").Bool(settings.inRuntime);
     json.Key("debug").Bool(settings.debug);
     json.Key("withheld").InlineStrings({settings.withheld.begin(), settings.withheld.end()});
     json.Close('}');
+}
+
+void WriteCalls(Json& json, const std::vector<Call>& calls) {
+    json.Open('[');
+    for (const Call& call : calls) {
+        json.Raw("{\"entry\": " + JsonString(call.entry) + ", \"args\": " + JsonString(call.args) + "}");
+    }
+    json.Close(']');
+}
+
+void WriteStrings(Json& json, const std::vector<std::string>& texts) {
+    json.Open('[');
+    for (const std::string& text : texts) json.String(text);
+    json.Close(']');
+}
+
+void WriteEffects(Json& json, const Effects& effects) {
+    json.Key("calls");
+    WriteCalls(json, effects.calls);
+    json.Key("debugLines");
+    WriteStrings(json, effects.debugLines);
+    json.Key("raised").Open('[');
+    for (const RaisedException& exception : effects.raised) {
+        json.Open('{');
+        json.Key("class").String(exception.className);
+        json.Key("message");
+        exception.message ? json.String(exception.message->bytes) : json.Null();
+        json.Key("encoding");
+        exception.message ? json.String(EncodingLabel(exception.message->encoding)) : json.Null();
+        json.Key("errorNumber").Number(exception.errorNumber);
+        json.Close('}');
+    }
+    json.Close(']');
+}
+
+}  // namespace
+
+std::string RenderListingJson(const Listing& listing) {
+    Json json;
+    json.Open('{');
+    json.Key("schema").String("zrkhost.listing/2");
+    json.Key("plugin").String(listing.plugin);
+    json.Key("marker");
+    listing.marker ? json.String(*listing.marker) : json.Null();
+    WriteHost(json, listing);
     json.Key("sdkVersion");
     listing.sdkVersion ? json.Number(*listing.sdkVersion) : json.Null();
     json.Key("registrations").Open('[');
     for (const ListedRegistration& registration : listing.registrations)
         WriteRegistration(json, registration);
     json.Close(']');
-    json.Key("debugLines").Open('[');
-    for (const std::string& line : listing.debugLines) json.String(line);
-    json.Close(']');
-    json.Key("calls").Open('[');
-    for (const Call& call : listing.calls) {
-        json.Raw("{\"entry\": " + JsonString(call.entry) + ", \"args\": " + JsonString(call.args) + "}");
+    json.Key("debugLines");
+    WriteStrings(json, listing.debugLines);
+    json.Key("calls");
+    WriteCalls(json, listing.calls);
+    json.Key("faults");
+    WriteStrings(json, listing.faults);
+    json.Close('}');
+    return json.Take();
+}
+
+std::string RenderDiffJson(const Listing& before, const Listing& after) {
+    std::vector<DiffEntry> entries = DiffEntries(before, after);
+    Json json;
+    json.Open('{');
+    json.Key("schema").String("zrkhost.diff/1");
+    json.Key("plugin").String(after.plugin);
+    json.Key("before").Open('{');
+    WriteHost(json, before);
+    json.Close('}');
+    json.Key("after").Open('{');
+    WriteHost(json, after);
+    json.Close('}');
+    json.Key("differs").Bool(!entries.empty());
+    json.Key("entries").Open('[');
+    for (const DiffEntry& entry : entries) {
+        json.Raw("{\"mark\": " + JsonString(std::string(1, entry.mark)) + ", \"depth\": " +
+                 std::to_string(entry.depth) + ", \"text\": " + JsonString(entry.text) + "}");
     }
     json.Close(']');
-    json.Key("faults").Open('[');
-    for (const std::string& fault : listing.faults) json.String(fault);
+    json.Close('}');
+    return json.Take();
+}
+
+std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
+                           const std::optional<std::string>& refusal,
+                           const std::vector<std::string>& faults) {
+    Json json;
+    json.Open('{');
+    json.Key("schema").String("zrkhost.call/1");
+    json.Key("plugin").String(listing.plugin);
+    WriteHost(json, listing);
+    json.Key("outcomes").Open('[');
+    for (const Outcome& outcome : outcomes) {
+        json.Open('{');
+        json.Key("statement");
+        outcome.kind == Outcome::Kind::kDestroyed ? json.Null() : json.String(outcome.statement);
+        json.Key("outcome").String(OutcomeKindName(outcome.kind));
+        json.Key("value");
+        outcome.value.empty() ? json.Null() : json.String(outcome.value);
+        WriteEffects(json, outcome.effects);
+        if (outcome.kind == Outcome::Kind::kNoInstance) {
+            json.Key("cleanup").Open('{');
+            WriteEffects(json, outcome.cleanup);
+            json.Close('}');
+        }
+        json.Close('}');
+    }
     json.Close(']');
+    json.Key("refused");
+    refusal ? json.String(*refusal) : json.Null();
+    json.Key("faults");
+    WriteStrings(json, faults);
     json.Close('}');
     return json.Take();
 }

@@ -1,17 +1,23 @@
 // zrkhost: the reference host on the command line. It loads the plug-in as a host of a chosen
 // version would and shows what that host received (list), what changes between two hosts (diff),
-// and what user code gets back from the plug-in's members (call). It also makes and checks the
-// plug-in package (package, check-package), and loads its own platform's image from one.
+// and what user code gets back from the plug-in's members (call), and writes the plug-in's
+// reference (doc). It also makes and checks the plug-in package (package, check-package), and loads
+// its own platform's image from one.
 //
-// Exit codes: 0 done; 1 the host found faults (list, call) or the hosts differ (diff); 2 bad
-// input: an unknown subcommand, option, class or member, a malformed version, a file that is not
-// a plug-in. Bad input is always one line on standard error.
+// Exit codes: 0 done; 1 the host found faults (list, call) or the hosts differ (diff), or the run
+// itself failed (the plug-in crashed or let an exception escape, the output could not be written);
+// 2 bad input: an unknown subcommand, option, class or member, a malformed version, a file that is
+// not a plug-in. Bad input and failures are always one line on standard error.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +26,10 @@
 #include "host/entry_points.h"
 #include "simhost/cli/listing.h"
 #include "simhost/cli/listing_call.h"
+#include "simhost/cli/reference.h"
 #include "simhost/host.h"
 #include "simhost/package.h"
+#include "simhost/text_format.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -30,6 +38,8 @@
 #define ZRK_GETPID GetCurrentProcessId
 #define ZRK_FILENO _fileno
 #else
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #define ZRK_ISATTY isatty
 #define ZRK_GETPID getpid
@@ -39,14 +49,17 @@
 namespace {
 
 constexpr int kExitFound = 1;
+constexpr int kExitFailed = 1;  // a host fault: the run could not be completed
 constexpr int kExitBadInput = 2;
 
 constexpr const char* kGeneralHelp = R"(usage: zrkhost [list] [options]
        zrkhost diff VERSION VERSION [options]
        zrkhost call [options] STATEMENT...
+       zrkhost doc [--format markdown|html] [options]
        zrkhost check-package FILE
        zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
-       zrkhost help [list|diff|call|check-package|package]
+       zrkhost help [list|diff|call|doc|check-package|package]
+       zrkhost --version
 
 The reference host: loads the NSApplication plug-in as the Xojo host does and
 shows what the host receives and what user code gets back.
@@ -54,6 +67,7 @@ shows what the host receives and what user code gets back.
   list   what a host of one version receives (the default)
   diff   what changes between two host versions
   call   act as user code: create instances, read, assign, call
+  doc    the plug-in's reference, as Markdown or one HTML page
   check-package  check an NSApplication.xojo_plugin package
   package        make one from the images of each platform
 
@@ -89,9 +103,10 @@ with its superclass, data size and flags, its members as declarations, the
 modules and their extension methods, the SDK version reported, the debug and
 diagnostic lines in order, and the host's own checks.
 
-  --host-version V      the host's version, year.release (default 2023.03);
-                        "none": a host without REALGetRBVersion
-  --json                the listing as JSON, schema zrkhost.listing/1
+  --host-version V      the host's version, year.release (default 2023.03) or
+                        a release name (2023r3 is 2023.03); "none": a host
+                        without REALGetRBVersion
+  --json                the listing as JSON, schema zrkhost.listing/2
 )";
 
 constexpr const char* kDiffHelp = R"(usage: zrkhost diff VERSION VERSION [options]
@@ -99,8 +114,11 @@ constexpr const char* kDiffHelp = R"(usage: zrkhost diff VERSION VERSION [option
 Loads the plug-in freshly on each host and shows what changes from the first
 to the second: the SDK version, the registration path of each class and
 extension, flags, counts, members added (+), removed (-) or changed (~), and
-the debug lines. A VERSION is year.release (2019.01) or "none".
+the debug lines. A VERSION is year.release (2019.01), a release name (2023r3)
+or "none".
 Exit code 0: no difference; 1: the hosts differ.
+
+  --json                the difference as JSON, schema zrkhost.diff/1
 )";
 
 constexpr const char* kCallHelp = R"(usage: zrkhost call [options] STATEMENT...
@@ -122,6 +140,22 @@ Values: nil, true, false, 12, -1.5, "text" (UTF-8).
 
   --host-version V      as for list (default 2023.03)
   --calls               also show the host calls each statement made
+  --json                the outcomes as JSON, schema zrkhost.call/1
+)";
+
+constexpr const char* kDocHelp = R"(usage: zrkhost doc [options]
+
+Writes the plug-in's reference: per class its members as user code writes
+them, with scope, targets and the host versions that receive each (the plug-in
+loaded on every host version where a rule changes), constants with values,
+events, what the plug-in adds to the host's application classes, and what each
+member does here, observed by calling it once as user code would: the value
+it returns, "does nothing", or the exception it raises, and its debug line.
+
+  --format F            markdown (the default) or html: one self-contained
+                        page, no script, for the IDE's help viewer
+  --host-version V      the host the behaviour is observed on (default 2023.03)
+  --output PATH         write to PATH instead of standard output
 )";
 
 constexpr const char* kCheckPackageHelp = R"(usage: zrkhost check-package FILE
@@ -148,13 +182,17 @@ bytes. A package that fails a check is not left behind (exit code 1).
 
 struct Options {
     std::string command = "list";
+    std::string hostVersionText;  // as given, for the listing's header
     std::optional<std::string> plugin;
     simhost::Settings settings;
     std::vector<std::string> positional;
     bool json = false;
     bool showCalls = false;
     bool help = false;
+    bool version = false;
     std::string colour = "auto";
+    std::string format = "markdown";
+    std::optional<std::string> output;
     std::optional<std::string> helpPage;
 };
 
@@ -163,28 +201,60 @@ struct BadInput {
     std::string message;
 };
 
+// The run failed although the input was good: one line on standard error, exit code 1.
+struct Failure {
+    std::string message;
+};
+
+// The command, for lines written where the options are out of reach.
+std::string gCommand = "list";
+
 [[noreturn]] void Refuse(const Options& options, const std::string& message) {
     throw BadInput{"zrkhost " + options.command + ": " + message};
 }
 
-std::optional<double> ParseVersion(const Options& options, std::string_view text) {
-    if (text == "none") return std::nullopt;
-    auto refuse = [&](const char* why) {
+struct HostVersion {
+    std::optional<double> value;  // none: a host without REALGetRBVersion
+    std::string text;             // as given
+};
+
+// year.release ("2019.02", "2010.029", "2013.0") or the host's release name ("2023r3", which is
+// 2023.03). The text stays as given: "2019.10" must not come back as 2019.1.
+HostVersion ParseVersion(const Options& options, std::string_view text) {
+    if (text == "none") return {std::nullopt, "none"};
+    auto refuse = [&](const std::string& why) {
         Refuse(options, "malformed host version \"" + std::string(text) + "\": " + why);
     };
-    size_t dot = text.find('.');
-    std::string_view year = text.substr(0, dot);
-    std::string_view release = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
     auto digits = [](std::string_view part) {
         return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
     };
+    if (size_t r = text.find('r'); r != std::string_view::npos) {
+        std::string_view year = text.substr(0, r);
+        std::string_view release = text.substr(r + 1);
+        if (digits(year) && year.size() == 4 && release.find('.') != std::string_view::npos &&
+            digits(release.substr(0, release.find('.')))) {
+            // A point release ships the plug-in API of its release; the host reports no own number.
+            refuse("a point release has no version of its own; write the release, as in " +
+                   std::string(year) + "r" + std::string(release.substr(0, release.find('.'))));
+        }
+        if (!digits(year) || year.size() != 4 || !digits(release) || release.size() > 2 || release == "0" ||
+            release == "00") {
+            refuse("a release name is year r release, as in 2023r3");
+        }
+        std::string number =
+            std::string(year) + "." + (release.size() == 1 ? "0" : "") + std::string(release);
+        return {std::stod(number), std::string(text)};
+    }
+    size_t dot = text.find('.');
+    std::string_view year = text.substr(0, dot);
+    std::string_view release = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
     if (!digits(year) || year.size() > 4 || (dot != std::string_view::npos && !digits(release))) {
         refuse("write year.release, as in 2023.03, or none");
     }
     // 2019.2 could mean release 2 or release 20; only 2013.0 reads one way.
     if (release.size() == 1 && release != "0") refuse("the release takes two digits, as in 2019.02");
     if (release.size() > 3) refuse("the release takes two or three digits, as in 2019.02");
-    return std::stod(std::string(text));
+    return {std::stod(std::string(text)), std::string(text)};
 }
 
 bool KnownEntryPoint(std::string_view name) {
@@ -201,13 +271,14 @@ Options ParseArguments(int argc, char** argv) {
     size_t i = 0;
     if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
         const std::string& first = args[0];
-        if (first == "list" || first == "diff" || first == "call" || first == "help" ||
+        if (first == "list" || first == "diff" || first == "call" || first == "doc" || first == "help" ||
             first == "check-package" || first == "package") {
             options.command = first;
+            gCommand = first;
             ++i;
         } else {
             throw BadInput{"zrkhost: unknown command \"" + first +
-                           "\" (list, diff, call, check-package, package or help)"};
+                           "\" (list, diff, call, doc, check-package, package or help)"};
         }
     }
     bool statementsOnly = false;  // after "--" every argument is a statement or a version
@@ -247,8 +318,19 @@ Options ParseArguments(int argc, char** argv) {
             Refuse(options, "unknown option \"" + name + "\" (see zrkhost " + options.command + " --help)");
         } else if (name == "--plugin") {
             options.plugin = value();
-        } else if (name == "--host-version" && (list || call)) {
-            options.settings.hostVersion = ParseVersion(options, value());
+        } else if (name == "--version" && options.command == "list") {
+            options.version = true;
+        } else if (name == "--format" && options.command == "doc") {
+            options.format = value();
+            if (options.format != "markdown" && options.format != "html") {
+                Refuse(options, "--format takes markdown or html, not \"" + options.format + "\"");
+            }
+        } else if (name == "--output" && options.command == "doc") {
+            options.output = value();
+        } else if (name == "--host-version" && (list || call || options.command == "doc")) {
+            HostVersion version = ParseVersion(options, value());
+            options.settings.hostVersion = version.value;
+            options.hostVersionText = version.text;
         } else if (name == "--in-runtime") {
             flag();
             options.settings.inRuntime = true;
@@ -266,7 +348,7 @@ Options ParseArguments(int argc, char** argv) {
             if (options.colour != "auto" && options.colour != "always" && options.colour != "never") {
                 Refuse(options, name + " takes auto, always or never, not \"" + options.colour + "\"");
             }
-        } else if (name == "--json" && list) {
+        } else if (name == "--json" && (list || call || options.command == "diff")) {
             flag();
             options.json = true;
         } else if (name == "--calls" && call) {
@@ -362,6 +444,10 @@ class UnpackedImage {
 
 std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
     if (options.plugin) {
+        // Only a regular file is looked into: reading a FIFO would wait for a writer, and the
+        // loader says what the others are.
+        std::error_code notRegular;
+        if (!std::filesystem::is_regular_file(*options.plugin, notRegular)) return *options.plugin;
         std::ifstream in(*options.plugin, std::ios::binary);
         char head[4] = {};
         in.read(head, sizeof head);
@@ -395,10 +481,89 @@ bool UseColour(const Options& options) {
     return ZRK_ISATTY(ZRK_FILENO(stdout)) != 0;
 }
 
+// What the run is doing inside the plug-in, for the line that reports a crash. In shared memory,
+// so that the parent still reads it after the child died.
+char* gPhase = nullptr;
+constexpr size_t kPhaseSize = 256;
+
+void SetPhase(const std::string& phase) {
+    if (gPhase == nullptr) return;
+    std::memset(gPhase, 0, kPhaseSize);
+    std::memcpy(gPhase, phase.data(), std::min(phase.size(), kPhaseSize - 1));
+}
+
+std::string Phase() {
+    return gPhase != nullptr && gPhase[0] != '\0' ? std::string(gPhase) : "the plug-in";
+}
+
+// Runs `inside` with SetPhase(phase); an exception that escapes the plug-in there is a host fault.
+template <typename Body>
+auto InPlugin(const std::string& plugin, const std::string& phase, Body inside) -> decltype(inside()) {
+    SetPhase(phase);
+    try {
+        auto result = inside();
+        SetPhase("");
+        return result;
+    } catch (const BadInput&) {
+        throw;
+    } catch (const simhost::UsageError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure{"zrkhost " + gCommand + ": " + FileName(plugin) +
+                      ": an exception escaped the plug-in in " + phase + ": " + error.what()};
+    } catch (...) {
+        throw Failure{"zrkhost " + gCommand + ": " + FileName(plugin) +
+                      ": an exception escaped the plug-in in " + phase};
+    }
+}
+
+// The first bytes of a file, as far as it has them.
+std::string Head(const std::string& path, size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+#if !defined(_WIN32)
+// A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
+// loader's "invalid ELF header".
+void RefuseWindowsImage(const Options& options, const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return;  // the loader says what it is
+    std::string head = Head(path, 4096);
+    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return;
+    uint32_t pe = 0;
+    std::memcpy(&pe, head.data() + 0x3C, 4);
+    uint16_t machine = 0;
+    if (pe + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
+        std::memcpy(&machine, head.data() + pe + 4, 2);
+    }
+    if (machine == 0x8664) {
+        Refuse(options, path +
+                            ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
+                            "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
+                            options.command + " --plugin " + path);
+    }
+    if (machine == 0xAA64) {
+        Refuse(options, path +
+                            ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
+                            "Windows on ARM64: zrkhost.exe " +
+                            options.command + " --plugin " + path);
+    }
+    Refuse(options, path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
+}
+#endif
+
 // Runs one scenario; bad plug-in files are bad input.
 simhost::Scenario Load(const Options& options, const std::string& plugin, const simhost::Settings& settings) {
+#if !defined(_WIN32)
+    RefuseWindowsImage(options, plugin);
+#endif
     std::string error;
-    std::optional<simhost::Scenario> scenario = simhost::Scenario::Run(plugin, settings, &error);
+    std::optional<simhost::Scenario> scenario =
+        InPlugin(plugin, "REALPluginMain", [&] { return simhost::Scenario::Run(plugin, settings, &error); });
     if (!scenario) {
         // The loader's reason repeats the full path the host already put in front.
         constexpr std::string_view kLoader = "not a loadable library: ";
@@ -413,24 +578,55 @@ simhost::Scenario Load(const Options& options, const std::string& plugin, const 
     return std::move(*scenario);
 }
 
-// A listing of one host, the scenario ended (its faults in) and its image unloaded.
-simhost::Listing ListingOf(const Options& options, const std::string& plugin,
-                           const simhost::Settings& settings) {
-    simhost::Scenario scenario = Load(options, plugin, settings);
-    simhost::Listing listing = simhost::CaptureListing(scenario.host(), FileName(plugin));
-    listing.faults = scenario.host().Finish();
+// "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
+std::string FindMarker(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::string_view kOpen = "$$ Plugin version: ";
+    size_t at = image.find(kOpen);
+    if (at == std::string::npos) return {};
+    size_t end = image.find(" $$", at + kOpen.size());
+    if (end == std::string::npos || end - at > 64) return {};
+    return image.substr(at + kOpen.size(), end - at - kOpen.size());
+}
+
+simhost::Listing Capture(const Options& options, const simhost::Host& host, const std::string& plugin,
+                         const std::string& versionText) {
+    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    listing.hostVersionText = versionText;
+    listing.marker = FindMarker(plugin);
+    (void)options;
     return listing;
 }
 
+// The end of a scenario runs the plug-in's destructors and unloads the image.
+std::vector<std::string> Finish(const std::string& plugin, simhost::Host& host) {
+    return InPlugin(plugin, "the end of the run (destructors, unloading)", [&] { return host.Finish(); });
+}
+
+// A listing of one host, the scenario ended (its faults in) and its image unloaded.
+simhost::Listing ListingOf(const Options& options, const std::string& plugin,
+                           const simhost::Settings& settings, const std::string& versionText) {
+    simhost::Scenario scenario = Load(options, plugin, settings);
+    simhost::Listing listing = Capture(options, scenario.host(), plugin, versionText);
+    listing.faults = Finish(plugin, scenario.host());
+    return listing;
+}
+
+// A failed write is a failure of the run, never a success with nothing shown.
 void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        int error = errno;
+        throw Failure{"zrkhost " + gCommand + ": cannot write the output: " + std::strerror(error)};
+    }
 }
 
 int List(const Options& options, const std::string& plugin) {
     if (!options.positional.empty() && !options.plugin)
         Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
-    simhost::Listing listing = ListingOf(options, plugin, options.settings);
+    simhost::Listing listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
     simhost::RenderOptions render;
     render.colour = UseColour(options);
     Print(options.json ? simhost::RenderListingJson(listing) : simhost::RenderListing(listing, render));
@@ -443,18 +639,24 @@ int Diff(const Options& options, const std::string& plugin) {
     }
     simhost::Settings before = options.settings;
     simhost::Settings after = options.settings;
-    before.hostVersion = ParseVersion(options, options.positional[0]);
-    after.hostVersion = ParseVersion(options, options.positional[1]);
+    HostVersion first = ParseVersion(options, options.positional[0]);
+    HostVersion second = ParseVersion(options, options.positional[1]);
+    before.hostVersion = first.value;
+    after.hostVersion = second.value;
     // One scenario after the other: each loads a fresh image, and the first is unloaded (and
     // checked to be gone) before the second loads.
-    simhost::Listing a = ListingOf(options, plugin, before);
-    simhost::Listing b = ListingOf(options, plugin, after);
+    simhost::Listing a = ListingOf(options, plugin, before, first.text);
+    simhost::Listing b = ListingOf(options, plugin, after, second.text);
+    if (options.json) {
+        Print(simhost::RenderDiffJson(a, b));
+        return simhost::DiffEntries(a, b).empty() ? 0 : kExitFound;
+    }
     simhost::RenderOptions render;
     render.colour = UseColour(options);
     std::string text = simhost::RenderDiff(a, b, render);
     if (text.empty()) {
-        Print("no difference between " + simhost::DescribeHost(before) + " and " +
-              simhost::DescribeHost(after) + "\n");
+        Print("no difference between " + simhost::DescribeHost(a) + " and " + simhost::DescribeHost(b) +
+              "\n");
         return 0;
     }
     Print(text);
@@ -477,23 +679,183 @@ int Call(const Options& options, const std::string& plugin) {
     }
     simhost::Scenario scenario = Load(options, plugin, options.settings);
     simhost::Host& host = scenario.host();
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    simhost::Listing listing = Capture(options, host, plugin, options.hostVersionText);
     simhost::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
     callOptions.render.colour = UseColour(options);
-    std::string out;
+    std::vector<simhost::Outcome> outcomes;
+    std::optional<std::string> refusal;
+    size_t number = 0;
     try {
-        simhost::RunStatements(host, listing, statements, callOptions, &out);
+        InPlugin(plugin, "user code", [&] {
+            simhost::RunUserCode(
+                host, listing, statements, &outcomes, [&](const simhost::Statement& statement) {
+                    SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
+                });
+            return 0;
+        });
     } catch (const simhost::UsageError& error) {
-        Print(out);
-        host.Finish();
-        Refuse(options, error.what());
+        refusal = error.what();
+    } catch (const Failure& failure) {
+        // The phase the statement set names the member better than "user code".
+        std::string message = failure.message;
+        if (size_t at = message.find(" in user code"); at != std::string::npos && number > 0)
+            message.replace(at + 4, 9, Phase());
+        throw Failure{message};
     }
-    const std::vector<std::string>& faults = host.Finish();
+    const std::vector<std::string>& faults = Finish(plugin, host);
+    if (options.json) {
+        Print(simhost::RenderCallJson(listing, outcomes, refusal, faults));
+        if (refusal) throw BadInput{"zrkhost call: " + *refusal};
+        return faults.empty() ? 0 : kExitFound;
+    }
+    std::string out = simhost::RenderOutcomes(outcomes, callOptions);
+    if (refusal) {
+        Print(out);
+        throw BadInput{"zrkhost call: " + *refusal};
+    }
     out += simhost::RenderHostChecks(faults, callOptions.render);
     Print(out);
     return faults.empty() ? 0 : kExitFound;
 }
+
+// Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
+// outcome says why.
+std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string& plugin,
+                                       const simhost::Settings& settings,
+                                       const std::vector<simhost::Statement>& statements,
+                                       std::vector<std::string>* faults) {
+    simhost::Scenario scenario = Load(options, plugin, settings);
+    simhost::Host& host = scenario.host();
+    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    std::vector<simhost::Outcome> outcomes;
+    try {
+        InPlugin(plugin, "statement " + statements.back().text, [&] {
+            simhost::RunUserCode(host, listing, statements, &outcomes);
+            return 0;
+        });
+    } catch (const simhost::UsageError&) {
+        // The kRefused outcome carries the reason.
+    }
+    for (const std::string& fault : Finish(plugin, host))
+        faults->push_back(statements.back().text + ": " + fault);
+    return outcomes;
+}
+
+int Doc(const Options& options, const std::string& plugin) {
+    if (!options.positional.empty())
+        Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
+    if (!options.settings.hostVersion)
+        Refuse(options, "needs a host version; \"none\" registers nothing to show");
+    simhost::ReferenceInput input;
+    input.target = "Windows";
+    std::vector<std::string> faults;
+    std::vector<double> versions = simhost::ReferenceHostVersions();
+    if (std::find(versions.begin(), versions.end(), *options.settings.hostVersion) == versions.end()) {
+        versions.insert(std::upper_bound(versions.begin(), versions.end(), *options.settings.hostVersion),
+                        *options.settings.hostVersion);
+    }
+    for (double version : versions) {
+        simhost::Settings settings = options.settings;
+        settings.hostVersion = version;
+        bool chosen = version == *options.settings.hostVersion;
+        std::string text = chosen && !options.hostVersionText.empty() ? options.hostVersionText : "";
+        input.hosts.push_back(ListingOf(options, plugin, settings, text));
+        for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
+        if (chosen) input.chosen = input.hosts.back();
+    }
+    // With the debug log on, so that the lines each member writes are seen.
+    simhost::Settings observed = options.settings;
+    observed.debug = true;
+    input.run = [&](const std::vector<simhost::Statement>& statements) {
+        return RunFresh(options, plugin, observed, statements, &faults);
+    };
+    std::string page =
+        simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
+                                                                 : simhost::ReferenceFormat::kMarkdown);
+    if (!faults.empty()) {
+        throw Failure{"zrkhost doc: the host found faults (" + std::to_string(faults.size()) +
+                      "), the first: " + faults.front()};
+    }
+    if (options.output) {
+        std::ofstream out(*options.output, std::ios::binary);
+        out << page;
+        out.close();
+        if (!out) throw Failure{"zrkhost doc: cannot write " + *options.output};
+        return 0;
+    }
+    Print(page);
+    return 0;
+}
+
+// The marker the plug-in carries (a package's: its image for this platform) and zrkhost's own
+// version.
+int Version(const Options& options, const char* argv0, UnpackedImage* unpacked) {
+    std::string out = "zrkhost " ZRKHOST_VERSION "\n";
+    std::string plugin;
+    try {
+        plugin = FindPlugin(options, argv0, unpacked);
+    } catch (const BadInput&) {
+        if (options.plugin) throw;
+        Print(out + "plug-in: none found beside zrkhost\n");
+        return 0;
+    }
+    std::string marker = FindMarker(plugin);
+    std::string shown = options.plugin ? FileName(*options.plugin) : FileName(plugin);
+    out += "plug-in " + shown + ": " +
+           (marker.empty() ? std::string("no version marker") : "$$ Plugin version: " + marker + " $$") +
+           "\n";
+    Print(out);
+    return 0;
+}
+
+#if !defined(_WIN32)
+// The plug-in runs in a child process, so that a crash in it is reported as such instead of
+// taking zrkhost down with a bare signal. The child writes the output itself; the parent only
+// waits, and passes on the child's exit code. A child ended by SIGPIPE ends the parent the same
+// way: the reader went away, the normal end of a command in a pipe.
+int Isolated(const std::string& plugin, const std::function<int()>& body) {
+    void* shared = mmap(nullptr, kPhaseSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return body();
+    gPhase = static_cast<char*>(shared);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) return body();
+    if (child == 0) {
+        int code = kExitFailed;
+        try {
+            code = body();
+        } catch (const BadInput& bad) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", bad.message.c_str());
+            code = kExitBadInput;
+        } catch (const Failure& failure) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", failure.message.c_str());
+            code = kExitFailed;
+        } catch (const std::exception& error) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "zrkhost %s: %s\n", gCommand.c_str(), error.what());
+            code = kExitFailed;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (signal == SIGPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    throw Failure{"zrkhost " + gCommand + ": " + FileName(plugin) + ": the plug-in crashed with signal " +
+                  std::to_string(signal) + " in " + Phase()};
+}
+#endif
 
 void PrintChecks(const std::vector<simhost::PackageCheck>& checks) {
     std::string out;
@@ -594,12 +956,13 @@ int Run(int argc, char** argv) {
         std::string topic = options.positional.empty() ? "" : options.positional.front();
         if (topic.empty()) {
             Print(kGeneralHelp);
-        } else if (topic == "list" || topic == "diff" || topic == "call" || topic == "check-package" ||
-                   topic == "package") {
+        } else if (topic == "list" || topic == "diff" || topic == "call" || topic == "doc" ||
+                   topic == "check-package" || topic == "package") {
             options.command = topic;
             options.help = true;
         } else {
-            Refuse(options, "unknown command \"" + topic + "\" (list, diff, call, check-package or package)");
+            Refuse(options,
+                   "unknown command \"" + topic + "\" (list, diff, call, doc, check-package or package)");
         }
         if (!options.help) return 0;
     }
@@ -613,17 +976,29 @@ int Run(int argc, char** argv) {
             Print(options.command == "package" ? kPackageHelp : kCheckPackageHelp);
             return 0;
         }
-        Print(options.command == "list" ? kListHelp : options.command == "diff" ? kDiffHelp : kCallHelp);
+        Print(options.command == "list"   ? kListHelp
+              : options.command == "diff" ? kDiffHelp
+              : options.command == "doc"  ? kDocHelp
+                                          : kCallHelp);
         Print(std::string("\n") + kHostOptionsHelp);
         return 0;
     }
     if (options.command == "check-package") return CheckPackage(options);
     if (options.command == "package") return Package(options);
     UnpackedImage unpacked;
+    if (options.version) return Version(options, argv[0], &unpacked);
     std::string plugin = FindPlugin(options, argv[0], &unpacked);
-    if (options.command == "diff") return Diff(options, plugin);
-    if (options.command == "call") return Call(options, plugin);
-    return List(options, plugin);
+    auto command = [&] {
+        if (options.command == "diff") return Diff(options, plugin);
+        if (options.command == "call") return Call(options, plugin);
+        if (options.command == "doc") return Doc(options, plugin);
+        return List(options, plugin);
+    };
+#if defined(_WIN32)
+    return command();
+#else
+    return Isolated(plugin, command);
+#endif
 }
 
 }  // namespace
@@ -635,9 +1010,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", bad.message.c_str());
         return kExitBadInput;
+    } catch (const Failure& failure) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", failure.message.c_str());
+        return kExitFailed;
     } catch (const std::exception& error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zrkhost: %s\n", error.what());
-        return kExitBadInput;
+        std::fprintf(stderr, "zrkhost %s: %s\n", gCommand.c_str(), error.what());
+        return kExitFailed;
     }
 }

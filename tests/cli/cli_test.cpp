@@ -1,5 +1,8 @@
 // zrkhost as its users meet it: the outputs of list, diff and call against goldens, bad
 // invocations with their one-line messages and exit codes, 80 columns, colour only on request.
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -52,6 +55,11 @@ const GoldenCase kGoldenCases[] = {
       "RegisterPluginVersion"},
      0},
     {"zrkhost_diff_2012.99_2023.03.txt", {"diff", "2012.99", "2023.03"}, 1},
+    {"zrkhost_diff_2019.01_2023.03.json", {"diff", "--json", "2019.01", "2023.03"}, 1},
+    {"zrkhost_call_dock_tile.json",
+     {"call", "--json", "--debug", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".display",
+      "new NSServiceProviderZRK"},
+     0},
     {"zrkhost_call_service_provider.txt", {"call", "--debug", "new NSServiceProviderZRK"}, 0},
     {"zrkhost_call_dock_tile.txt",
      {"call", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42", ".Handle",
@@ -91,58 +99,107 @@ TEST_P(GoldenTest, OutputMatchesGolden) {
 
 INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases), LabelName<GoldenCase>);
 
-// Each row is run in a folder holding a text file and a library without REALPluginMain, and
+// Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
+// that fails where ZRK_FIXTURE_FAULT says, two made-up Windows images, a FIFO and a folder, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
-const Args kBadInvocations[] = {
-    {"frob"},
-    {"list", "--frob"},
-    {"list", "extra"},
-    {"--host-version", "2023.3"},
-    {"--host-version", "2013.00.1"},
-    {"--host-version", "abc"},
-    {"--host-version", "-1"},
-    {"--host-version", "20230.03"},
-    {"--host-version", "2023.0301"},
-    {"--host-version", "2023."},
-    {"--host-version"},
-    {"--without", "REALFrob"},
-    {"--without", "realinruntime"},
-    {"--color", "maybe"},
-    {"--json=yes"},
-    {"help", "frob"},
-    {"--plugin", "missing.so"},
-    {"--plugin", "notaplugin.txt"},
-    {"--plugin", "noentry.so"},
-    {"diff", "2019.01"},
-    {"diff", "2019.01", "2023.03", "2024.01"},
-    {"diff", "2019.01", "banana"},
-    {"diff", "--json", "2019.01", "2023.03"},
-    {"diff", "--host-version", "2019.01", "2023.03"},
-    {"call"},
-    {"call", "new"},
-    {"call", "new NSDockTileZRK extra"},
-    {"call", ".badgeLabel ="},
-    {"call", ".f(1"},
-    {"call", ".f(1,)"},
-    {"call", ".f(yes)"},
-    {"call", ".f(\"open)"},
-    {"call", "NSDockTileZRK"},
-    {"call", "new Foo"},
-    {"call", ".display"},
-    {"call", "new NSDockTileZRK", ".nope"},
-    {"call", "new NSDockTileZRK", ".size = 1"},
-    {"call", "new NSApplicationZRK", ".postEvent(1)"},
-    {"call", "new NSApplicationZRK", ".postEvent(nil, 3)"},
-    {"call", "new NSApplicationZRK", ".isActive = true"},
-    {"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"},
-    {"call", "Foo.Bar = 1"},
-    {"call", "Application.nope"},
-    {"call", "NSApplicationZRK.nope"},
+// Bad input exits 2; a run that fails on good input (a crash, an escaping exception, output that
+// cannot be written) exits 1; a closed pipe with SIGPIPE at its default ends zrkhost by it.
+enum class Output { kFile, kFull, kClosedPipe, kClosedPipeSigpipeIgnored };
+
+struct BadInvocation {
+    Args args;
+    int exitCode = 2;
+    Output output = Output::kFile;
+    const char* fault = nullptr;  // ZRK_FIXTURE_FAULT
 };
 
-TEST(ZrkhostBadInputTest, EachGetsOneLineAndExitCodeTwo) {
+const BadInvocation kBadInvocations[] = {
+    {{"frob"}},
+    {{"list", "--frob"}},
+    {{"list", "extra"}},
+    {{"--host-version", "2023.3"}},
+    {{"--host-version", "2013.00.1"}},
+    {{"--host-version", "abc"}},
+    {{"--host-version", "-1"}},
+    {{"--host-version", "20230.03"}},
+    {{"--host-version", "2023.0301"}},
+    {{"--host-version", "2023."}},
+    {{"--host-version"}},
+    {{"--host-version", "2019r1.1"}},
+    {{"--host-version", "2023r"}},
+    {{"--host-version", "2023r100"}},
+    {{"--without", "REALFrob"}},
+    {{"--without", "realinruntime"}},
+    {{"--color", "maybe"}},
+    {{"--json=yes"}},
+    {{"help", "frob"}},
+    {{"--plugin", "missing.so"}},
+    {{"--plugin", "notaplugin.txt"}},
+    {{"--plugin", "noentry.so"}},
+    {{"--plugin", "folder"}},
+    {{"--plugin", "fifo"}},
+    {{"--plugin", "/dev/null"}},
+    {{"--plugin", "x64.dll"}},
+    {{"--plugin", "arm64.dll"}},
+    {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
+    {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-throw"},
+    {{"call", "--plugin", "faulty.so", "FaultyZRK.crash"}, 1, Output::kFile, "member-crash"},
+    {{"list"}, 1, Output::kFull},
+    {{"list"}, 1, Output::kClosedPipeSigpipeIgnored},
+    {{"list"}, -1, Output::kClosedPipe},
+    {{"diff", "2019.01"}},
+    {{"diff", "2019.01", "2023.03", "2024.01"}},
+    {{"diff", "2019.01", "banana"}},
+    {{"diff", "--calls", "2019.01", "2023.03"}},
+    {{"diff", "--host-version", "2019.01", "2023.03"}},
+    {{"doc", "--format", "pdf"}},
+    {{"doc", "--host-version", "none"}},
+    {{"call"}},
+    {{"call", "new"}},
+    {{"call", "new NSDockTileZRK extra"}},
+    {{"call", ".badgeLabel ="}},
+    {{"call", ".f(1"}},
+    {{"call", ".f(1,)"}},
+    {{"call", ".f(yes)"}},
+    {{"call", ".f(\"open)"}},
+    {{"call", "NSDockTileZRK"}},
+    {{"call", "new Foo"}},
+    {{"call", ".display"}},
+    {{"call", "new NSDockTileZRK", ".nope"}},
+    {{"call", "new NSDockTileZRK", ".size = 1"}},
+    {{"call", "new NSApplicationZRK", ".postEvent(1)"}},
+    {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
+    {{"call", "new NSApplicationZRK", ".isActive = true"}},
+    {{"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"}},
+    {{"call", "Foo.Bar = 1"}},
+    {{"call", "Application.nope"}},
+    {{"call", "NSApplicationZRK.nope"}},
+};
+
+// A file that starts as a Windows image for `machine` does: MZ, the offset of the PE header, and
+// the header's machine field.
+void WriteWindowsImage(const std::string& path, uint16_t machine) {
+    std::string image(0x80, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x40;
+    image.replace(0x40, 4, std::string("PE\0\0", 4));
+    image[0x44] = static_cast<char>(machine & 0xFF);
+    image[0x45] = static_cast<char>(machine >> 8);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+}
+
+TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     TempFolder folder;
     std::filesystem::copy_file(ZRK_NOT_A_PLUGIN_PATH, folder.path() + "/noentry.so");
+    std::filesystem::copy_file(ZRK_FAULTY_PLUGIN_PATH, folder.path() + "/faulty.so");
+    std::filesystem::create_directory(folder.path() + "/folder");
+    ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
+    WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
+    WriteWindowsImage(folder.path() + "/arm64.dll", 0xAA64);
     {
         std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
         ASSERT_NE(text, nullptr);
@@ -150,20 +207,81 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndExitCodeTwo) {
         std::fclose(text);
     }
     std::string table;
-    for (const Args& args : kBadInvocations) {
-        RunOptions inFolder;
-        inFolder.folder = folder.path();
-        Outcome outcome = RunZrkhost(args, inFolder);
-        SCOPED_TRACE(ShellLine(args));
+    for (const BadInvocation& row : kBadInvocations) {
+        RunOptions options;
+        options.folder = folder.path();
+        std::string shell = ShellLine(row.args);
+        if (row.fault != nullptr) {
+            options.setEnv.push_back(std::string("ZRK_FIXTURE_FAULT=") + row.fault);
+            shell = "ZRK_FIXTURE_FAULT=" + std::string(row.fault) + " " + shell;
+        }
+        switch (row.output) {
+            case Output::kFile:
+                break;
+            case Output::kFull:
+                options.outputPath = "/dev/full";
+                shell += " > /dev/full";
+                break;
+            case Output::kClosedPipe:
+                options.closedPipe = true;
+                shell += " | (reader gone)";
+                break;
+            case Output::kClosedPipeSigpipeIgnored:
+                options.closedPipe = true;
+                options.ignoreSigpipe = true;
+                shell = "(trap '' PIPE; " + shell + " | (reader gone))";
+                break;
+        }
+        Outcome outcome = RunZrkhost(row.args, options);
+        SCOPED_TRACE(shell);
+        if (row.exitCode < 0) {
+            // Death by SIGPIPE is how a command in a pipe ends when its reader goes: no line.
+            EXPECT_EQ(outcome.signal, SIGPIPE);
+            EXPECT_EQ(outcome.err, "");
+            table += "$ " + shell + "\nkilled by SIGPIPE\n\n";
+            continue;
+        }
         EXPECT_EQ(outcome.signal, 0) << "crashed";
-        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.exitCode, row.exitCode);
         ASSERT_FALSE(outcome.err.empty());
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "not exactly one line: " << outcome.err;
         EXPECT_EQ(outcome.err.rfind("zrkhost", 0), 0u) << outcome.err;
-        table +=
-            "$ " + ShellLine(args) + "\n" + outcome.err + "exit " + std::to_string(outcome.exitCode) + "\n\n";
+        table += "$ " + shell + "\n" + outcome.err + "exit " + std::to_string(outcome.exitCode) + "\n\n";
     }
     ExpectMatchesGolden("zrkhost_bad_invocations.txt", table);
+}
+
+// A host version is shown as the user wrote it; a release name is the version it stands for.
+TEST(ZrkhostCommandTest, HostVersionIsShownAsGiven) {
+    struct Row {
+        const char* given;
+        const char* sameAs;
+    };
+    for (const Row& row : {Row{"2019.10", "2019.10"}, Row{"2023r3", "2023.03"}, Row{"2019r1", "2019.01"},
+                           Row{"2020r10", "2020.10"}}) {
+        SCOPED_TRACE(row.given);
+        Outcome given = RunZrkhost(WithPlugin({"--host-version", row.given}));
+        Outcome number = RunZrkhost(WithPlugin({"--host-version", row.sameAs}));
+        EXPECT_EQ(given.exitCode, 0) << given.err;
+        std::vector<std::string> a = Lines(given.out);
+        std::vector<std::string> b = Lines(number.out);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.front(),
+                  "NSApplication.so on Xojo " + std::string(row.given) + ", in the development environment");
+        EXPECT_EQ(std::vector<std::string>(a.begin() + 1, a.end()),
+                  std::vector<std::string>(b.begin() + 1, b.end()));
+        std::string json = RunZrkhost(WithPlugin({"--json", "--host-version", row.given})).out;
+        EXPECT_NE(json.find("\"versionText\": \"" + std::string(row.given) + "\""), std::string::npos);
+    }
+}
+
+TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
+    Outcome outcome = RunZrkhost(WithPlugin({"--version"}));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "zrkhost " ZRK_PROJECT_VERSION
+                           "\nplug-in NSApplication.so: $$ Plugin version: 23.5 (2023) $$\n");
+    Outcome foreign = RunZrkhost({"--version", "--plugin", ZRK_NOT_A_PLUGIN_PATH});
+    EXPECT_NE(foreign.out.find(": no version marker\n"), std::string::npos) << foreign.out;
 }
 
 TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {

@@ -77,22 +77,32 @@ TEST(WrapTextTest, KeepsEveryWordWithinTheWidthAndBreaksAfterCommas) {
 
 // --- Flags ------------------------------------------------------------------------------------
 
-TEST(DescribeFlagsTest, NamesTheBitsWithARoleAndKeepsTheWordInHex) {
+TEST(DescribeFlagsTest, NamesTheBitsInTheHostsWordsAndKeepsTheWordInHex) {
     const std::pair<uint32_t, const char*> rows[] = {
         {0x0, "0x0"},
-        {0x2, "0x2"},
-        {0x4, "0x4 console-safe"},
-        {0x6, "0x6 console-safe"},
-        {0x18, "0x18 console, extension group"},
-        {0x26, "0x26 console-safe, group 0x20"},
-        {0x240, "0x240 default group, desktop"},
-        {0x280, "0x280 group 0x80, desktop"},
-        {0x308, "0x308 console, target 0x100, desktop"},
+        {0x2, "0x2 runtime only"},
+        {0x4, "0x4 all targets (console-safe)"},
+        {0x6, "0x6 runtime only, all targets (console-safe)"},
+        {0x18, "0x18 console, global scope"},
+        {0x26, "0x26 runtime only, all targets (console-safe), public scope"},
+        {0x240, "0x240 desktop, protected scope"},
+        {0x280, "0x280 desktop, private scope"},
+        // Targets read as the host's target list does, whatever the bit order.
+        {0x308, "0x308 desktop, console, web"},
         {0x400, "0x400 iOS"},
-        {0x40004, "0x40004 console-safe, deferred console-safe"},
+        {0x40004, "0x40004 all targets (console-safe), deferred console-safe"},
         {0x80000000u, "0x80000000"},
     };
     for (const auto& [flags, text] : rows) EXPECT_EQ(DescribeFlags(flags), text);
+}
+
+TEST(DescribeFlagsTest, EveryNamedBitHasTheHostsConstantButTheFrameworksOwn) {
+    EXPECT_EQ(HostFlagConstants(0x308),
+              (std::vector<std::string>{"REALTargetDesktop", "REALTargetConsole", "REALTargetWeb"}));
+    EXPECT_EQ(HostFlagConstants(0xF6),
+              (std::vector<std::string>{"REALTargetRuntimeOnly", "REALTargetAll", "REALScopeGlobal",
+                                        "REALScopePublic", "REALScopeProtected", "REALScopePrivate"}));
+    EXPECT_EQ(HostFlagConstants(0x40400), std::vector<std::string>{"REALTargetIOS"});
 }
 
 // --- JSON -------------------------------------------------------------------------------------
@@ -244,7 +254,14 @@ TEST(ListingJsonTest, DocumentsAreWellFormedWhateverTheTextsHold) {
     }
     std::string json = RenderListingJson(NastyListing());
     EXPECT_NE(json.find("\"version\": 2010.029,"), std::string::npos);
-    EXPECT_NE(json.find("\"names\": [\"console-safe\", \"console\", \"extension group\""), std::string::npos);
+    // Every bit set: each named once, in the host's order; the deferred bit has no host constant.
+    EXPECT_NE(json.find("\"names\": [\"runtime only\", \"all targets (console-safe)\", \"desktop\", "
+                        "\"console\", \"web\", \"iOS\", \"global scope\", \"public scope\", "
+                        "\"protected scope\", \"private scope\", \"deferred console-safe\"], \"constants\": "
+                        "[\"REALTargetRuntimeOnly\", \"REALTargetAll\", \"REALTargetDesktop\", "
+                        "\"REALTargetConsole\", \"REALTargetWeb\", \"REALTargetIOS\", \"REALScopeGlobal\", "
+                        "\"REALScopePublic\", \"REALScopeProtected\", \"REALScopePrivate\"]}"),
+              std::string::npos);
     // Every section is present, listed or not.
     for (const char* key : {"\"properties\": []", "\"events\": []", "\"enums\": []"}) {
         EXPECT_NE(json.find(key), std::string::npos) << key;
@@ -381,8 +398,8 @@ TEST(RenderDiffTest, OverloadsAreMatchedInOrderAndRemovedClassesKeepTheirPlace) 
               "+++ P.so on Xojo 2023.03\n"
               "~ A\n"
               "    Methods: 2 -> 3\n"
-              "    ~ f(x as Integer): 0x4 console-safe -> 0x200 desktop\n"
-              "    + f(x as Integer)  0x4 console-safe\n"
+              "    ~ f(x as Integer): 0x4 all targets (console-safe) -> 0x200 desktop\n"
+              "    + f(x as Integer)  0x4 all targets (console-safe)\n"
               "- Gone: class via PluginRegisterClass\n"
               "+ New: class via PluginRegisterClass\n"
               "  unchanged: B\n");
@@ -404,7 +421,7 @@ TEST(RenderDiffTest, AnExtensionMeetsTheModuleThatEmulatesIt) {
               std::string::npos)
         << diff;
     EXPECT_NE(diff.find("    - Name as String\n"
-                        "    + Name(extends ref as Application) as String  0x210 extension group, desktop\n"),
+                        "    + Name(extends ref as Application) as String  0x210 desktop, global scope\n"),
               std::string::npos)
         << diff;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,10 +57,22 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& optio
         terminalName = ptsname(master);
     }
 
+    // The reader of a closed pipe is gone before zrkhost starts, so its first write fails.
+    int pipeEnds[2] = {-1, -1};
+    if (options.closedPipe) {
+        if (pipe(pipeEnds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        close(pipeEnds[0]);
+    }
+
     pid_t child = fork();
     if (child == 0) {
-        int out = options.terminal ? open(terminalName.c_str(), O_WRONLY)
-                                   : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = options.terminal              ? open(terminalName.c_str(), O_WRONLY)
+                  : options.closedPipe          ? pipeEnds[1]
+                  : !options.outputPath.empty() ? open(options.outputPath.c_str(), O_WRONLY)
+                                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
         if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
@@ -67,9 +80,12 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& optio
         unsetenv("NO_COLOR");
         unsetenv("TERM");
         for (const std::string& variable : options.setEnv) putenv(const_cast<char*>(variable.c_str()));
+        // An ignored signal stays ignored across exec.
+        if (options.ignoreSigpipe) signal(SIGPIPE, SIG_IGN);
         execv(raw[0], raw.data());
         _exit(127);
     }
+    if (options.closedPipe) close(pipeEnds[1]);
     Outcome outcome;
     if (options.terminal) {
         // Read until the child's end of the terminal closes (EIO on Linux).
@@ -85,7 +101,8 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& optio
     }
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    if (!options.terminal) outcome.out = ReadFile(outPath);
+    if (!options.terminal && !options.closedPipe && options.outputPath.empty())
+        outcome.out = ReadFile(outPath);
     outcome.err = ReadFile(errPath);
     return outcome;
 }

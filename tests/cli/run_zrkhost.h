@@ -17,6 +17,9 @@ struct RunOptions {
     std::string folder;               // the working folder, when not empty
     bool terminal = false;            // standard output is a pseudo-terminal, not a file
     std::vector<std::string> setEnv;  // "NAME=value" added to the environment
+    std::string outputPath;           // standard output goes to this file ("/dev/full"), when not empty
+    bool closedPipe = false;          // standard output is a pipe whose reader has gone
+    bool ignoreSigpipe = false;       // zrkhost starts with SIGPIPE ignored, as under some shells
 };
 
 // zrkhost with `args`; standard output and standard error are files (or a terminal and a file),

@@ -1,0 +1,36 @@
+// A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash" and "main-throw" inside
+// REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
+// each as a fault of the plug-in, never as bad input or with a bare signal.
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include "host/host_types.h"
+#include "registration/definitions.h"
+
+namespace {
+
+std::string_view Fault() {
+    const char* fault = std::getenv("ZRK_FIXTURE_FAULT");
+    return fault != nullptr ? fault : "";
+}
+
+void Crash() {
+    if (Fault() == "member-crash") std::raise(SIGSEGV);
+}
+
+zrk::MethodDefinition gSharedMethods[] = {{.function = Crash, .declaration = "crash", .flags = 0x4}};
+zrk::ClassDefinition gClass{
+    .name = "FaultyZRK", .flags = 0x4, .sharedMethods = gSharedMethods, .sharedMethodCount = 1};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void REALPluginMain(zrk::HostResolver resolver) {
+    if (Fault() == "main-crash") std::raise(SIGSEGV);
+    if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
+    if (auto registerClass =
+            reinterpret_cast<void (*)(zrk::ClassDefinition*)>(resolver("PluginRegisterClass"))) {
+        registerClass(&gClass);
+    }
+}
