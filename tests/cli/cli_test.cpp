@@ -275,6 +275,55 @@ TEST(ZrkhostCommandTest, HostVersionIsShownAsGiven) {
     }
 }
 
+// The reference is observed, not written: the rows below come from loading the plug-in on each
+// host version and calling the members.
+TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
+    Outcome markdown = RunZrkhost(WithPlugin({"doc"}));
+    ASSERT_EQ(markdown.exitCode, 0) << markdown.err;
+    const std::string& md = markdown.out;
+    const char* expected[] = {
+        "| `Application.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210) | every host | "
+        "returns nil; "
+        "debug line \"ZRK Debug: sharedApplication\" |",
+        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210) | from "
+        "2021.03 |",
+        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | - | desktop (0x200) | from "
+        "2019.02 |",
+        "| `terminate` | - | all targets (console-safe) (0x4) | every host | raises "
+        "UnsupportedOperationException "
+        "\"terminate is only supported on Mac Cocoa target. Call Quit to end the application.\"",
+        "| `requestUserAttention(type as integer) as integer` | - | desktop, console, web (0x308) |",
+        "| `NSInformationalRequest` | `10` | every host |",
+        "from 2013.0, before 3000.0 |",
+        "NSEventZRK, NSImageZRK, NSMenuZRK, NSPasteboardZRK, NSSizeZRK, NSViewZRK, NSWindowZRK.",
+        "- [Types from other parts](#types-from-other-parts)",
+    };
+    for (const char* row : expected) EXPECT_NE(md.find(row), std::string::npos) << row;
+
+    // On an older host the class table is that host's: the dateTime overload is not there.
+    Outcome older = RunZrkhost(WithPlugin({"doc", "--host-version", "2019.01"}));
+    EXPECT_EQ(older.exitCode, 0) << older.err;
+    EXPECT_EQ(older.out.find("untilDate as dateTime"), std::string::npos);
+    EXPECT_NE(
+        older.out.find(
+            "| `requestUserAttention(type as integer) as integer` | - | all targets (console-safe) (0x4) |"),
+        std::string::npos);
+
+    // One self-contained page: nothing to run, nothing to fetch, every chapter reachable from the top.
+    Outcome html = RunZrkhost(WithPlugin({"doc", "--format", "html"}));
+    ASSERT_EQ(html.exitCode, 0) << html.err;
+    for (const char* absent : {"<script", " src=", "http:", "https:", "url(", "<link", "@import"}) {
+        EXPECT_EQ(html.out.find(absent), std::string::npos) << absent;
+    }
+    for (const char* id : {"nsapplicationzrk", "nsserviceproviderzrk", "nsdocktilezrk",
+                           "added-to-the-hosts-application-classes", "types-from-other-parts"}) {
+        EXPECT_NE(html.out.find("<a href=\"#" + std::string(id) + "\">"), std::string::npos) << id;
+        EXPECT_NE(html.out.find("<h2 id=\"" + std::string(id) + "\">"), std::string::npos) << id;
+    }
+    EXPECT_NE(html.out.find("<code>Application.NSApplicationZRK As NSApplicationZRK</code>"),
+              std::string::npos);
+}
+
 TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
     Outcome outcome = RunZrkhost(WithPlugin({"--version"}));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -308,7 +357,7 @@ TEST(ZrkhostLayoutTest, EveryLineFitsEightyColumns) {
                     "dequeueFlag as boolean) as NSEventZRK\"(1, nil, \"\", false)"});
     runs.push_back({"call", "--without", "REALUnlockString", "--without", "REALUnlockObject",
                     "new NSServiceProviderZRK"});
-    for (const char* command : {"list", "diff", "call", "help"}) runs.push_back({command, "--help"});
+    for (const char* command : {"list", "diff", "call", "doc", "help"}) runs.push_back({command, "--help"});
     runs.push_back({"--help"});
     for (const Args& args : runs) {
         Outcome outcome = RunZrkhost(WithPlugin(args));
@@ -406,6 +455,8 @@ TEST(ZrkhostCommandTest, HelpForEachCommand) {
         {{"diff", "-h"}, "usage: zrkhost diff VERSION VERSION [options]"},
         {{"call", "--help"}, "usage: zrkhost call [options] STATEMENT..."},
         {{"call", "new Foo", "--help"}, "usage: zrkhost call [options] STATEMENT..."},
+        {{"doc", "--help"}, "usage: zrkhost doc [options]"},
+        {{"help", "doc"}, "usage: zrkhost doc [options]"},
     };
     for (const Row& row : rows) {
         Outcome outcome = RunZrkhost(row.args);
