@@ -87,7 +87,8 @@ same_as_native() {
 }
 
 # The end-to-end run of zrkhost.exe under a Wine runner: the listing, its JSON form, a diff of two
-# host versions and user code, each compared line by line with the native build's output.
+# host versions and user code, each compared line by line with the native build's output, and the
+# reference it writes, which must be docs/reference.md.
 zrkhost_transcripts() {
     local wine=$1 build=$2 listing json diffs calls name
     step "end to end: zrkhost.exe loads NSApplication.dll under Wine"
@@ -110,6 +111,14 @@ zrkhost_transcripts() {
         grep -qF "$name" <<<"$calls" || { echo "the user code run lacks \"$name\"" >&2; return 1; }
     done
     same_as_native "user code" "$calls" call "${user_code[@]}"
+    # The reference says what members do on Windows: the Windows DLL must do what it says.
+    if "$wine" "$build/simhost/zrkhost.exe" doc --plugin "$build/NSApplication.dll" |
+        diff -u "$source_dir/docs/reference.md" -; then
+        echo "reference: the Windows DLL under Wine gives docs/reference.md"
+    else
+        echo "reference: the Windows DLL under Wine differs from docs/reference.md (above)" >&2
+        return 1
+    fi
 }
 
 target_windows_x64() {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -517,6 +518,7 @@ auto InPlugin(const std::string& plugin, const std::string& phase, Body inside) 
     }
 }
 
+#if !defined(_WIN32)
 // The first bytes of a file, as far as it has them.
 std::string Head(const std::string& path, size_t size) {
     std::ifstream in(path, std::ios::binary);
@@ -526,7 +528,6 @@ std::string Head(const std::string& path, size_t size) {
     return bytes;
 }
 
-#if !defined(_WIN32)
 // A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
 // loader's "invalid ELF header".
 void RefuseWindowsImage(const Options& options, const std::string& path) {

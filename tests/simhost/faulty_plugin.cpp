@@ -11,13 +11,19 @@
 
 namespace {
 
+// The default action, so that a sanitizer's own SIGSEGV handler cannot turn the crash into an exit.
+void Segfault() {
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+}
+
 std::string_view Fault() {
     const char* fault = std::getenv("ZRK_FIXTURE_FAULT");
     return fault != nullptr ? fault : "";
 }
 
 void Crash() {
-    if (Fault() == "member-crash") std::raise(SIGSEGV);
+    if (Fault() == "member-crash") Segfault();
 }
 
 zrk::MethodDefinition gSharedMethods[] = {{.function = Crash, .declaration = "crash", .flags = 0x4}};
@@ -27,7 +33,7 @@ zrk::ClassDefinition gClass{
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(zrk::HostResolver resolver) {
-    if (Fault() == "main-crash") std::raise(SIGSEGV);
+    if (Fault() == "main-crash") Segfault();
     if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
     if (auto registerClass =
             reinterpret_cast<void (*)(zrk::ClassDefinition*)>(resolver("PluginRegisterClass"))) {
