@@ -509,6 +509,8 @@ auto InPlugin(const std::string& plugin, const std::string& phase, Body inside) 
         throw;
     } catch (const simhost::UsageError&) {
         throw;
+    } catch (const Failure&) {
+        throw;
     } catch (const std::exception& error) {
         throw Failure{"zrkhost " + gCommand + ": " + FileName(plugin) +
                       ": an exception escaped the plug-in in " + phase + ": " + error.what()};
@@ -687,10 +689,20 @@ int Call(const Options& options, const std::string& plugin) {
     std::vector<simhost::Outcome> outcomes;
     std::optional<std::string> refusal;
     size_t number = 0;
+    // The text transcript goes out as each statement ends, so that a crash leaves what came before.
+    size_t shown = 0;
+    auto show = [&] {
+        if (options.json) return;
+        std::vector<simhost::Outcome> done(outcomes.begin() + static_cast<std::ptrdiff_t>(shown),
+                                           outcomes.end());
+        if (!done.empty()) Print(simhost::RenderOutcomes(done, callOptions));
+        shown = outcomes.size();
+    };
     try {
         InPlugin(plugin, "user code", [&] {
             simhost::RunUserCode(
                 host, listing, statements, &outcomes, [&](const simhost::Statement& statement) {
+                    show();
                     SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
                 });
             return 0;
@@ -710,13 +722,9 @@ int Call(const Options& options, const std::string& plugin) {
         if (refusal) throw BadInput{"zrkhost call: " + *refusal};
         return faults.empty() ? 0 : kExitFound;
     }
-    std::string out = simhost::RenderOutcomes(outcomes, callOptions);
-    if (refusal) {
-        Print(out);
-        throw BadInput{"zrkhost call: " + *refusal};
-    }
-    out += simhost::RenderHostChecks(faults, callOptions.render);
-    Print(out);
+    show();
+    if (refusal) throw BadInput{"zrkhost call: " + *refusal};
+    Print(simhost::RenderHostChecks(faults, callOptions.render));
     return faults.empty() ? 0 : kExitFound;
 }
 
