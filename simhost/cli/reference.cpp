@@ -65,7 +65,8 @@ void SplitFlags(std::optional<uint32_t> flags, std::string* scope, std::string* 
     if (scope->empty()) *scope = "-";
 }
 
-// "from 2019.02", "before 2013.0", "every host"; runs of presence over the ascending versions.
+// "from 2019.02", "before 2013.0 and from 3000.0", "every host": runs of presence over the
+// ascending versions.
 std::string HostRange(const std::vector<bool>& present, const std::vector<std::string>& versions) {
     std::string out;
     size_t n = present.size();
@@ -80,7 +81,7 @@ std::string HostRange(const std::vector<bool>& present, const std::vector<std::s
                           : i == 0             ? "before " + versions[j + 1]
                           : j + 1 == n         ? "from " + versions[i]
                                                : "from " + versions[i] + ", before " + versions[j + 1];
-        out += (out.empty() ? "" : "; ") + run;
+        out += (out.empty() ? "" : " and ") + run;
         i = j + 1;
     }
     return out.empty() ? "none" : out;
@@ -271,9 +272,15 @@ std::string PropertyForm(const ListedMember& member) {
     return member.name + " As " + member.type;
 }
 
+struct Form {
+    std::string group;
+    std::string text;
+    std::optional<uint32_t> flags;
+};
+
 // The user-code forms of one registration's members, with the group they appear in.
-std::vector<std::pair<std::string, std::string>> Forms(const ListedRegistration& registration) {
-    std::vector<std::pair<std::string, std::string>> out;
+std::vector<Form> Forms(const ListedRegistration& registration) {
+    std::vector<Form> out;
     std::string subject = registration.Subject();
     bool added = registration.kind != RegistrationKind::kClass;
     for (int s = 0; s < kSectionCount; ++s) {
@@ -282,7 +289,7 @@ std::vector<std::pair<std::string, std::string>> Forms(const ListedRegistration&
             bool property = section == Section::kProperties || section == Section::kSharedProperties;
             std::string form = property ? PropertyForm(member) : member.declaration;
             if (added && section == Section::kMethods) form = ExtensionForm(subject, member.declaration);
-            out.emplace_back(added ? "added" : SectionTitle(section), form);
+            out.push_back({added ? "added" : SectionTitle(section), form, member.flags});
         }
     }
     return out;
@@ -294,21 +301,43 @@ Page BuildPage(const ReferenceInput& input) {
     size_t n = input.hosts.size();
     Presence members;
     Presence subjects;
+    std::map<std::string, std::map<uint32_t, std::vector<bool>>> flagsByHost;
     for (size_t h = 0; h < n; ++h) {
         for (const ListedRegistration& registration : input.hosts[h].registrations) {
             std::string subject = registration.Subject();
             subjects[Lower(subject)].resize(n);
             subjects[Lower(subject)][h] = true;
-            for (const auto& [group, form] : Forms(registration)) {
-                std::vector<bool>& present = members[MemberKey(subject, group, form)];
+            for (const Form& form : Forms(registration)) {
+                std::string key = MemberKey(subject, form.group, form.text);
+                std::vector<bool>& present = members[key];
                 present.resize(n);
                 present[h] = true;
+                if (form.flags) {
+                    std::vector<bool>& with = flagsByHost[key][*form.flags];
+                    with.resize(n);
+                    with[h] = true;
+                }
             }
         }
     }
     auto hostsOf = [&](const Presence& presence, const std::string& key) {
         auto found = presence.find(key);
         return found == presence.end() ? std::string("none") : HostRange(found->second, versions);
+    };
+    // The targets on the hosts that adapt the member's flags otherwise: "; before 2020.02: all
+    // targets (console-safe) (0x4)".
+    auto otherTargets = [&](const std::string& key, std::optional<uint32_t> flags) {
+        std::string out;
+        auto found = flagsByHost.find(key);
+        if (found == flagsByHost.end() || !flags) return out;
+        for (const auto& [value, present] : found->second) {
+            if (value == *flags) continue;
+            std::string scope;
+            std::string targets;
+            SplitFlags(value, &scope, &targets);
+            out += "; " + HostRange(present, versions) + ": " + targets;
+        }
+        return out;
     };
 
     Page page;
@@ -366,7 +395,9 @@ Page BuildPage(const ReferenceInput& input) {
                 row.declaration = property ? PropertyForm(member) : member.declaration;
                 row.hidden = Hidden(member);
                 SplitFlags(member.flags, &row.scope, &row.targets);
-                row.hosts = hostsOf(members, MemberKey(registration.Subject(), group.title, row.declaration));
+                std::string key = MemberKey(registration.Subject(), group.title, row.declaration);
+                row.hosts = hostsOf(members, key);
+                row.targets += otherTargets(key, member.flags);
                 std::string target = shared ? registration.name : "";
                 if (section == Section::kConstants) {
                     size_t equals = member.declaration.find(" = ");
@@ -449,7 +480,9 @@ Page BuildPage(const ReferenceInput& input) {
                 SplitFlags(member.flags, &row.scope, &row.targets);
                 if (section == Section::kMethods) {
                     row.declaration = ExtensionForm(subject, member.declaration);
-                    row.hosts = hostsOf(members, MemberKey(subject, "added", row.declaration));
+                    std::string key = MemberKey(subject, "added", row.declaration);
+                    row.hosts = hostsOf(members, key);
+                    row.targets += otherTargets(key, member.flags);
                     std::string first = hostsOf(subjects, Lower(subject));
                     if (first != row.hosts) row.hosts += " (" + subject + ": " + first + ")";
                     Declaration parsed = ParseDeclaration(member.declaration);

@@ -282,19 +282,23 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     ASSERT_EQ(markdown.exitCode, 0) << markdown.err;
     const std::string& md = markdown.out;
     const char* expected[] = {
-        "| `Application.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210) | every host | "
-        "returns nil; "
-        "debug line \"ZRK Debug: sharedApplication\" |",
-        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210) | from "
-        "2021.03 |",
+        // The flag word the host receives differs where the extension is not a module.
+        "| `Application.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210); before 2013.0 and "
+        "from "
+        "3000.0: desktop (0x200) | every host | returns nil; debug line \"ZRK Debug: sharedApplication\" |",
+        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210); from "
+        "3000.0: "
+        "desktop (0x200) | from 2021.03 |",
         "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | - | desktop (0x200) | from "
         "2019.02 |",
         "| `terminate` | - | all targets (console-safe) (0x4) | every host | raises "
         "UnsupportedOperationException "
         "\"terminate is only supported on Mac Cocoa target. Call Quit to end the application.\"",
-        "| `requestUserAttention(type as integer) as integer` | - | desktop, console, web (0x308) |",
+        "| `requestUserAttention(type as integer) as integer` | - | desktop, console, web (0x308); before "
+        "2020.02: "
+        "all targets (console-safe) (0x4) | every host | returns 0 |",
         "| `NSInformationalRequest` | `10` | every host |",
-        "from 2013.0, before 3000.0 |",
+        "| from 2013.0, before 3000.0 |",
         "NSEventZRK, NSImageZRK, NSMenuZRK, NSPasteboardZRK, NSSizeZRK, NSViewZRK, NSWindowZRK.",
         "- [Types from other parts](#types-from-other-parts)",
     };
@@ -304,10 +308,10 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     Outcome older = RunZrkhost(WithPlugin({"doc", "--host-version", "2019.01"}));
     EXPECT_EQ(older.exitCode, 0) << older.err;
     EXPECT_EQ(older.out.find("untilDate as dateTime"), std::string::npos);
-    EXPECT_NE(
-        older.out.find(
-            "| `requestUserAttention(type as integer) as integer` | - | all targets (console-safe) (0x4) |"),
-        std::string::npos);
+    EXPECT_NE(older.out.find("| `requestUserAttention(type as integer) as integer` | - | all targets "
+                             "(console-safe) (0x4); from "
+                             "2020.02: desktop, console, web (0x308) | every host |"),
+              std::string::npos);
 
     // One self-contained page: nothing to run, nothing to fetch, every chapter reachable from the top.
     Outcome html = RunZrkhost(WithPlugin({"doc", "--format", "html"}));
