@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "registration/host_thresholds.h"
@@ -150,18 +149,28 @@ Statement Make(Statement::Kind kind, std::string target, std::string member, std
     return statement;
 }
 
-// The model's names for values, in words: `string#3 "" 0x08000100` is "" and so on.
+// The model's names for values, in words: `string#3 "" 0x08000100` is "", `array#1 kind 4 bound
+// -1 (0 elements)` an empty array, `NSDockTileZRK#2` a new NSDockTileZRK.
 std::string ValueWords(const std::string& value) {
-    std::smatch match;
-    static const std::regex kString(R"(^string#\d+ (".*") \S+$)");
-    static const std::regex kArray(R"(^array#\d+ kind \d+ bound (-?\d+) \((\d+) elements?\)$)");
-    static const std::regex kObject(R"(^([A-Za-z_]\w*)#\d+$)");
-    if (std::regex_match(value, match, kString)) return match[1];
-    if (std::regex_match(value, match, kArray)) {
-        return match[2] == "0" ? "an empty array" : "an array of " + std::string(match[2]) + " elements";
+    size_t hash = value.find('#');
+    if (hash == std::string::npos || hash == 0) return value;
+    std::string kind = value.substr(0, hash);
+    size_t blank = value.find(' ', hash);
+    if (kind == "string" && blank != std::string::npos) {
+        size_t last = value.rfind(' ');
+        if (last > blank) return value.substr(blank + 1, last - blank - 1);
     }
-    if (std::regex_match(value, match, kObject)) return "a new " + std::string(match[1]);
-    return value;
+    if (kind == "array") {
+        size_t open = value.rfind('(');
+        if (open != std::string::npos) {
+            std::string count = value.substr(open + 1, value.find(' ', open) - open - 1);
+            return count == "0" ? "an empty array" : "an array of " + count + " elements";
+        }
+    }
+    bool plain = blank == std::string::npos &&
+                 value.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+                 hash + 1 < value.size();
+    return plain ? "a new " + kind : value;
 }
 
 std::string Raised(const Effects& effects) {
