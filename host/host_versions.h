@@ -32,4 +32,21 @@ inline constexpr double kFirstHostWithDesktopApplication = 2021.03;
 // From here class extensions go to the host directly again.
 inline constexpr double kFirstHostWithDirectExtensions = 3000.0;
 
+// Every version above, ascending: a tool that shows what each host receives loads the plug-in once
+// on each. A new rule's version joins this list too.
+inline constexpr double kHostVersionsWithRules[] = {
+    kFirstHostWithConsoleSafe,
+    kOneCallBuildVersion,
+    kFirstHostWithSdk10,
+    kFirstHostWithUtf32Strings,
+    kFirstHostWithEmulatedExtensions,
+    kFirstHostWithSdk11,
+    kFirstHostWithSdk12,
+    kFirstHostWithSdk13,
+    kFirstHostWithDateTime,
+    kFirstHostWithTargetBits,
+    kFirstHostWithDesktopApplication,
+    kFirstHostWithDirectExtensions,
+};
+
 }  // namespace zrk

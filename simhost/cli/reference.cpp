@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "registration/host_thresholds.h"
+#include "host/host_versions.h"
 #include "simhost/declaration.h"
 #include "simhost/text_format.h"
 
@@ -692,19 +692,10 @@ std::string Html(const Page& page) {
 }  // namespace
 
 std::vector<double> ReferenceHostVersions() {
-    // The rules live beside the code that applies them; the three not in host_thresholds.h are the
-    // start-up's (dateTime overload from 2019.02, DesktopApplication from 2021.03) and the string
-    // bridge's (one-call string building from 2012.0).
-    std::vector<double> versions{
-        2010.01,  // below every rule
-        zrk::kDeferredConsoleSafeHostVersion,
-        2012.0,
-        zrk::kEmulatedExtensionHostVersion,
-        2019.02,
-        zrk::kTargetFoldHostVersion,
-        2021.03,
-        zrk::kDirectExtensionHostVersion,
-    };
+    // 2010.01 stands for every host below the first rule.
+    std::vector<double> versions{2010.01};
+    versions.insert(versions.end(), std::begin(zrk::kHostVersionsWithRules),
+                    std::end(zrk::kHostVersionsWithRules));
     std::sort(versions.begin(), versions.end());
     versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
     return versions;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entry/plugin_version.h"
 #include "tests/cli/run_zrkhost.h"
 #include "tests/support/case_table.h"
 #include "tests/support/golden.h"
@@ -331,8 +332,8 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
 TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
     Outcome outcome = RunZrkhost(WithPlugin({"--version"}));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "zrkhost " ZRK_PROJECT_VERSION
-                           "\nplug-in NSApplication.so: $$ Plugin version: 23.5 (2023) $$\n");
+    EXPECT_EQ(outcome.out,
+              "zrkhost " ZRK_PROJECT_VERSION "\nplug-in NSApplication.so: " ZRK_VERSION_MARKER "\n");
     Outcome foreign = RunZrkhost({"--version", "--plugin", ZRK_NOT_A_PLUGIN_PATH});
     EXPECT_NE(foreign.out.find(": no version marker\n"), std::string::npos) << foreign.out;
 }
