@@ -27,9 +27,9 @@
 #include "host/entry_points.h"
 #include "simhost/cli/listing.h"
 #include "simhost/cli/listing_call.h"
+#include "simhost/cli/package.h"
 #include "simhost/cli/reference.h"
 #include "simhost/host.h"
-#include "simhost/package.h"
 #include "simhost/text_format.h"
 
 #if defined(_WIN32)

@@ -1,7 +1,7 @@
 // The plug-in package: its layout, the reference host's own platform in it, and the checks of
 // check-package. Images are read with nothing but their headers (PE export table, ELF dynamic
 // symbols), so the check runs the same on every platform.
-#include "simhost/package.h"
+#include "simhost/cli/package.h"
 
 #include <algorithm>
 #include <cstdint>

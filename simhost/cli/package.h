@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simhost/stored_zip.h"
+#include "simhost/cli/stored_zip.h"
 
 namespace simhost {
 

@@ -1,6 +1,6 @@
 // Zip archives of stored entries. Only what the package needs: no compression, no ZIP64, no
 // encryption, no data descriptors; the reader refuses those with a reason instead of guessing.
-#include "simhost/stored_zip.h"
+#include "simhost/cli/stored_zip.h"
 
 #include <array>
 #include <limits>

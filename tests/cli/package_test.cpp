@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/package.h"
-#include "simhost/stored_zip.h"
+#include "simhost/cli/package.h"
+#include "simhost/cli/stored_zip.h"
 #include "tests/cli/run_zrkhost.h"
 
 namespace zrk::testing {
