@@ -5,6 +5,7 @@
 # build/cross/release, the debug information beside it in build/cross/release/debug.
 #
 # usage: scripts/release.sh [--help-page HTML]     the page the IDE shows as the part's help
+#                                                 (default: the reference, zrkhost doc --format html)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ while (($#)); do
         export ZRK_HELP_PAGE
         shift 2 ;;
     -h | --help)
-        sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         echo "release.sh: unknown argument $1 (see --help)" >&2

@@ -18,7 +18,8 @@
 # ZRK_CROSS_JOBS: parallel build and test jobs (default: the number of processors)
 # ZRK_NATIVE_BUILD: a native build (default: build/default, as the test workflow leaves it); when
 #   present, its image is checked too and zrkhost's output under Wine is compared with its own
-# ZRK_HELP_PAGE: an HTML page the package carries as the part's help
+# ZRK_HELP_PAGE: an HTML page the package carries as the part's help (default: the reference page
+#   zrkhost doc writes, which the Windows images under Wine are checked to give as well)
 # ZRK_TOOLCHAINS: where the Zig toolchain and the arm64 Wine tree are kept (default: ~/.cache/zrk)
 set -euo pipefail
 shopt -s inherit_errexit
@@ -196,9 +197,13 @@ target_package() {
         return 1
     done
     [[ -x $native_zrkhost ]] || { echo "no native zrkhost in $native_build" >&2; return 1; }
-    if [[ -n ${ZRK_HELP_PAGE:-} ]]; then
-        args+=(--help-page "$ZRK_HELP_PAGE")
+    local help=${ZRK_HELP_PAGE:-}
+    if [[ -z $help ]]; then
+        help=$cross_dir/help/index.html
+        mkdir -p "$(dirname "$help")"
+        "$native_zrkhost" doc --format html --plugin "$native_build/NSApplication.so" --output "$help"
     fi
+    args+=(--help-page "$help")
 
     step "NSApplication.xojo_plugin"
     rm -rf "$release"
@@ -228,6 +233,12 @@ target_package() {
         fi
         echo "  $entry: the tested image ($(stat -c %s "${images[$platform]}") bytes)"
     done
+    entry="NSApplication/IDE Resources/Help/index.html"
+    if [[ $(unzip -p "$package" "$entry" | sha256sum) != "$(sha256sum <"$help")" ]]; then
+        echo "$entry is not $help" >&2
+        return 1
+    fi
+    echo "  $entry: $help ($(stat -c %s "$help") bytes)"
 
     step "zrkhost.exe loads its image from the package under Wine"
     local listing
