@@ -16,6 +16,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "diagnostics/ascii_case.h"
 #include "registration/definitions.h"
 
 namespace zrk::rows {
@@ -27,10 +28,6 @@ void ResultRegisterDisagreesWithDeclaration();
 
 namespace detail {
 
-constexpr char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -41,14 +38,6 @@ constexpr std::string_view Trim(std::string_view text) {
     return text;
 }
 
-constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace detail
 
 // The register of a declared type name, in any letter case as the host language allows; the empty
@@ -56,7 +45,7 @@ constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
 constexpr ResultRegister RegisterOfType(std::string_view type) {
     type = detail::Trim(type);
     if (type.empty()) return ResultRegister::kNone;
-    if (detail::SameIgnoringCase(type, "double") || detail::SameIgnoringCase(type, "single")) {
+    if (EqualsIgnoringAsciiCase(type, "double") || EqualsIgnoringAsciiCase(type, "single")) {
         return ResultRegister::kFloatingPoint;
     }
     return ResultRegister::kInteger;  // an array "NSWindowZRK()" too: a reference
@@ -77,7 +66,7 @@ constexpr ResultRegister RegisterOfDeclaration(std::string_view declaration) {
     }
     std::string_view rest =
         detail::Trim(declaration.substr(at < declaration.size() ? at : declaration.size()));
-    if (rest.size() > 3 && detail::SameIgnoringCase(rest.substr(0, 2), "as") && detail::IsBlank(rest[2])) {
+    if (rest.size() > 3 && EqualsIgnoringAsciiCase(rest.substr(0, 2), "as") && detail::IsBlank(rest[2])) {
         return RegisterOfType(rest.substr(3));
     }
     return ResultRegister::kNone;
