@@ -1,4 +1,5 @@
-// The seventeen entry points the host offers, and the resolver that hands them out.
+// The entry points the host offers (the seventeen the library uses, and the other registration
+// entry points), and the resolver that hands them out.
 //
 // Each entry point records its call (arguments as stable text, the result after " -> "), checks
 // what the host relies on, and updates the model. Breaches go to faults() and the entry answers as
@@ -6,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "simhost/host_model.h"
 #include "simhost/record_checks.h"
+#include "simhost/registration_entries.h"
 #include "simhost/text_encoding.h"
 #include "simhost/text_format.h"
 
@@ -107,6 +110,55 @@ struct EntryPoints {
     }
     static void PluginRegisterModule(zrk::ModuleDefinition* definition) {
         Register("PluginRegisterModule", RegistrationKind::kModule, definition);
+    }
+
+    // Any other registration: the call is recorded and the record kept, read as far as its known
+    // layout goes. One function per entry point, so that the record is filed under its name.
+    template <size_t Row>
+    static void RegisterOther(const void* record) {
+        const OtherRegistrationEntry& row = kOtherRegistrationEntries[Row];
+        Host& host = Current(row.entry);
+        HostLock lock(host);
+        OtherRegistration registration{.entry = row.entry, .record = record};
+        if (record != nullptr && row.layout != OtherLayout::kUnread) {
+            const char* bytes = static_cast<const char*>(record);
+            const char* name = nullptr;
+            std::memcpy(&registration.version, bytes + kOtherVersionOffset, sizeof registration.version);
+            std::memcpy(&name, bytes + kOtherNameOffset, sizeof name);
+            if (name != nullptr) registration.name = name;
+            registration.read = true;
+        }
+        Begin(host, row.entry,
+              record == nullptr   ? "null"
+              : registration.name ? *registration.name
+                                  : "(unread record)");
+        if (record == nullptr) {
+            host.Fault(std::string(row.entry) + ": null record");
+        } else if (row.layout == OtherLayout::kInterface) {
+            const char* bytes = static_cast<const char*>(record);
+            const void* methods = nullptr;
+            uint32_t count = 0;
+            std::memcpy(&methods, bytes + kInterfaceMethodsOffset, sizeof methods);
+            std::memcpy(&count, bytes + kInterfaceMethodCountOffset, sizeof count);
+            registration.methodCount = count;
+            std::string where = std::string(row.entry) + " " + registration.name.value_or("(null)") + ": ";
+            if (count != 0 && methods == nullptr)
+                host.Fault(where + "methods is null with methodCount " + std::to_string(count));
+            if (count == 0 && methods != nullptr)
+                host.Fault(where + "methodCount is 0 with a non-null methods");
+        }
+        host.otherRegistrations_.push_back(std::move(registration));
+        if (record != nullptr) RememberRecord(record);
+    }
+
+    template <size_t... Rows>
+    static void* OtherAddress(std::string_view name, std::index_sequence<Rows...>) {
+        using Fn = void (*)(const void*);
+        constexpr Fn kFunctions[] = {&RegisterOther<Rows>...};
+        for (size_t i = 0; i < sizeof...(Rows); ++i) {
+            if (name == kOtherRegistrationEntries[i].entry) return reinterpret_cast<void*>(kFunctions[i]);
+        }
+        return nullptr;
     }
 
     // Both builders copy the bytes during the call; the caller owns the new string.
@@ -326,7 +378,7 @@ struct EntryPoints {
             return reinterpret_cast<void*>(
                 static_cast<zrk::RegisterPluginVersionFn>(&EntryPoints::RegisterPluginVersion));
         }
-        return nullptr;
+        return OtherAddress(name, std::make_index_sequence<std::size(kOtherRegistrationEntries)>());
     }
 
     static void* Resolve(const char* name) {
@@ -335,7 +387,12 @@ struct EntryPoints {
         HostLock lock(*host);
         host->asks_.emplace_back(name);
         int ask = ++host->askCounts_[name];
-        const Settings& settings = host->settings_;
+        void* answer = Answer(host->settings_, name, ask);
+        if (host->settings_.onAsk) host->settings_.onAsk(name, answer != nullptr);
+        return answer;
+    }
+
+    static void* Answer(const Settings& settings, const char* name, int ask) {
         if (settings.withheld.contains(name)) return nullptr;
         if (auto from = settings.answerFromAsk.find(name);
             from != settings.answerFromAsk.end() && ask < from->second) {
@@ -348,6 +405,17 @@ struct EntryPoints {
 
 void* Host::Resolve(const char* name) {
     return EntryPoints::Resolve(name);
+}
+
+bool Host::Offers(std::string_view name) {
+    return EntryPoints::Address(name) != nullptr;
+}
+
+std::vector<std::string> Host::OfferedNames() {
+    std::vector<std::string> names{zrk::kREALGetRBVersionName, zrk::kRegisterPluginVersionName};
+    for (const char* name : zrk::kHostEntryNames) names.emplace_back(name);
+    for (const OtherRegistrationEntry& row : kOtherRegistrationEntries) names.emplace_back(row.entry);
+    return names;
 }
 
 }  // namespace simhost

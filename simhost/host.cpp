@@ -129,10 +129,9 @@ int Host::askCount(std::string_view name) const {
     return found == askCounts_.end() ? 0 : found->second;
 }
 
-int32_t Host::expectedSdkVersion() const {
+std::optional<int32_t> Host::expectedSdkVersion() const {
     HostLock lock(*this);
-    if (reportedSdkVersion_) return *reportedSdkVersion_;
-    return SdkVersionForHost(settings_.hostVersion.value_or(0.0));
+    return reportedSdkVersion_;
 }
 
 std::vector<std::string> Host::referenceFaults() const {

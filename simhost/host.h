@@ -1,11 +1,11 @@
 // simhost: the reference host that plays the Xojo host for tests and for people.
 //
-// It offers the seventeen entry points through a resolver, records every call the plug-in makes
-// into it, models host strings, objects, exceptions and arrays with the references the plug-in
-// owns, checks what a real host relies on (each breach is one text in faults()) and captures the
-// debug lines. Compiled user code acts on it through UserCode (simhost/user_code.h). It shares only
-// the interface headers with the library (records, entry point signatures, the platform seam) and
-// never links the library's code.
+// It offers the seventeen entry points the library uses and every other registration entry point
+// through a resolver, records every name asked for and every call the plug-in makes into it, models host
+// strings, objects, exceptions and arrays with the references the plug-in owns, checks what a real host
+// relies on (each breach is one text in faults()) and captures the debug lines. Compiled user code acts on it
+// through UserCode (simhost/user_code.h). It shares only the interface headers with the library (records,
+// entry point signatures, the platform seam) and never links the library's code.
 //
 // One Host is active at a time: the resolver and every entry point are plain C functions, so they
 // reach the host through one process-wide pointer, set by the constructor.
@@ -63,6 +63,9 @@ struct Settings {
     // Runs inside REALBuildString and REALBuildStringWithEncoding before they build; whatever it
     // throws passes into the plug-in, as a failing host allocation would.
     std::function<void()> onBuildString{};
+    // Runs inside the resolver with each name asked for and whether it was answered, before the
+    // answer goes back (zrkhost keeps the last unanswered name to explain a crash).
+    std::function<void(const char* name, bool answered)> onAsk{};
 };
 
 // One call into the host, with a readable and stable text of its arguments: records by name,
@@ -81,6 +84,19 @@ struct Registration {
     RegistrationKind kind;
     const void* record;  // a ClassDefinition (class, extension) or a ModuleDefinition (module)
     std::string name;
+};
+
+// A record handed to one of the other registration entry points (a control, an interface, an enum,
+// a database engine, ...). The host model reads only what the record's known layout gives: for a
+// control and an interface the version and the name (and an interface's method count); the others
+// it keeps unread.
+struct OtherRegistration {
+    std::string entry;  // "PluginRegisterControl"
+    const void* record = nullptr;
+    bool read = false;  // the layout is known and the record was read
+    uint32_t version = 0;
+    std::optional<std::string> name{};  // nullopt: a null name, or not read
+    std::optional<uint64_t> methodCount{};
 };
 
 // A host string as the model holds it. A plain REALBuildString carries no encoding.
@@ -149,9 +165,13 @@ class Host {
     // The active host, or null.
     static Host* Current();
 
-    // The HostResolver: the address of any of the seventeen entry points by exact name, subject to
+    // The HostResolver: the address of any entry point this host offers by exact name, subject to
     // the settings; null for anything else or when no host is active. Every ask is counted.
     static void* Resolve(const char* name);
+    // Whether the resolver answers this name when nothing is withheld.
+    static bool Offers(std::string_view name);
+    // Every name the host offers: the seventeen the library uses, then the other registrations.
+    static std::vector<std::string> OfferedNames();
 
     // Calls REALPluginMain as the host does at load: ZRKDEBUG set as Settings::debug asks, the
     // resolver (or null), and the debug lines captured.
@@ -171,10 +191,11 @@ class Host {
     int askCount(std::string_view name) const;
     const std::vector<std::string>& asks() const { return asks_; }
     const std::vector<Registration>& registrations() const { return registrations_; }
+    const std::vector<OtherRegistration>& otherRegistrations() const { return otherRegistrations_; }
     std::optional<int32_t> reportedSdkVersion() const { return reportedSdkVersion_; }
-    // The SDK version every registered record must carry: the reported one, else the one the
-    // library derives from this host's version.
-    int32_t expectedSdkVersion() const;
+    // The SDK version every registered record must carry: the one the plug-in reported. A plug-in
+    // that reported none leaves the host nothing to hold its records to.
+    std::optional<int32_t> expectedSdkVersion() const;
     // For hosts set up without REALPluginMain (unit tests that set the library's globals).
     void ExpectSdkVersion(int32_t version) { reportedSdkVersion_ = version; }
     const std::vector<RaisedException>& raised() const { return raised_; }
@@ -215,6 +236,7 @@ class Host {
     std::vector<std::string> asks_;
     std::map<std::string, int, std::less<>> askCounts_;
     std::vector<Registration> registrations_;
+    std::vector<OtherRegistration> otherRegistrations_;
     std::vector<std::string> registrationSnapshots_;
     std::optional<int32_t> reportedSdkVersion_;
     std::vector<RaisedException> raised_;

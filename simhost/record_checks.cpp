@@ -164,8 +164,6 @@ class Walk {
         if (expectedVersion && c.version != static_cast<uint32_t>(*expectedVersion)) {
             Fault("version " + std::to_string(c.version) + ", expected " + std::to_string(*expectedVersion));
         }
-        if (c.dataSize % 16 != 0)
-            Fault("dataSize " + std::to_string(c.dataSize) + " is not a multiple of 16");
         Number(extension ? "extension version" : "class version", c.version);
         Text("name", c.name);
         Text("superName", c.superName);
@@ -229,16 +227,8 @@ void WalkRecord(Walk& walk, RegistrationKind kind, const void* record,
 
 }  // namespace
 
-int32_t SdkVersionForHost(double hostVersion) {
-    if (hostVersion >= 2013.04) return 13;
-    if (hostVersion >= 2013.03) return 12;
-    if (hostVersion >= 2013.0) return 11;
-    if (hostVersion >= 2012.0) return 10;
-    return 9;
-}
-
-std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record, int32_t expectedVersion,
-                                     const std::string& where) {
+std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record,
+                                     std::optional<int32_t> expectedVersion, const std::string& where) {
     std::vector<std::string> faults;
     Walk walk(&faults, where);
     WalkRecord(walk, kind, record, expectedVersion);

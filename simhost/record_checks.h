@@ -3,11 +3,13 @@
 //
 // The host reads every record, array and text reachable from the registered record with the sizes
 // of the record types (so a record too short, or an array shorter than its count, shows under the
-// sanitizers and valgrind), and reports: a count that does not match its pointer, a `version` not
-// stamped with the SDK version, a `dataSize` that is not a multiple of 16.
+// sanitizers and valgrind), and reports what a host relies on: a count that does not match its
+// pointer, a `version` other than the SDK version the plug-in reported. Conventions of one plug-in
+// (such as a rounded `dataSize`) are not the host's business: see simhost/part_checks.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,10 @@
 
 namespace simhost {
 
-// The SDK version the library derives from a host version (the host knows the same table).
-int32_t SdkVersionForHost(double hostVersion);
-
 // One text per breach, each beginning with `where` (e.g. "PluginRegisterClass NSApplicationZRK").
-std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record, int32_t expectedVersion,
-                                     const std::string& where);
+// Without an expected version (none was reported) the stamp is not checked.
+std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record,
+                                     std::optional<int32_t> expectedVersion, const std::string& where);
 
 // Every field of the record and of everything reachable from it, as text.
 std::string SnapshotRecord(RegistrationKind kind, const void* record);

@@ -53,9 +53,8 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
         {"version not stamped",
          [](Widget& w) { w.record.version = 15; },
          {"PluginRegisterClass WidgetZRK: version 15, expected 13"}},
-        {"data size not rounded",
-         [](Widget& w) { w.record.dataSize = 8; },
-         {"PluginRegisterClass WidgetZRK: dataSize 8 is not a multiple of 16"}},
+        // A host takes any data size; rounding to 16 is one plug-in's own convention.
+        {"data size 8", [](Widget& w) { w.record.dataSize = 8; }, {}},
         {"several at once, in record order",
          [](Widget& w) {
              w.record.version = 12;
@@ -63,7 +62,6 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
              w.record.propertyCount = 1;
          },
          {"PluginRegisterClass WidgetZRK: version 12, expected 13",
-          "PluginRegisterClass WidgetZRK: dataSize 24 is not a multiple of 16",
           "PluginRegisterClass WidgetZRK: properties is null with propertyCount 1"}},
     };
     for (const auto& c : cases) {
@@ -89,6 +87,135 @@ TEST(SimhostRecordChecksTest, ModuleVersionMustBeTheReportedSdkVersion) {
     Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&module);
     EXPECT_EQ(host.Finish(),
               Lines{"PluginRegisterModule WidgetNSApplicationExtensionZRK: version 15, expected 11"});
+}
+
+TEST(SimhostRecordChecksTest, WithoutAReportedVersionTheStampIsNotTheHostsBusiness) {
+    Widget widget;
+    widget.record.version = 9;
+    Host host(simhost::Settings{.hostVersion = 2023.03});
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&widget.record);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+// Every other registration entry point is offered; a control or interface record is read as far as
+// its known layout goes (version, name; an interface's methods against their count), the others
+// are kept unread, and a null record is a fault whatever the entry point.
+TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
+    struct Record {
+        uint32_t version;
+        uint32_t padding;
+        const char* name;
+        const void* methods;
+        uint64_t methodCount;
+    };
+    static const zrk::MethodDefinition methods[2] = {};
+    const struct {
+        const char* label;
+        const char* entry;
+        Record record;
+        bool null;
+        simhost::OtherRegistration expected;
+        Lines faults;
+    } cases[] = {
+        {"control",
+         "PluginRegisterControl",
+         {13, 0, "FixtureCanvas", nullptr, 0},
+         false,
+         {.entry = "PluginRegisterControl", .read = true, .version = 13, .name = "FixtureCanvas"},
+         {}},
+        {"mobile control, null name",
+         "PluginRegisterMobileControl",
+         {14, 0, nullptr, nullptr, 0},
+         false,
+         {.entry = "PluginRegisterMobileControl", .read = true, .version = 14},
+         {}},
+        {"interface",
+         "PluginRegisterInterface",
+         {13, 0, "FixtureShape", methods, 2},
+         false,
+         {.entry = "PluginRegisterInterface",
+          .read = true,
+          .version = 13,
+          .name = "FixtureShape",
+          .methodCount = 2},
+         {}},
+        {"interface, count without methods",
+         "PluginRegisterInterface",
+         {13, 0, "FixtureShape", nullptr, 3},
+         false,
+         {.entry = "PluginRegisterInterface",
+          .read = true,
+          .version = 13,
+          .name = "FixtureShape",
+          .methodCount = 3},
+         {"PluginRegisterInterface FixtureShape: methods is null with methodCount 3"}},
+        {"interface, methods without count",
+         "PluginRegisterInterface",
+         {13, 0, "FixtureShape", methods, 0},
+         false,
+         {.entry = "PluginRegisterInterface",
+          .read = true,
+          .version = 13,
+          .name = "FixtureShape",
+          .methodCount = 0},
+         {"PluginRegisterInterface FixtureShape: methodCount is 0 with a non-null methods"}},
+        {"enum, unread",
+         "PluginRegisterEnum",
+         {13, 0, "FixtureHeading", nullptr, 0},
+         false,
+         {.entry = "PluginRegisterEnum"},
+         {}},
+        {"database engine, unread",
+         "PluginRegisterDBEngine",
+         {13, 0, "FixtureDB", nullptr, 0},
+         false,
+         {.entry = "PluginRegisterDBEngine"},
+         {}},
+        {"null control",
+         "PluginRegisterControl",
+         {},
+         true,
+         {.entry = "PluginRegisterControl"},
+         {"PluginRegisterControl: null record"}},
+        {"null data source",
+         "RegisterDataSource",
+         {},
+         true,
+         {.entry = "RegisterDataSource"},
+         {"RegisterDataSource: null record"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Host host;
+        ASSERT_TRUE(Host::Offers(c.entry));
+        const void* record = c.null ? nullptr : &c.record;
+        Entry<void (*)(const void*)>(c.entry)(record);
+        ASSERT_EQ(host.otherRegistrations().size(), 1u);
+        const simhost::OtherRegistration& got = host.otherRegistrations()[0];
+        EXPECT_EQ(got.entry, c.expected.entry);
+        EXPECT_EQ(got.record, record);
+        EXPECT_EQ(got.read, c.expected.read);
+        EXPECT_EQ(got.version, c.expected.version);
+        EXPECT_EQ(got.name, c.expected.name);
+        EXPECT_EQ(got.methodCount, c.expected.methodCount);
+        EXPECT_TRUE(host.registrations().empty());
+        EXPECT_EQ(host.Finish(), c.faults);
+    }
+}
+
+TEST(SimhostOtherRegistrationsTest, TheResolverOffersTheNamesItListsAndNothingElse) {
+    Host host;
+    for (const std::string& name : Host::OfferedNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(Host::Resolve(name.c_str()), nullptr);
+    }
+    for (const char* name :
+         {"REALGetPropValueInteger", "pluginregistercontrol", "PluginRegisterControl ", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Host::Offers(name));
+        EXPECT_EQ(Host::Resolve(name), nullptr);
+    }
+    EXPECT_EQ(host.asks().size(), Host::OfferedNames().size() + 4);
 }
 
 TEST(SimhostRecordChecksTest, RecordChangedAfterRegistrationIsReportedAtTheEnd) {
