@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "host/entry_points.h"
 #include "registration/definitions.h"
 #include "simhost/declaration.h"
+#include "simhost/registration_entries.h"
 #include "simhost/text_format.h"
 
 namespace simhost {
@@ -427,7 +429,8 @@ Style LineStyle(std::string_view line) {
     return Style::kPlain;
 }
 
-std::string RegistrationSummary(const std::vector<ListedRegistration>& registrations) {
+std::string RegistrationSummary(const std::vector<ListedRegistration>& registrations,
+                                const std::vector<ListedOther>& others) {
     uint64_t counts[3] = {};
     for (const ListedRegistration& registration : registrations)
         ++counts[static_cast<int>(registration.kind)];
@@ -435,10 +438,36 @@ std::string RegistrationSummary(const std::vector<ListedRegistration>& registrat
     if (counts[0] != 0) parts.push_back(Plural(counts[0], "class", "classes"));
     if (counts[1] != 0) parts.push_back(Plural(counts[1], "extension", "extensions"));
     if (counts[2] != 0) parts.push_back(Plural(counts[2], "module", "modules"));
+    for (const OtherRegistrationEntry& row : kOtherRegistrationEntries) {
+        uint64_t count = 0;
+        for (const ListedOther& other : others) count += other.entry == row.entry ? 1 : 0;
+        if (count != 0) parts.push_back(Plural(count, row.kind, row.plural));
+    }
     if (parts.empty()) return "none";
     std::string out;
     for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
     return out;
+}
+
+// Each name once, in the order first asked, with what this host answers: a plug-in built with the
+// vendor's glue asks lazily and calls what it got without a check, so a name shown "not offered"
+// is a call through a null pointer waiting to happen.
+void RenderAsked(Writer& writer, const std::vector<AskedEntry>& asked) {
+    writer.Line();
+    if (asked.empty()) {
+        writer.Line("Entry points asked for: none", Style::kBold);
+        return;
+    }
+    writer.Line("Entry points asked for (" + std::to_string(asked.size()) + ")", Style::kBold);
+    size_t width = 0;
+    for (const AskedEntry& entry : asked) width = std::max(width, entry.name.size());
+    for (const AskedEntry& entry : asked) {
+        std::string answer = !entry.offered ? "not offered" : entry.withheld ? "withheld" : "offered";
+        if (entry.asks > 1) answer += ", asked " + std::to_string(entry.asks) + " times";
+        Style style = !entry.offered ? Style::kError : entry.withheld ? Style::kWarning : Style::kPlain;
+        writer.Line("  " + entry.name + std::string(width + 2 - entry.name.size(), ' ') +
+                    writer.Paint(answer, style));
+    }
 }
 
 }  // namespace
@@ -506,6 +535,29 @@ Listing CaptureListing(const Host& host, std::string pluginName) {
                                             ? FromModule(registration)
                                             : FromClass(registration));
     }
+    for (const OtherRegistration& other : host.otherRegistrations()) {
+        const OtherRegistrationEntry* row = FindOtherRegistrationEntry(other.entry);
+        listing.others.push_back({.entry = other.entry,
+                                  .kind = row != nullptr ? row->kind : other.entry,
+                                  .null = other.record == nullptr,
+                                  .read = other.read,
+                                  .version = other.version,
+                                  .name = other.name,
+                                  .methodCount = other.methodCount});
+    }
+    const Settings& settings = host.settings();
+    for (const std::string& name : host.asks()) {
+        auto seen = std::find_if(listing.asked.begin(), listing.asked.end(),
+                                 [&](const AskedEntry& entry) { return entry.name == name; });
+        if (seen != listing.asked.end()) {
+            ++seen->asks;
+            continue;
+        }
+        bool offered = Host::Offers(name);
+        bool withheld = offered && (settings.withheld.contains(name) ||
+                                    (!settings.hostVersion && name == zrk::kREALGetRBVersionName));
+        listing.asked.push_back({.name = name, .asks = 1, .offered = offered, .withheld = withheld});
+    }
     listing.debugLines = host.debugLines();
     listing.calls = host.calls();
     listing.faults = host.faults();
@@ -540,11 +592,18 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options) 
         writer.Line("  plug-in version marker: " +
                     (listing.marker->empty() ? "none found" : *listing.marker));
     }
-    writer.Line("  registrations: " + RegistrationSummary(listing.registrations));
+    writer.Line("  registrations: " + RegistrationSummary(listing.registrations, listing.others));
 
     for (const ListedRegistration& registration : listing.registrations) {
         RenderRegistration(writer, registration, listing.sdkVersion);
     }
+    if (!listing.others.empty()) {
+        writer.Line();
+        writer.Line("Other registrations", Style::kTitle);
+        for (const ListedOther& other : listing.others)
+            writer.Wrapped(DescribeOther(other), 2, 4, Style::kPlain);
+    }
+    RenderAsked(writer, listing.asked);
 
     writer.Line();
     if (listing.debugLines.empty()) {
@@ -555,18 +614,32 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options) 
         for (const std::string& line : listing.debugLines) writer.Wrapped(line, 2, 4, LineStyle(line));
     }
     writer.Line();
-    return writer.Take() + RenderHostChecks(listing.faults, options);
+    return writer.Take() + RenderHostChecks(listing.faults, options, listing.partChecks);
 }
 
-std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options) {
+std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options,
+                             const std::optional<std::vector<std::string>>& partChecks) {
     Writer writer(options);
-    if (faults.empty()) {
-        writer.Line(writer.Paint("Host checks:", Style::kBold) + " " + writer.Paint("passed", Style::kGood));
-    } else {
-        writer.Line("Host checks: " + Plural(faults.size(), "fault", "faults"), Style::kBold);
-        for (const std::string& fault : faults) writer.Wrapped(fault, 2, 4, Style::kError);
-    }
+    auto checks = [&](const std::string& title, const std::vector<std::string>& found) {
+        if (found.empty()) {
+            writer.Line(writer.Paint(title + ":", Style::kBold) + " " + writer.Paint("passed", Style::kGood));
+        } else {
+            writer.Line(title + ": " + Plural(found.size(), "fault", "faults"), Style::kBold);
+            for (const std::string& fault : found) writer.Wrapped(fault, 2, 4, Style::kError);
+        }
+    };
+    checks("Host checks", faults);
+    if (partChecks) checks("NSApplication part checks", *partChecks);
     return writer.Take();
+}
+
+std::string DescribeOther(const ListedOther& other) {
+    if (other.null) return other.entry + ": null record";
+    if (!other.read) return other.entry + ": record not read";
+    std::string text = other.entry + ": version " + std::to_string(other.version) + ", name " +
+                       (other.name ? QuoteBytes(*other.name) : std::string("null"));
+    if (other.methodCount) text += ", " + Plural(*other.methodCount, "method", "methods");
+    return text;
 }
 
 std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t hang, size_t width) {

@@ -88,6 +88,30 @@ struct ListedRegistration {
     std::string Subject() const;
 };
 
+// An entry point the plug-in asked the resolver for: in the order first asked, each name once.
+struct AskedEntry {
+    std::string name;
+    int asks = 0;
+    bool offered = false;   // this host has it
+    bool withheld = false;  // offered, but withheld in this run (--without, a host without a version)
+    friend bool operator==(const AskedEntry&, const AskedEntry&) = default;
+};
+
+// A record handed to a registration entry point other than the three read in full.
+struct ListedOther {
+    std::string entry;
+    std::string kind;  // "control"
+    bool null = false;
+    bool read = false;
+    uint32_t version = 0;
+    std::optional<std::string> name;
+    std::optional<uint64_t> methodCount;
+    friend bool operator==(const ListedOther&, const ListedOther&) = default;
+};
+
+// "PluginRegisterControl: version 13, name \"FixtureCanvas\"", "PluginRegisterEnum: record not read".
+std::string DescribeOther(const ListedOther& other);
+
 struct Listing {
     std::string plugin;  // the plug-in file name, without its folder
     Settings settings;
@@ -98,9 +122,13 @@ struct Listing {
     std::optional<std::string> marker;
     std::optional<int32_t> sdkVersion;  // what RegisterPluginVersion was told, if it was asked
     std::vector<ListedRegistration> registrations;
+    std::vector<ListedOther> others;  // in the order the host received them
+    std::vector<AskedEntry> asked;
     std::vector<std::string> debugLines;
     std::vector<Call> calls;
     std::vector<std::string> faults;  // filled in by Finish; empty while the scenario runs
+    // The part's own conventions (simhost/part_checks.h); absent for an image that is not this part.
+    std::optional<std::vector<std::string>> partChecks;
 };
 
 // Copies what `host` received; the plug-in's image must still be resident.
@@ -117,9 +145,11 @@ std::string HostVersionText(const Listing& listing);
 std::string DescribeHost(const Listing& listing);
 
 std::string RenderListing(const Listing& listing, const RenderOptions& options = {});
-// "Host checks: passed", or the number of faults and each fault, wrapped.
-std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {});
-// Schema "zrkhost.listing/2", documented in simhost/README.md. Keys in a fixed order, two-space
+// "Host checks: passed", or the number of faults and each fault, wrapped; then, for this part, the
+// same for its own conventions ("NSApplication part checks: passed").
+std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {},
+                             const std::optional<std::vector<std::string>>& partChecks = std::nullopt);
+// Schema "zrkhost.listing/3", documented in simhost/README.md. Keys in a fixed order, two-space
 // indentation, one member per line, a final newline.
 std::string RenderListingJson(const Listing& listing);
 // One line of a diff, unwrapped: its mark ('+', '-', '~', or ' ' for context and titles), its depth

@@ -1,4 +1,4 @@
-// The listing as a JSON document of schema "zrkhost.listing/2" (described in simhost/README.md).
+// The listing as a JSON document of schema "zrkhost.listing/3" (described in simhost/README.md).
 //
 // Written by hand so that the key order, the number forms and the layout never change between
 // runs: scripts and goldens compare the text. Every section is present, empty or not.
@@ -280,12 +280,22 @@ void WriteEffects(Json& json, const Effects& effects) {
     json.Close(']');
 }
 
+// null for an image that is not this part.
+void WritePartChecks(Json& json, const std::optional<std::vector<std::string>>& partChecks) {
+    json.Key("partChecks");
+    if (partChecks) {
+        WriteStrings(json, *partChecks);
+    } else {
+        json.Null();
+    }
+}
+
 }  // namespace
 
 std::string RenderListingJson(const Listing& listing) {
     Json json;
     json.Open('{');
-    json.Key("schema").String("zrkhost.listing/2");
+    json.Key("schema").String("zrkhost.listing/3");
     json.Key("plugin").String(listing.plugin);
     json.Key("marker");
     listing.marker ? json.String(*listing.marker) : json.Null();
@@ -296,12 +306,35 @@ std::string RenderListingJson(const Listing& listing) {
     for (const ListedRegistration& registration : listing.registrations)
         WriteRegistration(json, registration);
     json.Close(']');
+    json.Key("otherRegistrations").Open('[');
+    for (const ListedOther& other : listing.others) {
+        json.Open('{');
+        json.Key("entry").String(other.entry);
+        json.Key("kind").String(other.kind);
+        json.Key("read").Bool(other.read);
+        json.Key("version");
+        other.read ? json.Unsigned(other.version) : json.Null();
+        json.Key("name");
+        other.name ? json.String(*other.name) : json.Null();
+        json.Key("methodCount");
+        other.methodCount ? json.Unsigned(*other.methodCount) : json.Null();
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("asked").Open('[');
+    for (const AskedEntry& entry : listing.asked) {
+        json.Raw("{\"entry\": " + JsonString(entry.name) + ", \"asks\": " + std::to_string(entry.asks) +
+                 ", \"offered\": " + (entry.offered ? "true" : "false") +
+                 ", \"withheld\": " + (entry.withheld ? "true" : "false") + "}");
+    }
+    json.Close(']');
     json.Key("debugLines");
     WriteStrings(json, listing.debugLines);
     json.Key("calls");
     WriteCalls(json, listing.calls);
     json.Key("faults");
     WriteStrings(json, listing.faults);
+    WritePartChecks(json, listing.partChecks);
     json.Close('}');
     return json.Take();
 }
@@ -358,6 +391,7 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
     refusal ? json.String(*refusal) : json.Null();
     json.Key("faults");
     WriteStrings(json, faults);
+    WritePartChecks(json, listing.partChecks);
     json.Close('}');
     return json.Take();
 }

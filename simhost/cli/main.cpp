@@ -30,6 +30,7 @@
 #include "simhost/cli/package.h"
 #include "simhost/cli/reference.h"
 #include "simhost/host.h"
+#include "simhost/part_checks.h"
 #include "simhost/text_format.h"
 
 #if defined(_WIN32)
@@ -40,6 +41,7 @@
 #define ZRK_FILENO _fileno
 #else
 #include <sys/mman.h>
+#include <sys/ucontext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #define ZRK_ISATTY isatty
@@ -91,7 +93,10 @@ constexpr const char* kHostOptionsHelp =
                         REALUnlockString, PluginNewInstance,
                         REALSetPropValueString, REALSetPropValueInteger,
                         RuntimeRaiseException, REALUnlockObject,
-                        RuntimeArrayCreateSingleDimBoundedArray
+                        RuntimeArrayCreateSingleDimBoundedArray, or one of
+                        the other registration entry points
+                        (PluginRegisterControl, PluginRegisterInterface,
+                        PluginRegisterEnum, ...; the listing names them)
   --debug               start as if ZRKDEBUG were set
   --color WHEN          auto (colour on a terminal, the default), always, never
   -h, --help            this help
@@ -107,7 +112,7 @@ diagnostic lines in order, and the host's own checks.
   --host-version V      the host's version, year.release (default 2023.03) or
                         a release name (2023r3 is 2023.03); "none": a host
                         without REALGetRBVersion
-  --json                the listing as JSON, schema zrkhost.listing/2
+  --json                the listing as JSON, schema zrkhost.listing/3
 )";
 
 constexpr const char* kDiffHelp = R"(usage: zrkhost diff VERSION VERSION [options]
@@ -259,11 +264,7 @@ HostVersion ParseVersion(const Options& options, std::string_view text) {
 }
 
 bool KnownEntryPoint(std::string_view name) {
-    if (name == zrk::kREALGetRBVersionName || name == zrk::kRegisterPluginVersionName) return true;
-    for (const char* known : zrk::kHostEntryNames) {
-        if (name == known) return true;
-    }
-    return false;
+    return simhost::Host::Offers(name);
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -483,9 +484,27 @@ bool UseColour(const Options& options) {
 }
 
 // What the run is doing inside the plug-in, for the line that reports a crash. In shared memory,
-// so that the parent still reads it after the child died.
+// so that the parent still reads it after the child died: the phase, the last name the resolver
+// answered null for, and whether the crash was a jump to address 0.
 char* gPhase = nullptr;
+char* gUnanswered = nullptr;
+volatile char* gJumpedToNull = nullptr;
 constexpr size_t kPhaseSize = 256;
+constexpr size_t kSharedSize = 2 * kPhaseSize + 1;
+
+void NoteAsk(const char* name, bool answered) {
+    if (gUnanswered == nullptr || answered) return;
+    std::memset(gUnanswered, 0, kPhaseSize);
+    std::memcpy(gUnanswered, name, std::min(std::strlen(name), kPhaseSize - 1));
+}
+
+// ", calling PluginRegisterDBEngine, which this host lacks" when the crash was a call through the
+// null pointer the resolver gave for a name: the vendor's glue calls what it got without a check.
+std::string CrashCause() {
+    if (gJumpedToNull == nullptr || *gJumpedToNull == 0) return "";
+    if (gUnanswered == nullptr || gUnanswered[0] == '\0') return ", calling a null function pointer";
+    return ", calling " + std::string(gUnanswered) + ", which this host lacks (the resolver answered null)";
+}
 
 void SetPhase(const std::string& phase) {
     if (gPhase == nullptr) return;
@@ -565,8 +584,10 @@ simhost::Scenario Load(const Options& options, const std::string& plugin, const 
     RefuseWindowsImage(options, plugin);
 #endif
     std::string error;
+    simhost::Settings noted = settings;
+    noted.onAsk = NoteAsk;
     std::optional<simhost::Scenario> scenario =
-        InPlugin(plugin, "REALPluginMain", [&] { return simhost::Scenario::Run(plugin, settings, &error); });
+        InPlugin(plugin, "REALPluginMain", [&] { return simhost::Scenario::Run(plugin, noted, &error); });
     if (!scenario) {
         // The loader's reason repeats the full path the host already put in front.
         constexpr std::string_view kLoader = "not a loadable library: ";
@@ -581,12 +602,28 @@ simhost::Scenario Load(const Options& options, const std::string& plugin, const 
     return std::move(*scenario);
 }
 
-// "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
-std::string FindMarker(const std::string& path) {
+// The image's bytes; empty for what is not a regular file.
+std::string ReadImage(const std::string& path) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) return {};
     std::ifstream in(path, std::ios::binary);
-    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The part's own checks, for an image that is this part; the records must still be resident.
+std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host) {
+    std::string image = ReadImage(plugin);
+    if (!simhost::IsThisPart(host, image)) return std::nullopt;
+    return simhost::CheckPartConventions(host, image);
+}
+
+bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part) {
+    return faults.empty() && (!part || part->empty());
+}
+
+// "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
+std::string FindMarker(const std::string& path) {
+    std::string image = ReadImage(path);
     constexpr std::string_view kOpen = "$$ Plugin version: ";
     size_t at = image.find(kOpen);
     if (at == std::string::npos) return {};
@@ -615,6 +652,7 @@ simhost::Listing ListingOf(const Options& options, const std::string& plugin,
     simhost::Scenario scenario = Load(options, plugin, settings);
     simhost::Listing listing = Capture(options, scenario.host(), plugin, versionText);
     listing.faults = Finish(plugin, scenario.host());
+    listing.partChecks = PartChecks(plugin, scenario.host());
     return listing;
 }
 
@@ -633,7 +671,7 @@ int List(const Options& options, const std::string& plugin) {
     simhost::RenderOptions render;
     render.colour = UseColour(options);
     Print(options.json ? simhost::RenderListingJson(listing) : simhost::RenderListing(listing, render));
-    return listing.faults.empty() ? 0 : kExitFound;
+    return Passed(listing.faults, listing.partChecks) ? 0 : kExitFound;
 }
 
 int Diff(const Options& options, const std::string& plugin) {
@@ -717,15 +755,16 @@ int Call(const Options& options, const std::string& plugin) {
         throw Failure{message};
     }
     const std::vector<std::string>& faults = Finish(plugin, host);
+    listing.partChecks = PartChecks(plugin, host);
     if (options.json) {
         Print(simhost::RenderCallJson(listing, outcomes, refusal, faults));
         if (refusal) throw BadInput{"zrkhost call: " + *refusal};
-        return faults.empty() ? 0 : kExitFound;
+        return Passed(faults, listing.partChecks) ? 0 : kExitFound;
     }
     show();
     if (refusal) throw BadInput{"zrkhost call: " + *refusal};
-    Print(simhost::RenderHostChecks(faults, callOptions.render));
-    return faults.empty() ? 0 : kExitFound;
+    Print(simhost::RenderHostChecks(faults, callOptions.render, listing.partChecks));
+    return Passed(faults, listing.partChecks) ? 0 : kExitFound;
 }
 
 // Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
@@ -819,19 +858,45 @@ int Version(const Options& options, const char* argv0, UnpackedImage* unpacked) 
 }
 
 #if !defined(_WIN32)
+// A fault whose program counter is 0 is a call through a null pointer. The handler only notes it
+// and steps aside: the fault recurs with the default action, so the child still dies by the signal.
+void NoteNullCall(int, siginfo_t*, void* context) {
+    auto* machine = static_cast<ucontext_t*>(context);
+#if defined(__linux__) && defined(__x86_64__)
+    uintptr_t pc = static_cast<uintptr_t>(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__linux__) && defined(__aarch64__)
+    uintptr_t pc = static_cast<uintptr_t>(machine->uc_mcontext.pc);
+#else
+    uintptr_t pc = 1;
+    (void)machine;
+#endif
+    if (pc == 0 && gJumpedToNull != nullptr) *gJumpedToNull = 1;
+}
+
+void WatchForNullCalls() {
+    struct sigaction action {};
+    action.sa_sigaction = NoteNullCall;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+}
+
 // The plug-in runs in a child process, so that a crash in it is reported as such instead of
 // taking zrkhost down with a bare signal. The child writes the output itself; the parent only
 // waits, and passes on the child's exit code. A child ended by SIGPIPE ends the parent the same
 // way: the reader went away, the normal end of a command in a pipe.
 int Isolated(const std::string& plugin, const std::function<int()>& body) {
-    void* shared = mmap(nullptr, kPhaseSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared = mmap(nullptr, kSharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return body();
     gPhase = static_cast<char*>(shared);
+    gUnanswered = gPhase + kPhaseSize;
+    gJumpedToNull = gUnanswered + kPhaseSize;
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = fork();
     if (child < 0) return body();
     if (child == 0) {
+        WatchForNullCalls();
         int code = kExitFailed;
         try {
             code = body();
@@ -862,7 +927,7 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
         std::raise(SIGPIPE);
     }
     throw Failure{"zrkhost " + gCommand + ": " + FileName(plugin) + ": the plug-in crashed with signal " +
-                  std::to_string(signal) + " in " + Phase()};
+                  std::to_string(signal) + " in " + Phase() + CrashCause()};
 }
 #endif
 
