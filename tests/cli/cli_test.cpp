@@ -100,6 +100,80 @@ TEST_P(GoldenTest, OutputMatchesGolden) {
 
 INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases), LabelName<GoldenCase>);
 
+// Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
+// text and JSON, none of them a host fault; and the one line for a plug-in that calls an entry
+// point this host lacks, which the vendor's glue does without a check.
+struct FixtureCase {
+    const char* label;
+    const char* fixture;  // the file in tests/plugins, without its suffix
+    Args args;
+    int exitCode;
+    const char* golden;  // null: nothing on standard output
+    const char* err;
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"data_sizes", "sdk_data_sizes", {"list"}, 0, "zrkhost_fixture_data_sizes.txt", ""},
+    {"data_sizes_json", "sdk_data_sizes", {"list", "--json"}, 0, "zrkhost_fixture_data_sizes.json", ""},
+    {"control", "sdk_control", {"list"}, 0, "zrkhost_fixture_control.txt", ""},
+    {"control_json", "sdk_control", {"list", "--json"}, 0, "zrkhost_fixture_control.json", ""},
+    {"interface", "sdk_interface", {"list"}, 0, "zrkhost_fixture_interface.txt", ""},
+    {"interface_json", "sdk_interface", {"list", "--json"}, 0, "zrkhost_fixture_interface.json", ""},
+    {"enum_structure", "sdk_enum_structure", {"list"}, 0, "zrkhost_fixture_enum_structure.txt", ""},
+    {"enum_structure_json",
+     "sdk_enum_structure",
+     {"list", "--json"},
+     0,
+     "zrkhost_fixture_enum_structure.json",
+     ""},
+    {"missing_entry",
+     "sdk_missing_entry",
+     {"list"},
+     1,
+     nullptr,
+     "zrkhost list: sdk_missing_entry.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "REALGetPropValueInteger, which this host lacks (the resolver answered null)\n"},
+    {"control_withheld",
+     "sdk_control",
+     {"list", "--without", "PluginRegisterControl"},
+     1,
+     nullptr,
+     "zrkhost list: sdk_control.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "PluginRegisterControl, which this host lacks (the resolver answered null)\n"},
+    // The name the resolver refused is given only for a call through null: a plug-in that checks
+    // the answer and then crashes on a null pointer of its own is not blamed on the entry point.
+    {"checked_entry",
+     "sdk_checked_entry",
+     {"list"},
+     1,
+     nullptr,
+     "zrkhost list: sdk_checked_entry.so: the plug-in crashed with signal 11 in REALPluginMain\n"},
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.fixture << " " << ShellLine(c.args);
+}
+
+class FixturePluginTest : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixturePluginTest, ListedAsTheHostReceivedIt) {
+    const FixtureCase& c = GetParam();
+    Args args = c.args;
+    args.push_back("--plugin");
+    args.push_back(std::string(ZRK_FIXTURE_PLUGIN_DIR) + "/" + c.fixture + ".so");
+    Outcome outcome = RunZrkhost(args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(args) << "\n" << outcome.err;
+    EXPECT_EQ(outcome.err, c.err);
+    if (c.golden != nullptr) {
+        ExpectMatchesGolden(c.golden, outcome.out);
+    } else {
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtureCases),
+                         LabelName<FixtureCase>);
+
 // Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
 // that fails where ZRK_FIXTURE_FAULT says, two made-up Windows images, a FIFO and a folder, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
