@@ -498,6 +498,7 @@ void NoteAsk(const char* name, bool answered) {
     std::memcpy(gUnanswered, name, std::min(std::strlen(name), kPhaseSize - 1));
 }
 
+#if !defined(_WIN32)
 // ", calling PluginRegisterDBEngine, which this host lacks" when the crash was a call through the
 // null pointer the resolver gave for a name: the vendor's glue calls what it got without a check.
 std::string CrashCause() {
@@ -505,6 +506,7 @@ std::string CrashCause() {
     if (gUnanswered == nullptr || gUnanswered[0] == '\0') return ", calling a null function pointer";
     return ", calling " + std::string(gUnanswered) + ", which this host lacks (the resolver answered null)";
 }
+#endif
 
 void SetPhase(const std::string& phase) {
     if (gPhase == nullptr) return;

@@ -480,5 +480,62 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
     EXPECT_NE(text.find("  Events (3), not readable\n"), std::string::npos) << text;
 }
 
+// Every name asked for appears once, in the order first asked, with what this host answered; the
+// other registrations get one line each, after the classes, and count in the summary.
+TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) {
+    struct ControlRecord {
+        uint32_t version;
+        uint32_t padding;
+        const char* name;
+        uint64_t dataSize;
+    };
+    static ControlRecord control{14, 0, "Gauge\x01", 24};
+    static uint64_t unread[4] = {};
+    simhost::Settings settings;
+    settings.withheld = {"REALinRuntime"};
+    simhost::Host host(settings);
+    for (const char* name :
+         {"PluginRegisterControl", "REALGetPropValueInteger", "REALinRuntime", "REALGetPropValueInteger",
+          "PluginRegisterEnum", "REALinRuntime", "REALinRuntime"}) {
+        Host::Resolve(name);
+    }
+    reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterControl"))(&control);
+    reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterEnum"))(unread);
+    reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterControl"))(nullptr);
+    Listing listing = CaptureListing(host, "P.so");
+    host.Finish();
+
+    EXPECT_EQ(listing.asked, (std::vector<AskedEntry>{{"PluginRegisterControl", 3, true, false},
+                                                      {"REALGetPropValueInteger", 2, false, false},
+                                                      {"REALinRuntime", 3, true, true},
+                                                      {"PluginRegisterEnum", 2, true, false}}));
+    std::string text = RenderListing(listing);
+    EXPECT_NE(text.find("  registrations: 2 controls, 1 enum\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Other registrations\n"
+                        "  PluginRegisterControl: version 14, name \"Gauge\\x01\"\n"
+                        "  PluginRegisterEnum: record not read\n"
+                        "  PluginRegisterControl: null record\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Entry points asked for (4)\n"
+                        "  PluginRegisterControl    offered, asked 3 times\n"
+                        "  REALGetPropValueInteger  not offered, asked 2 times\n"
+                        "  REALinRuntime            withheld, asked 3 times\n"
+                        "  PluginRegisterEnum       offered, asked 2 times\n"),
+              std::string::npos)
+        << text;
+    std::string json = RenderListingJson(listing);
+    EXPECT_NE(json.find("{\"entry\": \"REALGetPropValueInteger\", \"asks\": 2, \"offered\": false, "
+                        "\"withheld\": false}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(
+        json.find("\"entry\": \"PluginRegisterEnum\",\n      \"kind\": \"enum\",\n      \"read\": false,\n"
+                  "      \"version\": null,"),
+        std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"partChecks\": null\n}"), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace simhost
