@@ -104,8 +104,8 @@ struct ListedOther {
     bool null = false;
     bool read = false;
     uint32_t version = 0;
-    std::optional<std::string> name;
-    std::optional<uint64_t> methodCount;
+    std::optional<std::string> name{};
+    std::optional<uint64_t> methodCount{};
     friend bool operator==(const ListedOther&, const ListedOther&) = default;
 };
 

@@ -190,6 +190,24 @@ void DiffRegistration(DiffWriter& out, const ListedRegistration& before, const L
 }
 
 // The lines of two lists in one order: common lines once, the others marked where they fall.
+std::vector<std::string> OtherLines(const Listing& listing) {
+    std::vector<std::string> lines;
+    for (const ListedOther& other : listing.others) lines.push_back(DescribeOther(other));
+    return lines;
+}
+
+// What the resolver answered, not how often it was asked: the count follows the plug-in's own
+// caching, which is no difference between hosts.
+std::vector<std::string> AskedLines(const Listing& listing) {
+    std::vector<std::string> lines;
+    for (const AskedEntry& entry : listing.asked) {
+        lines.push_back(entry.name + (!entry.offered   ? " not offered"
+                                      : entry.withheld ? " withheld"
+                                                       : " offered"));
+    }
+    return lines;
+}
+
 void DiffLines(DiffWriter& out, const std::string& title, const std::vector<std::string>& a,
                const std::vector<std::string>& b) {
     if (a == b) return;
@@ -272,8 +290,12 @@ void Collect(DiffWriter& out, const Listing& before, const Listing& after) {
         for (const std::string& name : unchanged) names += (names.empty() ? "" : ", ") + name;
         out.Mark(' ', 0, "unchanged: " + names);
     }
+    DiffLines(out, "Other registrations:", OtherLines(before), OtherLines(after));
+    DiffLines(out, "Entry points asked for:", AskedLines(before), AskedLines(after));
     DiffLines(out, "Debug output:", before.debugLines, after.debugLines);
     DiffLines(out, "Host faults:", before.faults, after.faults);
+    DiffLines(out, "NSApplication part faults:", before.partChecks.value_or(std::vector<std::string>{}),
+              after.partChecks.value_or(std::vector<std::string>{}));
 }
 
 }  // namespace

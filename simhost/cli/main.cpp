@@ -488,7 +488,9 @@ bool UseColour(const Options& options) {
 // answered null for, and whether the crash was a jump to address 0.
 char* gPhase = nullptr;
 char* gUnanswered = nullptr;
+#if !defined(_WIN32)
 volatile char* gJumpedToNull = nullptr;
+#endif
 constexpr size_t kPhaseSize = 256;
 constexpr size_t kSharedSize = 2 * kPhaseSize + 1;
 

@@ -405,6 +405,37 @@ TEST(RenderDiffTest, OverloadsAreMatchedInOrderAndRemovedClassesKeepTheirPlace) 
               "  unchanged: B\n");
 }
 
+// What a host answered, the other registrations and the part's findings differ line by line; how
+// often a name was asked follows the plug-in's caching and is no difference.
+TEST(RenderDiffTest, AskedEntriesOtherRegistrationsAndPartFaultsDiffer) {
+    Listing before = OnHost(2019.01, {});
+    Listing after = OnHost(2023.03, {});
+    before.asked = {{"RegisterPluginVersion", 1, true, false}, {"PluginRegisterControl", 1, true, true}};
+    after.asked = {{"RegisterPluginVersion", 5, true, false}, {"PluginRegisterControl", 1, true, false}};
+    after.others = {
+        {.entry = "PluginRegisterControl", .kind = "control", .read = true, .version = 13, .name = "C"}};
+    before.partChecks = std::vector<std::string>{"the image carries 2 version markers"};
+    after.partChecks = std::vector<std::string>{};
+    EXPECT_EQ(RenderDiff(before, after),
+              "--- P.so on Xojo 2019.01\n"
+              "+++ P.so on Xojo 2023.03\n"
+              "\n"
+              "Other registrations:\n"
+              "  + PluginRegisterControl: version 13, name \"C\"\n"
+              "\n"
+              "Entry points asked for:\n"
+              "    RegisterPluginVersion offered\n"
+              "  - PluginRegisterControl withheld\n"
+              "  + PluginRegisterControl offered\n"
+              "\n"
+              "NSApplication part faults:\n"
+              "  - the image carries 2 version markers\n");
+    after.asked[1].withheld = true;
+    after.others.clear();
+    after.partChecks = before.partChecks;
+    EXPECT_EQ(RenderDiff(before, after), "");
+}
+
 TEST(RenderDiffTest, AnExtensionMeetsTheModuleThatEmulatesIt) {
     ListedRegistration extension = Class("Application", {Method("Name as String", 0x200)});
     extension.kind = RegistrationKind::kExtension;
