@@ -106,8 +106,11 @@ constexpr const char* kListHelp = R"(usage: zrkhost [list] [options]
 
 Loads the plug-in on one host and prints what the host received: each class
 with its superclass, data size and flags, its members as declarations, the
-modules and their extension methods, the SDK version reported, the debug and
-diagnostic lines in order, and the host's own checks.
+modules and their extension methods, one line per other registration
+(control, interface, enum, ...), every entry point the plug-in asked for and
+whether this host offers it, the SDK version reported, the debug and
+diagnostic lines in order, the host's own checks and, for the NSApplication
+part itself, the part's own checks (rounded data sizes, its version marker).
 
   --host-version V      the host's version, year.release (default 2023.03) or
                         a release name (2023r3 is 2023.03); "none": a host
@@ -119,8 +122,9 @@ constexpr const char* kDiffHelp = R"(usage: zrkhost diff VERSION VERSION [option
 
 Loads the plug-in freshly on each host and shows what changes from the first
 to the second: the SDK version, the registration path of each class and
-extension, flags, counts, members added (+), removed (-) or changed (~), and
-the debug lines. A VERSION is year.release (2019.01), a release name (2023r3)
+extension, flags, counts, members added (+), removed (-) or changed (~), the
+other registrations, the entry points asked for, the debug lines and the
+faults. A VERSION is year.release (2019.01), a release name (2023r3)
 or "none".
 Exit code 0: no difference; 1: the hosts differ.
 
