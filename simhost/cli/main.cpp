@@ -107,7 +107,7 @@ diagnostic lines in order, and the host's own checks.
   --host-version V      the host's version, year.release (default 2023.03) or
                         a release name (2023r3 is 2023.03); "none": a host
                         without REALGetRBVersion
-  --json                the listing as JSON, schema zrkhost.listing/2
+  --json                the listing as JSON, schema zrkhost.listing/3
 )";
 
 constexpr const char* kDiffHelp = R"(usage: zrkhost diff VERSION VERSION [options]
