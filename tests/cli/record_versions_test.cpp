@@ -2,13 +2,9 @@
 // readable page with an inaccessible page after it, so a host that reads one byte past what the
 // version defines faults. The host's checks and snapshots, the listing, its JSON and the diff all
 // read such records here.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,30 +14,17 @@
 #include "registration/definitions.h"
 #include "simhost/cli/listing.h"
 #include "simhost/record_versions.h"
+#include "tests/support/guarded_bytes.h"
+#include "tests/support/guarded_record.h"
 
 namespace simhost {
 namespace {
 
-// `size` bytes that end where the readable memory ends.
-class GuardedBytes {
-  public:
-    explicit GuardedBytes(size_t size) : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-        void* base = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
-        base_ = static_cast<unsigned char*>(base);
-        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
-        bytes_ = base_ + page_ - size;
-    }
-    ~GuardedBytes() { munmap(base_, 2 * page_); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    unsigned char* bytes() const { return bytes_; }
-
-  private:
-    size_t page_;
-    unsigned char* base_ = nullptr;
-    unsigned char* bytes_ = nullptr;
-};
+using zrk::testing::EntryName;
+using zrk::testing::Guarded;
+using zrk::testing::GuardedBytes;
+using zrk::testing::GuardedRecord;
+using zrk::testing::RegisterGuarded;
 
 TEST(GuardedBytesTest, AReadPastTheEndFaults) {
     GuardedBytes guarded(8);
@@ -51,70 +34,13 @@ TEST(GuardedBytesTest, AReadPastTheEndFaults) {
     EXPECT_DEATH({ (void)*(last + 1); }, "");
 }
 
-// The members every record points to; what a version lacks is still filled in the full record,
-// so a host that read it would list it.
-void Ping() {}
-zrk::MethodDefinition gMethods[] = {{.function = &Ping, .declaration = "Ping"}};
-zrk::DelegateDefinition gDelegates[] = {{.declaration = "Tick(n as Integer)", .flags = 0x20}};
-zrk::EnumDefinition gEnums[] = {{.flags = 0x20}};
-
-struct Guarded {
-    std::unique_ptr<GuardedBytes> bytes;
-    void* record = nullptr;
-};
-
-// A record of `version` with only the bytes that version defines readable.
-Guarded GuardedRecord(RegistrationKind kind, uint32_t version, const char* name) {
-    Guarded out;
-    size_t size = RecordSize(kind, version);
-    out.bytes = std::make_unique<GuardedBytes>(size);
-    if (kind == RegistrationKind::kModule) {
-        zrk::ModuleDefinition full{.version = version, .name = name, .methods = gMethods, .methodCount = 1};
-        full.delegates = gDelegates;
-        full.delegateCount = 1;
-        full.flags = 0x200;
-        std::memcpy(out.bytes->bytes(), &full, size);
-    } else {
-        zrk::ClassDefinition full{.version = version, .name = name, .dataSize = 16};
-        full.methods = gMethods;
-        full.methodCount = 1;
-        full.flags = 0x200;
-        full.delegates = gDelegates;
-        full.delegateCount = 1;
-        full.enums = gEnums;
-        full.enumCount = 1;
-        std::memcpy(out.bytes->bytes(), &full, size);
-    }
-    out.record = out.bytes->bytes();
-    return out;
-}
-
-const char* EntryName(RegistrationKind kind) {
-    switch (kind) {
-        case RegistrationKind::kClass:
-            return "PluginRegisterClass";
-        case RegistrationKind::kExtension:
-            return "PluginRegisterClassExtension";
-        case RegistrationKind::kModule:
-            return "PluginRegisterModule";
-    }
-    return "";
-}
-
 // Registers the record on a fresh host that expects its version, and lists it.
 Listing ListGuarded(RegistrationKind kind, uint32_t version, const char* name,
                     std::vector<std::string>* faults) {
     Guarded guarded = GuardedRecord(kind, version, name);
     Host host;
     host.ExpectSdkVersion(static_cast<int32_t>(version));
-    void* entry = Host::Resolve(EntryName(kind));
-    if (kind == RegistrationKind::kModule) {
-        reinterpret_cast<zrk::PluginRegisterModuleFn>(entry)(
-            static_cast<zrk::ModuleDefinition*>(guarded.record));
-    } else {
-        reinterpret_cast<zrk::PluginRegisterClassFn>(entry)(
-            static_cast<zrk::ClassDefinition*>(guarded.record));
-    }
+    RegisterGuarded(kind, guarded);
     Listing listing = CaptureListing(host, "Guarded.so");
     *faults = host.Finish();
     return listing;
