@@ -168,7 +168,7 @@ class Walk {
 
     void Class(const ClassDefinition* record, bool extension, std::optional<int32_t> expectedVersion) {
         const ClassDefinition c = ReadClassRecord(record);
-        const bool versioned = RecordSize(RegistrationKind::kClass, c.version) == sizeof c;
+        const bool withDelegatesAndEnums = RecordSize(RegistrationKind::kClass, c.version) == sizeof c;
         if (expectedVersion && c.version != static_cast<uint32_t>(*expectedVersion)) {
             Fault("version " + std::to_string(c.version) + ", expected " + std::to_string(*expectedVersion));
         }
@@ -190,7 +190,7 @@ class Walk {
         Constants(c.constants, "constantCount", c.constantCount);
         Properties("sharedProperties", c.sharedProperties, "sharedPropertyCount", c.sharedPropertyCount);
         Methods("sharedMethods", c.sharedMethods, "sharedMethodCount", c.sharedMethodCount);
-        if (versioned) {
+        if (withDelegatesAndEnums) {
             Delegates(c.delegates, c.delegateCount);
             Enums(c.enums, c.enumCount);
         }
