@@ -32,7 +32,7 @@ std::string Headed(const std::string& head, const std::string& entry) {
     return head + std::string(80 - head.size() - entry.size(), ' ') + entry;
 }
 
-const std::vector<std::string> kStray = {"Stray", "0x192A8520", "422151456"};
+const std::vector<std::string> kStray = {"Stray", "0x192A8520", "422216992"};
 
 std::vector<FixtureCase> FixtureCases() {
     std::vector<FixtureCase> cases;
