@@ -28,6 +28,7 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/host.h"
+#include "simhost/record_versions.h"
 #include "tests/support/startup_state.h"
 
 namespace zrk::fuzz {
@@ -125,15 +126,15 @@ class LightHost {
         const char* name = nullptr;
         uint32_t version = 0;
         if (kind == simhost::RegistrationKind::kModule) {
-            const auto* m = static_cast<const ModuleDefinition*>(record);
-            name = m->name;
-            version = m->version;
+            const ModuleDefinition m = simhost::ReadModuleRecord(record);
+            name = m.name;
+            version = m.version;
         } else {
-            const auto* c = static_cast<const ClassDefinition*>(record);
-            name = c->name;
-            version = c->version;
-            if (kind == simhost::RegistrationKind::kClass && c->dataSize % 16 != 0) {
-                faults_.push_back(std::string(entry) + ": dataSize " + std::to_string(c->dataSize) +
+            const ClassDefinition c = simhost::ReadClassRecord(record);
+            name = c.name;
+            version = c.version;
+            if (kind == simhost::RegistrationKind::kClass && c.dataSize % 16 != 0) {
+                faults_.push_back(std::string(entry) + ": dataSize " + std::to_string(c.dataSize) +
                                   " is not a multiple of 16");
             }
         }
@@ -152,28 +153,29 @@ class LightHost {
         out.append(reinterpret_cast<const char*>(array), count * sizeof(T));
     }
 
-    // The record's bytes and those of every member array it points to.
+    // The record's bytes as far as its version defines, and those of every member array it
+    // points to (fields the version lacks read as zero, so their arrays are not followed).
     static std::string Snapshot(simhost::RegistrationKind kind, const void* record) {
         std::string out;
+        out.append(static_cast<const char*>(record),
+                   simhost::RecordSize(kind, simhost::RecordVersion(record)));
         if (kind == simhost::RegistrationKind::kModule) {
-            const auto* m = static_cast<const ModuleDefinition*>(record);
-            Append(out, m, 1);
-            Append(out, m->methods, m->methodCount);
-            Append(out, m->constants, m->constantCount);
-            Append(out, m->properties, m->propertyCount);
-            Append(out, m->enums, m->enumCount);
-            Append(out, m->delegates, m->delegateCount);
+            const ModuleDefinition m = simhost::ReadModuleRecord(record);
+            Append(out, m.methods, m.methodCount);
+            Append(out, m.constants, m.constantCount);
+            Append(out, m.properties, m.propertyCount);
+            Append(out, m.enums, m.enumCount);
+            Append(out, m.delegates, m.delegateCount);
         } else {
-            const auto* c = static_cast<const ClassDefinition*>(record);
-            Append(out, c, 1);
-            Append(out, c->properties, c->propertyCount);
-            Append(out, c->methods, c->methodCount);
-            Append(out, c->events, c->eventCount);
-            Append(out, c->constants, c->constantCount);
-            Append(out, c->sharedProperties, c->sharedPropertyCount);
-            Append(out, c->sharedMethods, c->sharedMethodCount);
-            Append(out, c->delegates, c->delegateCount);
-            Append(out, c->enums, c->enumCount);
+            const ClassDefinition c = simhost::ReadClassRecord(record);
+            Append(out, c.properties, c.propertyCount);
+            Append(out, c.methods, c.methodCount);
+            Append(out, c.events, c.eventCount);
+            Append(out, c.constants, c.constantCount);
+            Append(out, c.sharedProperties, c.sharedPropertyCount);
+            Append(out, c.sharedMethods, c.sharedMethodCount);
+            Append(out, c.delegates, c.delegateCount);
+            Append(out, c.enums, c.enumCount);
         }
         return out;
     }

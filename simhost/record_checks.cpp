@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "simhost/record_versions.h"
 #include "simhost/text_format.h"
 
 namespace simhost {
@@ -158,9 +159,16 @@ class Walk {
         out_ += "} ";
     }
 
+    void Absent(RegistrationKind kind, uint32_t version) {
+        for (const VersionedField& field : AbsentFields(kind, version)) {
+            out_ += field.name;
+            out_ += "=absent ";
+        }
+    }
+
     void Class(const ClassDefinition* record, bool extension, std::optional<int32_t> expectedVersion) {
-        ClassDefinition c;
-        std::memcpy(&c, record, sizeof c);
+        const ClassDefinition c = ReadClassRecord(record);
+        const bool withDelegatesAndEnums = RecordSize(RegistrationKind::kClass, c.version) == sizeof c;
         if (expectedVersion && c.version != static_cast<uint32_t>(*expectedVersion)) {
             Fault("version " + std::to_string(c.version) + ", expected " + std::to_string(*expectedVersion));
         }
@@ -180,26 +188,30 @@ class Walk {
         Constants(c.constants, "constantCount", c.constantCount);
         Properties("sharedProperties", c.sharedProperties, "sharedPropertyCount", c.sharedPropertyCount);
         Methods("sharedMethods", c.sharedMethods, "sharedMethodCount", c.sharedMethodCount);
-        Delegates(c.delegates, c.delegateCount);
-        Enums(c.enums, c.enumCount);
+        if (withDelegatesAndEnums) {
+            Delegates(c.delegates, c.delegateCount);
+            Enums(c.enums, c.enumCount);
+        }
+        Absent(extension ? RegistrationKind::kExtension : RegistrationKind::kClass, c.version);
     }
 
     void Module(const ModuleDefinition* record, std::optional<int32_t> expectedVersion) {
-        ModuleDefinition m;
-        std::memcpy(&m, record, sizeof m);
+        const ModuleDefinition m = ReadModuleRecord(record);
+        const size_t size = RecordSize(RegistrationKind::kModule, m.version);
         if (expectedVersion && m.version != static_cast<uint32_t>(*expectedVersion)) {
             Fault("version " + std::to_string(m.version) + ", expected " + std::to_string(*expectedVersion));
         }
         Number("module version", m.version);
         Text("name", m.name);
-        Number("flags", m.flags);
+        if (size > offsetof(ModuleDefinition, flags)) Number("flags", m.flags);
         Methods("methods", m.methods, "methodCount", m.methodCount);
         Constants(m.constants, "constantCount", m.constantCount);
         Properties("properties", m.properties, "propertyCount", m.propertyCount);
         Pair("", "structures", m.structures, "structureCount", m.structureCount);
         Enums(m.enums, m.enumCount);
         Attributes("", m.attributes, m.attributeCount);
-        Delegates(m.delegates, m.delegateCount);
+        if (size > offsetof(ModuleDefinition, delegates)) Delegates(m.delegates, m.delegateCount);
+        Absent(RegistrationKind::kModule, m.version);
     }
 
     std::string Take() { return std::move(out_); }

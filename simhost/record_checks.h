@@ -1,11 +1,12 @@
 // What the host checks in a record handed to a registration entry point, and the snapshot it keeps
 // to notice a record that changes after it was handed over.
 //
-// The host reads every record, array and text reachable from the registered record with the sizes
-// of the record types (so a record too short, or an array shorter than its count, shows under the
-// sanitizers and valgrind), and reports what a host relies on: a count that does not match its
-// pointer, a `version` other than the SDK version the plug-in reported. Conventions of one plug-in
-// (such as a rounded `dataSize`) are not the host's business: see simhost/part_checks.h.
+// The host reads the registered record as far as its version defines (simhost/record_versions.h)
+// and every array and text reachable from it with the sizes of the record types (so a record too
+// short, or an array shorter than its count, shows under the sanitizers and valgrind), and reports
+// what a host relies on: a count that does not match its pointer, a `version` other than the SDK
+// version the plug-in reported. Conventions of one plug-in (such as a rounded `dataSize`) are not
+// the host's business: see simhost/part_checks.h.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "host/entry_points.h"
 #include "registration/definitions.h"
 #include "simhost/declaration.h"
+#include "simhost/record_versions.h"
 #include "simhost/registration_entries.h"
 #include "simhost/text_format.h"
 
@@ -131,33 +132,45 @@ auto EnumMember() {
     };
 }
 
+std::vector<AbsentField> Absent(RegistrationKind kind, uint32_t version) {
+    std::vector<AbsentField> out;
+    for (const VersionedField& field : AbsentFields(kind, version))
+        out.push_back({field.name, field.fromVersion});
+    return out;
+}
+
+// Records are read as far as their version defines (simhost/record_versions.h): a section whose
+// pair the version lacks is left out, not read as empty.
 ListedRegistration FromClass(const Registration& registration) {
     ListedRegistration out;
     out.kind = registration.kind;
     out.entry = registration.kind == RegistrationKind::kClass ? "PluginRegisterClass"
                                                               : "PluginRegisterClassExtension";
-    const auto* record = static_cast<const ClassDefinition*>(registration.record);
-    if (record == nullptr) {
+    if (registration.record == nullptr) {
         out.name = "(null)";
         return out;
     }
-    out.name = Text(record->name);
-    if (record->superName != nullptr) out.superName = record->superName;
-    out.dataSize = record->dataSize;
-    out.flags = record->flags;
-    out.version = record->version;
-    out.constructor = !record->constructor.IsNull();
-    out.destructor = !record->destructor.IsNull();
-    out.attributes = Attributes(record->attributes, record->attributeCount);
-    ListSection(out, Section::kProperties, record->properties, record->propertyCount, PropertyMember);
-    ListSection(out, Section::kMethods, record->methods, record->methodCount, MethodMember);
-    ListSection(out, Section::kEvents, record->events, record->eventCount, EventMember);
-    ListSection(out, Section::kConstants, record->constants, record->constantCount, ConstantMember);
-    ListSection(out, Section::kSharedProperties, record->sharedProperties, record->sharedPropertyCount,
+    const ClassDefinition record = ReadClassRecord(registration.record);
+    out.name = Text(record.name);
+    if (record.superName != nullptr) out.superName = record.superName;
+    out.dataSize = record.dataSize;
+    out.flags = record.flags;
+    out.version = record.version;
+    out.absent = Absent(registration.kind, record.version);
+    out.constructor = !record.constructor.IsNull();
+    out.destructor = !record.destructor.IsNull();
+    out.attributes = Attributes(record.attributes, record.attributeCount);
+    ListSection(out, Section::kProperties, record.properties, record.propertyCount, PropertyMember);
+    ListSection(out, Section::kMethods, record.methods, record.methodCount, MethodMember);
+    ListSection(out, Section::kEvents, record.events, record.eventCount, EventMember);
+    ListSection(out, Section::kConstants, record.constants, record.constantCount, ConstantMember);
+    ListSection(out, Section::kSharedProperties, record.sharedProperties, record.sharedPropertyCount,
                 PropertyMember);
-    ListSection(out, Section::kSharedMethods, record->sharedMethods, record->sharedMethodCount, MethodMember);
-    ListSection(out, Section::kDelegates, record->delegates, record->delegateCount, DelegateMember);
-    ListSection(out, Section::kEnums, record->enums, record->enumCount, EnumMember());
+    ListSection(out, Section::kSharedMethods, record.sharedMethods, record.sharedMethodCount, MethodMember);
+    if (!out.IsAbsent(Section::kDelegates))
+        ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
+    if (!out.IsAbsent(Section::kEnums))
+        ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember());
     return out;
 }
 
@@ -165,20 +178,22 @@ ListedRegistration FromModule(const Registration& registration) {
     ListedRegistration out;
     out.kind = RegistrationKind::kModule;
     out.entry = "PluginRegisterModule";
-    const auto* record = static_cast<const ModuleDefinition*>(registration.record);
-    if (record == nullptr) {
+    if (registration.record == nullptr) {
         out.name = "(null)";
         return out;
     }
-    out.name = Text(record->name);
-    out.flags = record->flags;
-    out.version = record->version;
-    out.attributes = Attributes(record->attributes, record->attributeCount);
-    ListSection(out, Section::kProperties, record->properties, record->propertyCount, PropertyMember);
-    ListSection(out, Section::kMethods, record->methods, record->methodCount, MethodMember);
-    ListSection(out, Section::kConstants, record->constants, record->constantCount, ConstantMember);
-    ListSection(out, Section::kDelegates, record->delegates, record->delegateCount, DelegateMember);
-    ListSection(out, Section::kEnums, record->enums, record->enumCount, EnumMember());
+    const ModuleDefinition record = ReadModuleRecord(registration.record);
+    out.name = Text(record.name);
+    out.version = record.version;
+    out.absent = Absent(RegistrationKind::kModule, record.version);
+    if (!out.AbsentUntil("flags")) out.flags = record.flags;
+    out.attributes = Attributes(record.attributes, record.attributeCount);
+    ListSection(out, Section::kProperties, record.properties, record.propertyCount, PropertyMember);
+    ListSection(out, Section::kMethods, record.methods, record.methodCount, MethodMember);
+    ListSection(out, Section::kConstants, record.constants, record.constantCount, ConstantMember);
+    if (!out.IsAbsent(Section::kDelegates))
+        ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
+    ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember());
     return out;
 }
 
@@ -416,7 +431,12 @@ void RenderRegistration(Writer& writer, const ListedRegistration& registration, 
     std::string line;
     for (const std::string& fact : facts) line += (line.empty() ? "" : "; ") + fact;
     writer.Wrapped(line, 2, 2, Style::kPlain);
-    writer.Wrapped("flags " + DescribeFlags(registration.flags), 2, 4, Style::kPlain);
+    if (registration.flags)
+        writer.Wrapped("flags " + DescribeFlags(*registration.flags), 2, 4, Style::kPlain);
+    for (const AbsentField& field : registration.absent) {
+        writer.Line("  " + field.name + " absent (from record version " + std::to_string(field.fromVersion) +
+                    ")");
+    }
     if (!registration.attributes.empty()) {
         writer.Wrapped("attributes " + AttributeText(registration.attributes), 2, 4, Style::kPlain);
     }
@@ -509,6 +529,12 @@ const char* SectionKey(Section section) {
         "sharedProperties", "sharedMethods", "delegates", "enums",
     };
     return kKeys[static_cast<int>(section)];
+}
+
+std::optional<uint32_t> ListedRegistration::AbsentUntil(std::string_view field) const {
+    for (const AbsentField& entry : absent)
+        if (entry.name == field) return entry.fromVersion;
+    return std::nullopt;
 }
 
 std::string ListedRegistration::Subject() const {

@@ -64,13 +64,21 @@ inline constexpr int kSectionCount = 8;
 const char* SectionTitle(Section section);  // "Properties", "Shared methods", ...
 const char* SectionKey(Section section);    // "properties", "sharedMethods": the JSON keys
 
+// A field the record's version lacks, named as the listing names it ("flags", "delegates"), with
+// the record version that brings it.
+struct AbsentField {
+    std::string name;
+    uint32_t fromVersion = 0;
+    friend bool operator==(const AbsentField&, const AbsentField&) = default;
+};
+
 struct ListedRegistration {
     RegistrationKind kind = RegistrationKind::kClass;
     std::string entry;  // the registration entry point that received the record
     std::string name;   // "(null)" when the record has none
     std::optional<std::string> superName;
-    uint64_t dataSize = 0;  // classes and extensions
-    uint32_t flags = 0;
+    uint64_t dataSize = 0;          // classes and extensions
+    std::optional<uint32_t> flags;  // none when the record's version has no flags word
     uint32_t version = 0;
     bool constructor = false;
     bool destructor = false;
@@ -80,9 +88,15 @@ struct ListedRegistration {
     std::vector<ListedMember> sections[kSectionCount];
     uint64_t counts[kSectionCount] = {};
     bool unlisted[kSectionCount] = {};
+    // What the record's version lacks, in listing order; such a field was never read. A section
+    // named here (SectionKey) has no members and no count.
+    std::vector<AbsentField> absent;
 
     const std::vector<ListedMember>& members(Section s) const { return sections[static_cast<int>(s)]; }
     uint64_t count(Section s) const { return counts[static_cast<int>(s)]; }
+    // The version that brings `field` when this record lacks it, else none.
+    std::optional<uint32_t> AbsentUntil(std::string_view field) const;
+    bool IsAbsent(Section s) const { return AbsentUntil(SectionKey(s)).has_value(); }
     // What the registration stands for: the class, the extended host class of an extension, or for
     // a module whose every method extends one host class, that class ("Application").
     std::string Subject() const;

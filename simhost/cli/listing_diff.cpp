@@ -122,11 +122,13 @@ void DiffSection(DiffWriter& out, Section section, const ListedRegistration& bef
     };
     const std::vector<ListedMember>& a = before.members(section);
     const std::vector<ListedMember>& b = after.members(section);
-    if (before.count(section) != after.count(section)) {
+    // A section one record's version lacks reads "absent", never as an empty one.
+    auto state = [section](const ListedRegistration& r) {
+        return r.IsAbsent(section) ? std::string("absent") : std::to_string(r.count(section));
+    };
+    if (state(before) != state(after)) {
         ensureHead();
-        out.Mark(' ', 2,
-                 std::string(SectionTitle(section)) + ": " + std::to_string(before.count(section)) + " -> " +
-                     std::to_string(after.count(section)));
+        out.Mark(' ', 2, std::string(SectionTitle(section)) + ": " + state(before) + " -> " + state(after));
     }
     std::vector<MemberKey> keysA = Keys(a);
     std::vector<MemberKey> keysB = Keys(b);
@@ -166,7 +168,10 @@ void DiffRegistration(DiffWriter& out, const ListedRegistration& before, const L
     change("path", Path(before), Path(after));
     change("superclass", before.superName.value_or("none"), after.superName.value_or("none"));
     change("data size", std::to_string(before.dataSize), std::to_string(after.dataSize));
-    change("flags", DescribeFlags(before.flags), DescribeFlags(after.flags));
+    auto flags = [](const ListedRegistration& r) {
+        return r.flags ? DescribeFlags(*r.flags) : std::string("absent");
+    };
+    change("flags", flags(before), flags(after));
     // The stamped version follows the reported SDK version; only a record that does not is news.
     bool stampedBefore = sdkBefore && before.version == static_cast<uint32_t>(*sdkBefore);
     bool stampedAfter = sdkAfter && after.version == static_cast<uint32_t>(*sdkAfter);

@@ -181,17 +181,29 @@ void WriteRegistration(Json& json, const ListedRegistration& registration) {
     json.Key("dataSize").Unsigned(registration.dataSize);
     json.Key("version").Unsigned(registration.version);
     json.Key("flags");
-    WriteFlags(json, registration.flags);
+    registration.flags ? WriteFlags(json, *registration.flags) : void(json.Null());
+    std::vector<std::string> absent;
+    for (const AbsentField& field : registration.absent) absent.push_back(field.name);
+    json.Key("absentFields").Raw(InlineList(absent));
     json.Key("constructor").Bool(registration.constructor);
     json.Key("destructor").Bool(registration.destructor);
     WriteAttributes(json, registration.attributes);
+    // A section the record's version lacks is null, in the counts and as a list.
     json.Key("counts").Open('{');
-    for (int s = 0; s < kSectionCount; ++s)
-        json.Key(SectionKey(static_cast<Section>(s))).Unsigned(registration.counts[s]);
+    for (int s = 0; s < kSectionCount; ++s) {
+        auto section = static_cast<Section>(s);
+        json.Key(SectionKey(section));
+        registration.IsAbsent(section) ? json.Null() : json.Unsigned(registration.counts[s]);
+    }
     json.Close('}');
     for (int s = 0; s < kSectionCount; ++s) {
         auto section = static_cast<Section>(s);
-        json.Key(SectionKey(section)).Open('[');
+        json.Key(SectionKey(section));
+        if (registration.IsAbsent(section)) {
+            json.Null();
+            continue;
+        }
+        json.Open('[');
         for (const ListedMember& member : registration.members(section)) WriteMember(json, section, member);
         json.Close(']');
     }
