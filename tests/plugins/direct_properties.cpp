@@ -6,30 +6,16 @@ namespace {
 
 using namespace fixture;
 
-Property DirectProperty(const char* name, const char* type, int32_t offset, bool assignable) {
-    return {nullptr, name,    type, 0x20,    0, kStandardGetter, assignable ? kStandardGetter : 0, offset,
-            0,       nullptr, 0,    nullptr, 0, nullptr};
-}
-
 Property gProperties[] = {
-    DirectProperty("Count", "Integer", 0, true),
-    DirectProperty("Enabled", "Boolean", 8, true),
-    DirectProperty("Limit", "Int32", 12, false),
+    DirectProperty("Count", "Integer", kPublic, 0),
+    DirectProperty("Enabled", "Boolean", kPublic, 8),
+    DirectProperty("Limit", "Int32", kPublic, 12, false),
 };
 
-Class11 gClass{};
+Class11 gClass = PropertyClass("DirectZRK", 16, kDesktop, gProperties);
 
 }  // namespace
 
-FIXTURE_EXPORT void REALPluginMain(Resolver resolver) {
-    gResolver = resolver;
-    RegisterPluginVersion(13);
-    Class9& c = gClass.base;
-    c.version = 13;
-    c.name = "DirectZRK";
-    c.dataSize = 16;
-    c.properties = gProperties;
-    c.propertyCount = 3;
-    c.flags = 0x200;
-    RegisterClass(&gClass);
+void fixture::PluginEntry() {
+    (*PluginRegisterClass)(&gClass);
 }

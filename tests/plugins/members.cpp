@@ -6,53 +6,45 @@ namespace {
 
 using namespace fixture;
 
-constexpr uint32_t kPublic = 0x20;
-
 Method gMethods[] = {
-    {Nothing, nullptr, "Add(a as Integer, b as Integer) as Integer", kPublic, 0, 0, nullptr},
-    {Nothing, nullptr, "Add(a as Double, b as Double) as Double", kPublic, 0, 0, nullptr},
-    {Nothing, nullptr, "Sum(ParamArray values as Integer) as Integer", kPublic, 0, 0, nullptr},
+    {.function = Nothing, .declaration = "Add(a as Integer, b as Integer) as Integer", .flags = kPublic},
+    {.function = Nothing, .declaration = "Add(a as Double, b as Double) as Double", .flags = kPublic},
+    {.function = Nothing, .declaration = "Sum(ParamArray values as Integer) as Integer", .flags = kPublic},
 };
 Event gEvents[] = {
-    {"Changed(value as Integer)", nullptr, 0, nullptr},
-    {"Closing() as Boolean", nullptr, 0, nullptr},
+    {.declaration = "Changed(value as Integer)"},
+    {.declaration = "Closing() as Boolean"},
 };
 Constant gConstants[] = {
-    {"kLimit = 10", 0, 0, 0, nullptr},
-    {"kName = \"members\"", 0, 0, 0, nullptr},
+    {.declaration = "kLimit = 10"},
+    {.declaration = "kName = \"members\""},
 };
-Property gSharedProperties[] = {{nullptr, "Instances", "Integer", kPublic, 0,
-                                 reinterpret_cast<uintptr_t>(&Nothing), 0, 0, 0, nullptr, 0, nullptr, 0,
-                                 nullptr}};
+Property gSharedProperties[] = {AccessorProperty("Instances", "Integer", kPublic, false)};
 Method gSharedMethods[] = {
-    {Nothing, nullptr, "Parse(s as String) as Integer", kPublic, 0, 0, nullptr},
-    {Nothing, nullptr, "Parse(s as String, base as Integer) as Integer", kPublic, 0, 0, nullptr},
-    {Nothing, nullptr, "Make() as MembersZRK", kPublic, 0, 0, nullptr},
+    {.function = Nothing, .declaration = "Parse(s as String) as Integer", .flags = kPublic},
+    {.function = Nothing, .declaration = "Parse(s as String, base as Integer) as Integer", .flags = kPublic},
+    {.function = Nothing, .declaration = "Make() as MembersZRK", .flags = kPublic},
 };
 
-Class11 gClass{};
+Class11 gClass{.base = {.version = kSdkVersion,
+                        .name = "MembersZRK",
+                        .dataSize = 16,
+                        .constructor = Nothing,
+                        .destructor = Nothing,
+                        .methods = gMethods,
+                        .methodCount = 3,
+                        .events = gEvents,
+                        .eventCount = 2,
+                        .constants = gConstants,
+                        .constantCount = 2,
+                        .flags = kDesktop,
+                        .sharedProperties = gSharedProperties,
+                        .sharedPropertyCount = 1,
+                        .sharedMethods = gSharedMethods,
+                        .sharedMethodCount = 3}};
 
 }  // namespace
 
-FIXTURE_EXPORT void REALPluginMain(Resolver resolver) {
-    gResolver = resolver;
-    RegisterPluginVersion(13);
-    Class9& c = gClass.base;
-    c.version = 13;
-    c.name = "MembersZRK";
-    c.dataSize = 16;
-    c.constructor = Nothing;
-    c.destructor = Nothing;
-    c.methods = gMethods;
-    c.methodCount = 3;
-    c.events = gEvents;
-    c.eventCount = 2;
-    c.constants = gConstants;
-    c.constantCount = 2;
-    c.flags = 0x200;
-    c.sharedProperties = gSharedProperties;
-    c.sharedPropertyCount = 1;
-    c.sharedMethods = gSharedMethods;
-    c.sharedMethodCount = 3;
-    RegisterClass(&gClass);
+void fixture::PluginEntry() {
+    (*PluginRegisterClass)(&gClass);
 }

@@ -8,32 +8,27 @@ namespace {
 using namespace fixture;
 
 Method gMethods[] = {
-    {Nothing, nullptr, "Greet(name as String) as String", 0, 0, 0, nullptr},
-    {Nothing, Nothing, "Volume as Integer", 0x20, 0, 0, nullptr},
+    {.function = Nothing, .declaration = "Greet(name as String) as String"},
+    {.function = Nothing, .setter = Nothing, .declaration = "Volume as Integer", .flags = kPublic},
 };
-Constant gConstants[] = {{"kAnswer = 42", 0, 0, 0, nullptr}};
-Property gProperties[] = {{nullptr, "Level", "Double", 0x20, 0, reinterpret_cast<uintptr_t>(&Nothing),
-                           reinterpret_cast<uintptr_t>(&Nothing), 0, 0, nullptr, 0, nullptr, 0, nullptr}};
+Constant gConstants[] = {{.declaration = "kAnswer = 42"}};
+Property gProperties[] = {AccessorProperty("Level", "Double", kPublic, true)};
 
 struct {
     Module13 record;
     uint32_t following;
-} gImage{};
+} gImage{.record = {.base = {.base = {.version = kSdkVersion,
+                                      .name = "GreetingsModule",
+                                      .methods = gMethods,
+                                      .methodCount = 2,
+                                      .constants = gConstants,
+                                      .constantCount = 1,
+                                      .properties = gProperties,
+                                      .propertyCount = 1}}},
+         .following = 0x192A8520};
 
 }  // namespace
 
-FIXTURE_EXPORT void REALPluginMain(Resolver resolver) {
-    gResolver = resolver;
-    RegisterPluginVersion(13);
-    Module9& m = gImage.record.base.base;
-    m.version = 13;
-    m.name = "GreetingsModule";
-    m.methods = gMethods;
-    m.methodCount = 2;
-    m.constants = gConstants;
-    m.constantCount = 1;
-    m.properties = gProperties;
-    m.propertyCount = 1;
-    gImage.following = 0x192A8520;
-    RegisterModule(&gImage.record);
+void fixture::PluginEntry() {
+    (*PluginRegisterModule)(&gImage.record);
 }

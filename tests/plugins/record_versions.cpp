@@ -1,4 +1,4 @@
-// A class and a module of one record version (FIXTURE_VERSION, 9 to 15, one build per version),
+// A class and a module of one record version (the SDK version, 9 to 15, one build per version),
 // each followed in the image by what a reader taking the newest layout would read for the fields
 // the version lacks: a delegate pair pointing to a real delegate ("Stray"), and a flag word. A
 // host that reads past the record lists them.
@@ -13,7 +13,7 @@ using namespace fixture;
 
 #define FIXTURE_QUOTE(x) #x
 #define FIXTURE_STRING(x) FIXTURE_QUOTE(x)
-constexpr uint32_t kVersion = FIXTURE_VERSION;
+constexpr uint32_t kVersion = kSdkVersion;
 constexpr uint32_t kStrayFlags = 0x192A8520;
 
 using ClassRecord = std::conditional_t<(kVersion < 11), Class9, Class11>;
@@ -31,9 +31,10 @@ Layout& As(Image& image) {
     return *reinterpret_cast<Layout*>(&image);
 }
 
-Method gMethods[] = {{Nothing, nullptr, "Ping(n as Integer) as Integer", 0x200, 0, 0, nullptr}};
-Delegate gDelegates[] = {{"Tick(n as Integer)", 0x20, 0, 0, nullptr}};
-Delegate gStray[] = {{"Stray(n as Integer)", 0x20, 0, 0, nullptr}};
+Method gMethods[] = {
+    {.function = Nothing, .declaration = "Ping(n as Integer) as Integer", .flags = kDesktop}};
+Delegate gDelegates[] = {{.declaration = "Tick(n as Integer)", .flags = kPublic}};
+Delegate gStray[] = {{.declaration = "Stray(n as Integer)", .flags = kPublic}};
 
 // Each record and the bytes that follow it in the image, up to the newest layout's end.
 struct {
@@ -54,38 +55,35 @@ void After(Image& image, size_t offset, const T& value) {
 
 }  // namespace
 
-FIXTURE_EXPORT void REALPluginMain(Resolver resolver) {
-    gResolver = resolver;
-    RegisterPluginVersion(static_cast<int32_t>(kVersion));
-
+void fixture::PluginEntry() {
     Class9& c = As<Class9>(gClass);
     c.version = kVersion;
-    c.name = "RecordV" FIXTURE_STRING(FIXTURE_VERSION) "ZRK";
+    c.name = "RecordV" FIXTURE_STRING(FIXTURE_SDK_VERSION) "ZRK";
     c.dataSize = 16;
     c.constructor = Nothing;
     c.methods = gMethods;
     c.methodCount = 1;
-    c.flags = 0x200;
+    c.flags = kDesktop;
     if (kVersion >= 11) {
         As<Class11>(gClass).delegates = gDelegates;
         As<Class11>(gClass).delegateCount = 1;
     }
     After(gClass, offsetof(Class11, delegates), &gStray[0]);
     After(gClass, offsetof(Class11, delegateCount), uint64_t{1});
-    RegisterClass(&gClass.record);
+    (*PluginRegisterClass)(&gClass.record);
 
     Module9& m = As<Module9>(gModule);
     m.version = kVersion;
-    m.name = "RecordV" FIXTURE_STRING(FIXTURE_VERSION) "Module";
+    m.name = "RecordV" FIXTURE_STRING(FIXTURE_SDK_VERSION) "Module";
     m.methods = gMethods;
     m.methodCount = 1;
     if (kVersion >= 11) {
         As<Module11>(gModule).delegates = gDelegates;
         As<Module11>(gModule).delegateCount = 1;
     }
-    if (kVersion >= 14) As<Module14>(gModule).flags = 0x200;
+    if (kVersion >= 14) As<Module14>(gModule).flags = kDesktop;
     After(gModule, offsetof(Module11, delegates), &gStray[0]);
     After(gModule, offsetof(Module11, delegateCount), uint64_t{1});
     After(gModule, offsetof(Module14, flags), kStrayFlags);
-    RegisterModule(&gModule.record);
+    (*PluginRegisterModule)(&gModule.record);
 }

@@ -1,7 +1,7 @@
 // Asks for an entry point this host lacks and, unlike the vendor's glue, checks the answer; then
 // writes through a null pointer of its own. The crash is the plug-in's, not the missing entry
 // point's, and must not be reported as a call to it.
-#include "tests/plugins/sdk_style_glue.h"
+#include "tests/plugins/sdk_style.h"
 
 namespace {
 

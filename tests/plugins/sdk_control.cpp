@@ -2,7 +2,7 @@
 // 16; what follows (events, behaviours, drawing functions) is all empty here.
 #include <cstddef>
 
-#include "tests/plugins/sdk_style_glue.h"
+#include "tests/plugins/sdk_style.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // A structure and an enum, registered before a class that uses both. The host model knows neither
 // layout beyond what the class shows, so it lists each record as handed over, unread.
-#include "registration/definitions.h"
-#include "tests/plugins/sdk_style_glue.h"
+#include "tests/plugins/sdk_style.h"
 
 namespace {
+
+using namespace fixture;
 
 // Written as such a plug-in's author might: a name, the fields as declarations, their count.
 struct StructureRecord {
@@ -18,9 +19,8 @@ struct EnumRecord {
     uint64_t entryCount;
 };
 
-fixture::HostEntry<void (*)(StructureRecord*)> PluginRegisterStructure{"PluginRegisterStructure"};
-fixture::HostEntry<void (*)(EnumRecord*)> PluginRegisterEnum{"PluginRegisterEnum"};
-fixture::HostEntry<void (*)(zrk::ClassDefinition*)> PluginRegisterClass{"PluginRegisterClass"};
+HostEntry<void (*)(StructureRecord*)> PluginRegisterStructure{"PluginRegisterStructure"};
+HostEntry<void (*)(EnumRecord*)> PluginRegisterEnum{"PluginRegisterEnum"};
 
 const char* const gFields[] = {"X as Int32", "Y as Int32"};
 StructureRecord gPoint{.name = "FixturePoint", .fields = gFields, .fieldCount = 2};
@@ -28,20 +28,10 @@ StructureRecord gPoint{.name = "FixturePoint", .fields = gFields, .fieldCount = 
 const char* const gEntries[] = {"North = 0", "East = 1", "South = 2", "West = 3"};
 EnumRecord gHeading{.name = "FixtureHeading", .type = "Integer", .entries = gEntries, .entryCount = 4};
 
-zrk::PropertyDefinition gProperties[] = {
-    {.name = "Heading",
-     .type = "FixtureHeading",
-     .flags = 0x4,
-     .getter = zrk::kStandardAccessor,
-     .setter = zrk::kStandardAccessor,
-     .offset = 0},
+Property gProperties[] = {
+    DirectProperty("Heading", "FixtureHeading", kAllTargets, 0),
 };
-zrk::ClassDefinition gCompass{.version = fixture::kSdkVersion,
-                              .name = "FixtureCompass",
-                              .dataSize = 8,
-                              .properties = gProperties,
-                              .propertyCount = 1,
-                              .flags = 0x4};
+Class11 gCompass = PropertyClass("FixtureCompass", 8, kAllTargets, gProperties);
 
 }  // namespace
 
