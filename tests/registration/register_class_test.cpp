@@ -22,6 +22,7 @@ using zrk::MethodDefinition;
 using zrk::PropertyDefinition;
 using zrk::testing::ChangedAfterRegistration;
 using zrk::testing::ClassUnderTest;
+using zrk::testing::Grow;
 using zrk::testing::InProcessHost;
 using zrk::testing::NoopEntry;
 using Lines = std::vector<std::string>;
@@ -34,13 +35,6 @@ struct ClassCase {
     Lines lines;
     double hostVersion = 2023.03;
 };
-
-// Grows an array to `count` copies of its first element, the last one made faulty by `spoil`.
-template <typename Member>
-void Grow(std::vector<Member>& members, size_t count, void (*spoil)(Member&)) {
-    members.resize(count, members.front());
-    spoil(members.back());
-}
 
 AttributeDefinition gNoAttributes[1] = {};
 // Counts above the range limit still describe real arrays, as the host reads what it is given;
