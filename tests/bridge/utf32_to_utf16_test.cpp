@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -10,6 +11,21 @@
 #include "bridge/host_string.h"
 
 namespace {
+
+// `times` copies of `values`, one after the other, for rows too long to write out.
+template <typename T>
+std::vector<T> Repeated(size_t times, std::vector<T> values) {
+    std::vector<T> run;
+    for (size_t k = 0; k < times; ++k) run.insert(run.end(), values.begin(), values.end());
+    return run;
+}
+
+template <typename T>
+std::vector<T> Joined(std::initializer_list<std::vector<T>> parts) {
+    std::vector<T> joined;
+    for (const std::vector<T>& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
 
 struct ConversionCase {
     const char* label;
@@ -26,6 +42,13 @@ const ConversionCase kConversions[] = {
     {"lone surrogates vanish", {0x61, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x62}, {0x61, 0x62}},
     {"non-characters pass unchanged", {0xFFFE, 0xFFFF, 0xD7FF, 0xE000}, {0xFFFE, 0xFFFF, 0xD7FF, 0xE000}},
     {"zero code point is written like any other", {0x0, 0x61}, {0x0, 0x61}},
+    // A whole group of four beyond Unicode, in a block that an all-astral block before it sends
+    // the pair path's way first.
+    {"four beyond Unicode in a row inside an astral run",
+     Joined<uint32_t>({Repeated<uint32_t>(24, {0x10000}), Repeated<uint32_t>(4, {0x01000000}),
+                       Repeated<uint32_t>(4, {0x10000})}),
+     Joined<uint16_t>({Repeated<uint16_t>(24, {0xD800, 0xDC00}), Repeated<uint16_t>(4, {0xFFFD}),
+                       Repeated<uint16_t>(4, {0xD800, 0xDC00})})},
 };
 
 TEST(Utf32ToUtf16, ConvertsEachCodePointAndEndsWithAZeroUnit) {
@@ -125,7 +148,9 @@ TEST(Utf32ToUtf16, BlocksOfEveryMixConvertLikeSingleCodePoints) {
 // within a block, are ended by each kind of value; the text goes on with more astral code points
 // and a remainder.
 TEST(Utf32ToUtf16, AstralRunsEndedByAnyValue) {
-    const uint32_t kEnds[] = {0x61, 0xFFFF, 0xD800, 0xDFFF, 0x10000, 0x10FFFF, 0x110000, 0xFFFFFFFF};
+    // 0x01010000: its upper half less one, 0x100, is above 0xF only as a whole, in neither byte.
+    const uint32_t kEnds[] = {0x61,     0xFFFF,   0xD800,     0xDFFF,    0x10000,
+                              0x10FFFF, 0x110000, 0x01010000, 0xFFFFFFFF};
     for (size_t lead : {0u, 3u, 8u}) {
         for (size_t run = 0; run <= 40; ++run) {
             for (uint32_t end : kEnds) {

@@ -14,6 +14,13 @@ namespace zrk::testing {
 inline void NoopEntry() {}
 inline void OtherEntry() {}
 
+// Grows an array to `count` copies of its first element, the last one made faulty by `spoil`.
+template <typename Member>
+void Grow(std::vector<Member>& members, size_t count, void (*spoil)(Member&)) {
+    members.resize(count, members.front());
+    spoil(members.back());
+}
+
 // An empty vector stands for a record without such members: null array, count 0.
 template <typename Member>
 Member* ArrayOf(std::vector<Member>& members) {

@@ -22,6 +22,7 @@ using zrk::MethodDefinition;
 using zrk::PropertyDefinition;
 using zrk::testing::ChangedAfterRegistration;
 using zrk::testing::ClassUnderTest;
+using zrk::testing::Grow;
 using zrk::testing::InProcessHost;
 using zrk::testing::NoopEntry;
 using Lines = std::vector<std::string>;
@@ -35,17 +36,12 @@ struct ClassCase {
     double hostVersion = 2023.03;
 };
 
-// Grows an array to `count` copies of its first element, the last one made faulty by `spoil`.
-template <typename Member>
-void Grow(std::vector<Member>& members, size_t count, void (*spoil)(Member&)) {
-    members.resize(count, members.front());
-    spoil(members.back());
-}
-
 AttributeDefinition gNoAttributes[1] = {};
 // Counts above the range limit still describe real arrays, as the host reads what it is given;
 // every element is faulty, so one that is examined shows.
 std::vector<AttributeDefinition> gManyAttributes(20000, {.name = "Hidden", .value = nullptr});
+// Sound attributes, for a member's own attribute pair at and past its limit.
+std::vector<AttributeDefinition> gSoundAttributes(1001, {.name = "Hidden", .value = ""});
 zrk::EnumDefinition gOneEnum[1] = {};
 int gEventInstance = 0;
 
@@ -158,6 +154,43 @@ const ClassCase kClassCases[] = {
      },
      {"Error: The class Widget has the wrong methodCount value: 10001",
       "Error: method count out of range for Widget: 10001."}},
+    // A member's own attribute pair, and a property's enumeration pair, have the limit 1000 too.
+    {"1000 method attributes",
+     [](ClassUnderTest& c) {
+         c.methods[0].attributes = gSoundAttributes.data();
+         c.methods[0].attributeCount = 1000;
+     },
+     {}},
+    {"1001 method attributes",
+     [](ClassUnderTest& c) {
+         c.methods[0].attributes = gSoundAttributes.data();
+         c.methods[0].attributeCount = 1001;
+     },
+     {"Error: The method Widget.go has the wrong attributeCount value: 1001"}},
+    {"1000 property attributes",
+     [](ClassUnderTest& c) {
+         c.properties[0].attributes = gSoundAttributes.data();
+         c.properties[0].attributeCount = 1000;
+     },
+     {}},
+    {"1001 property attributes",
+     [](ClassUnderTest& c) {
+         c.properties[0].attributes = gSoundAttributes.data();
+         c.properties[0].attributeCount = 1001;
+     },
+     {"Error: The property Widget.Handle has attributes: 1001"}},
+    {"1000 enumeration entries",
+     [](ClassUnderTest& c) {
+         c.properties[0].enumEntries = &gEventInstance;
+         c.properties[0].enumCount = 1000;
+     },
+     {}},
+    {"1001 enumeration entries",
+     [](ClassUnderTest& c) {
+         c.properties[0].enumEntries = &gEventInstance;
+         c.properties[0].enumCount = 1001;
+     },
+     {"Error: The property Widget.Handle has wrong enumCount: 1001"}},
     {"4000 constants",
      [](ClassUnderTest& c) {
          Grow<ConstantDefinition>(c.constants, 4000, [](ConstantDefinition& k) { k.declaration = nullptr; });
@@ -413,6 +446,11 @@ const ClassCase kClassCases[] = {
      {"Error: The property Widget.1 has nil name.",
       "ZRK Debug: Console-safe shared property in console-unsafe class:  Widget, (null)",
       "ZRK Debug: Console-safe shared property in console-unsafe class:  Widget, debugging"}},
+    {"an instance property named Debugging is not exempt",
+     [](ClassUnderTest& c) {
+         c.properties[0] = {.name = "Debugging", .type = "Boolean", .flags = 0x26, .getter = NoopEntry};
+     },
+     {"ZRK Debug: Console-safe property in console-unsafe class:  Widget, Debugging"}},
     {"console-safe class is not examined",
      [](ClassUnderTest& c) {
          c.record.flags = 0x4;
@@ -457,6 +495,14 @@ const ClassCase kClassCases[] = {
          c.record.dataSize = 0;
          c.properties[0].getter = NoopEntry;
          c.properties[0].setter = {};
+     },
+     {}},
+    {"a property past the count needs no field",
+     [](ClassUnderTest& c) {
+         c.properties.push_back(c.properties[0]);
+         c.properties[1].offset = 64;
+         c.Bind();
+         c.record.propertyCount = 1;
      },
      {}},
     {"shared properties need no field",

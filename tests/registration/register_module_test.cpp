@@ -135,6 +135,12 @@ const ModuleCase kModuleCases[] = {
      },
      {"ZRK Debug: Console-safe method in console-unsafe module:  Tools, go",
       "ZRK Debug: Console-safe property in console-unsafe module:  Tools, Level"}},
+    {"Debugging is not exempt in a module",
+     [](ModuleUnderTest& m) {
+         m.record.flags = 0x200;
+         m.properties[0] = {.name = "Debugging", .type = "Boolean", .flags = 0x26, .getter = NoopEntry};
+     },
+     {"ZRK Debug: Console-safe property in console-unsafe module:  Tools, Debugging"}},
     {"members with a target bit besides console-safe",
      [](ModuleUnderTest& m) {
          m.record.flags = 0x200;

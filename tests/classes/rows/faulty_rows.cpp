@@ -29,6 +29,7 @@ static_assert(RegisterOfDeclaration("f(d as Double)") == ResultRegister::kNone);
 static_assert(RegisterOfDeclaration("ratio  AS  SINGLE ") == ResultRegister::kFloatingPoint);
 static_assert(RegisterOfDeclaration("windows as Double()") == ResultRegister::kInteger);
 static_assert(RegisterOfDeclaration("Constructor") == ResultRegister::kNone);
+static_assert(RegisterOfDeclaration("value as T") == ResultRegister::kInteger);  // the shortest type
 static_assert(RegisterOfDeclaration("count asInteger") == ResultRegister::kNone);
 static_assert(RegisterOfType("Ptr") == ResultRegister::kInteger &&
               RegisterOfType("") == ResultRegister::kNone);
@@ -66,6 +67,9 @@ constinit MethodDefinition gRow = Pair("badgeLabel as string", kTargetDesktop, S
 constinit PropertyDefinition gRow = ReadOnly("ratio", "Single", kRuntimeOnly, StubZero);
 #elif ZRK_ROW_CASE == 8
 constinit PropertyDefinition gRow = Property("isActive", "Boolean", kRuntimeOnly, RealGetter, StubNoOp);
+#elif ZRK_ROW_CASE == 9
+// A type of one letter is a type all the same.
+constinit MethodDefinition gRow = Method("value as T", kConsoleSafe, StubNoOp);
 #else
 #error "unknown ZRK_ROW_CASE"
 #endif

@@ -1,8 +1,7 @@
-# Compiles faulty_rows.cpp once per case: case 0 must compile, cases 1 to CASES must fail, and fail
-# because the row helpers refused the row (their marker in the compiler's message), not for any
-# other reason.
-# -DCXX=compiler -DSOURCE=faulty_rows.cpp -DINCLUDE=project root -DCASES=n
-set(marker "ResultRegisterDisagreesWithDeclaration")
+# Compiles a source of faulty rows once per case: case 0 must compile, cases 1 to CASES must fail,
+# and fail because the row check refused the row (MARKER, the name of the function whose call is
+# the refusal, in the compiler's message), not for any other reason.
+# -DCXX=compiler -DSOURCE=rows.cpp -DINCLUDE=project root -DCASES=n -DMARKER=name
 foreach(case RANGE 0 ${CASES})
   execute_process(
     COMMAND ${CXX} -std=c++20 -fsyntax-only -I${INCLUDE} -DZRK_ROW_CASE=${case} ${SOURCE}
@@ -15,7 +14,7 @@ foreach(case RANGE 0 ${CASES})
     endif()
   elseif(result EQUAL 0)
     message(FATAL_ERROR "case ${case}: a faulty row compiled")
-  elseif(NOT output MATCHES "${marker}")
+  elseif(NOT output MATCHES "${MARKER}")
     message(FATAL_ERROR "case ${case}: failed, but not through the row check:\n${output}")
   else()
     message(STATUS "case ${case}: refused")
