@@ -8,6 +8,8 @@
 #   - a Windows image needs only system DLLs and reaches GlobalAlloc, GlobalFree and
 #     OutputDebugStringA in KERNEL32, carries .pdata unwind tables, and none of its TLS callbacks
 #     is the library's (they are listed: the mingw runtime brings its own);
+#   - a Windows image carries a version resource, whose file and product version are the marker's
+#     (with a product name and a description), and the GUI subsystem, as MSVC-built plug-ins do;
 #   - with --machine NAME, every Windows image is for that machine (ARM64, AMD64).
 # A Windows image without a symbol table (Zig links its symbols into a PDB) is read with the
 # public symbols of the PDB beside it.
@@ -17,7 +19,8 @@
 #                                                     given images and object folders
 # The marker looked for is the one the build made (version-marker.txt in the build folder that
 # holds the image or objects), or TEXT. Exits non-zero when any check fails. Needs the LLVM binary
-# tools (Debian package llvm), which read every target's format.
+# tools (Debian package llvm), which read every target's format, and for Windows images ExifTool
+# (libimage-exiftool-perl), which reads the version resource.
 set -euo pipefail
 
 given_marker=""
@@ -317,6 +320,64 @@ check_image() {
         else
             fail "machine is $actual, not $machine"
         fi
+        actual=$("$READOBJ" --file-headers "$image" | awk '$1 == "Subsystem:" { print $2, $3; exit }')
+        if [[ ${actual%% *} == IMAGE_SUBSYSTEM_WINDOWS_GUI ]]; then
+            pass "subsystem: $actual"
+        else
+            fail "subsystem is ${actual:-unknown}, not IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)"
+        fi
+        check_version_resource "$image" "$marker"
+    fi
+}
+
+# The version resource Windows shows (file and product version, product name, description): its
+# versions must be the marker's, "23.5" as text and 23.5.0.0 as numbers. ExifTool reads it.
+check_version_resource() {
+    local image=$1 marker=$2 info want numbers faults=0 tag
+    if ! command -v exiftool >/dev/null; then
+        fail "version resource not read: exiftool not found (apt-get install libimage-exiftool-perl)"
+        return
+    fi
+    info=$(exiftool -S -n -FileVersionNumber -ProductVersionNumber -ObjectFileType -FileVersion \
+        -ProductVersion -ProductName -FileDescription "$image")
+    # The value of one tag, empty when the resource lacks it.
+    value() { awk -v tag="$1" 'index($0, tag ": ") == 1 { print substr($0, length(tag) + 3); exit }' <<<"$info"; }
+    if [[ -z $(value FileVersionNumber) ]]; then
+        fail "no version resource"
+        return
+    fi
+    want=$(sed -n 's/^\$\$ Plugin version: \([0-9.]*\) (.*/\1/p' <<<"$marker")
+    if [[ -z $want ]]; then
+        fail "version resource not compared: no version in the marker \"$marker\""
+        return
+    fi
+    numbers=$want
+    while [[ $numbers =~ ^[0-9]+(\.[0-9]+){0,2}$ ]]; do numbers+=.0; done
+    for tag in FileVersionNumber ProductVersionNumber; do
+        if [[ $(value $tag) != "$numbers" ]]; then
+            fail "version resource: $tag $(value $tag), not $numbers"
+            faults=$((faults + 1))
+        fi
+    done
+    for tag in FileVersion ProductVersion; do
+        if [[ $(value $tag) != "$want" ]]; then
+            fail "version resource: $tag \"$(value $tag)\", not \"$want\""
+            faults=$((faults + 1))
+        fi
+    done
+    for tag in ProductName FileDescription; do
+        if [[ -z $(value $tag) ]]; then
+            fail "version resource: no $tag"
+            faults=$((faults + 1))
+        fi
+    done
+    # VFT_DLL
+    if [[ $(value ObjectFileType) != 2 ]]; then
+        fail "version resource: file type $(value ObjectFileType), not a DLL (2)"
+        faults=$((faults + 1))
+    fi
+    if ((faults == 0)); then
+        pass "version resource: $want ($numbers), \"$(value ProductName)\", \"$(value FileDescription)\""
     fi
 }
 
@@ -406,7 +467,7 @@ while (($#)); do
         machine=$2
         shift 2 ;;
     -h | --help)
-        sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
+        awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         if [[ -d $1 && -f $1/CMakeCache.txt ]]; then

@@ -3,8 +3,8 @@
 # x86_64, the ARM64 Linux cross compiler and qemu-user, clang and the LLVM binary tools for the
 # image checks, the GoogleTest sources (libgtest-dev ships them in /usr/src/googletest) that
 # run-all.sh builds for each target; for Windows ARM64 npm (which fetches the Zig toolchain),
-# mmdebstrap and qemu-user-static (arm64 Wine in its own tree) and unzip (the package's second
-# reader).
+# mmdebstrap and qemu-user-static (arm64 Wine in its own tree), unzip (the package's second
+# reader) and ExifTool (which reads the Windows DLLs' version resource for the image checks).
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
     g++-aarch64-linux-gnu qemu-user qemu-user-static mmdebstrap
     clang lld llvm
     g++ cmake ninja-build libgtest-dev libgmock-dev
-    unzip
+    unzip libimage-exiftool-perl
 )
 # npm comes with Node.js where that is installed from elsewhere; Debian's otherwise.
 command -v npm >/dev/null || packages+=(npm)
