@@ -120,6 +120,9 @@ zrkhost_transcripts() {
         echo "reference: the Windows DLL under Wine differs from docs/reference.md (above)" >&2
         return 1
     fi
+    # What the Windows on ARM64 runner checks without a native build beside it (.github/workflows).
+    step "zrkhost.exe against the goldens under Wine"
+    "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"
 }
 
 target_windows_x64() {
