@@ -339,7 +339,7 @@ check_version_resource() {
         return
     fi
     info=$(exiftool -S -n -FileVersionNumber -ProductVersionNumber -ObjectFileType -FileVersion \
-        -ProductVersion -ProductName -FileDescription "$image")
+        -ProductVersion -ProductName -FileDescription "$image" 2>/dev/null) || true
     # The value of one tag, empty when the resource lacks it.
     value() { awk -v tag="$1" 'index($0, tag ": ") == 1 { print substr($0, length(tag) + 3); exit }' <<<"$info"; }
     if [[ -z $(value FileVersionNumber) ]]; then
