@@ -6,7 +6,7 @@
 #
 # usage: golden-transcripts.sh ZRKHOST PLUGIN [RUNNER...]
 #   runs RUNNER... ZRKHOST ARGS --plugin PLUGIN for each case; the goldens name the plug-in
-#   NSApplication.so, and line ends are compared without a carriage return
+#   NSApplication.so, and both sides are compared without carriage returns (CRLF line ends)
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -53,7 +53,7 @@ compare() {
         printf '  FAIL  %s: wrote to standard error\n' "$label"
         cat "$scratch/err"
         failures=$((failures + 1))
-    elif ! diff -u "$want" "$scratch/got" >"$scratch/diff"; then
+    elif ! diff -u <(tr -d '\r' <"$want") "$scratch/got" >"$scratch/diff"; then
         printf '  FAIL  %s differs (- wanted, + got):\n' "$label"
         head -n 40 "$scratch/diff"
         failures=$((failures + 1))
