@@ -496,7 +496,9 @@ char* gUnanswered = nullptr;
 volatile char* gJumpedToNull = nullptr;
 #endif
 constexpr size_t kPhaseSize = 256;
+#if !defined(_WIN32)
 constexpr size_t kSharedSize = 2 * kPhaseSize + 1;
+#endif
 
 void NoteAsk(const char* name, bool answered) {
     if (gUnanswered == nullptr || answered) return;
