@@ -139,14 +139,14 @@ const FixtureCase kFixtureCases[] = {
      {"list"},
      1,
      nullptr,
-     "zrkhost list: sdk_missing_entry.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "zrkhost list: sdk_missing_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
      "REALGetPropValueInteger, which this host lacks (the resolver answered null)\n"},
     {"control_withheld",
      "sdk_control",
      {"list", "--without", "PluginRegisterControl"},
      1,
      nullptr,
-     "zrkhost list: sdk_control.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "zrkhost list: sdk_control.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
      "PluginRegisterControl, which this host lacks (the resolver answered null)\n"},
     // The name the resolver refused is given only for a call through null: a plug-in that checks
     // the answer and then crashes on a null pointer of its own is not blamed on the entry point.
@@ -155,7 +155,7 @@ const FixtureCase kFixtureCases[] = {
      {"list"},
      1,
      nullptr,
-     "zrkhost list: sdk_checked_entry.so: the plug-in crashed with signal 11 in REALPluginMain\n"},
+     "zrkhost list: sdk_checked_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain\n"},
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* os) {
@@ -211,6 +211,8 @@ const BadInvocation kBadInvocations[] = {
     {{"--host-version", "2019r1.1"}},
     {{"--host-version", "2023r"}},
     {{"--host-version", "2023r100"}},
+    {{"--host-version", "19.02"}},
+    {{"--host-version", "2019.100"}},
     {{"--without", "REALFrob"}},
     {{"--without", "realinruntime"}},
     {{"--color", "maybe"}},
@@ -227,6 +229,13 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-throw"},
     {{"call", "--plugin", "faulty.so", "FaultyZRK.crash"}, 1, Output::kFile, "member-crash"},
+    {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-bus"},
+    // An option before the command must not run list with the command's words as its arguments.
+    {{"--plugin", "faulty.so", "call", "new NSDockTileZRK"}},
+    {{"--json", "diff", "2019.01", "2023.03"}},
+    {{"--version", "--plugin", "missing.so"}},
+    {{"--version", "--plugin", "folder"}},
+    {{"doc", "--output", "missing/reference.md"}, 1},
     {{"list"}, 1, Output::kFull},
     {{"list"}, 1, Output::kClosedPipeSigpipeIgnored},
     {{"list"}, -1, Output::kClosedPipe},

@@ -1,5 +1,5 @@
-// A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash" and "main-throw" inside
-// REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
+// A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash", "main-bus" and "main-throw"
+// inside REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
 // each as a fault of the plug-in, never as bad input or with a bare signal.
 #include <csignal>
 #include <cstdlib>
@@ -12,9 +12,13 @@
 namespace {
 
 // The default action, so that a sanitizer's own SIGSEGV handler cannot turn the crash into an exit.
+void Die(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 void Segfault() {
-    std::signal(SIGSEGV, SIG_DFL);
-    std::raise(SIGSEGV);
+    Die(SIGSEGV);
 }
 
 std::string_view Fault() {
@@ -34,6 +38,7 @@ zrk::ClassDefinition gClass{
 
 extern "C" __attribute__((visibility("default"))) void REALPluginMain(zrk::HostResolver resolver) {
     if (Fault() == "main-crash") Segfault();
+    if (Fault() == "main-bus") Die(SIGBUS);
     if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
     if (auto registerClass =
             reinterpret_cast<void (*)(zrk::ClassDefinition*)>(resolver("PluginRegisterClass"))) {
