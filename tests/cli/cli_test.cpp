@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtur
                          LabelName<FixtureCase>);
 
 // Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
-// that fails where ZRK_FIXTURE_FAULT says, two made-up Windows images, a FIFO and a folder, and
+// that fails where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a
+// FIFO and a folder, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
 // Bad input exits 2; a run that fails on good input (a crash, an escaping exception, output that
 // cannot be written) exits 1; a closed pipe with SIGPIPE at its default ends zrkhost by it.
@@ -226,6 +227,8 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "/dev/null"}},
     {{"--plugin", "x64.dll"}},
     {{"--plugin", "arm64.dll"}},
+    {{"--plugin", "truncated.so"}},
+    {{"call", "--plugin", "truncated.so", "new NSDockTileZRK"}},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-throw"},
     {{"call", "--plugin", "faulty.so", "FaultyZRK.crash"}, 1, Output::kFile, "member-crash"},
@@ -284,6 +287,33 @@ void WriteWindowsImage(const std::string& path, uint16_t machine) {
     std::fclose(file);
 }
 
+// A shared object cut short as an interrupted copy leaves it: 20000 bytes, its one segment 32768
+// (the same bytes in every build, where the plug-in's own layout would vary).
+void WriteTruncatedElf(const std::string& path) {
+    std::string image(20000, '\0');
+    auto put = [&](size_t at, uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) image[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    image.replace(0, 4,
+                  "\x7f"
+                  "ELF");
+    put(4, 2, 1);            // 64-bit
+    put(5, 1, 1);            // little-endian
+    put(6, 1, 1);            // version
+    put(16, 3, 2);           // a shared object
+    put(18, 62, 2);          // x86-64
+    put(0x20, 64, 8);        // program headers right after the header
+    put(0x34, 64, 2);        // header size
+    put(0x36, 56, 2);        // program header size
+    put(0x38, 1, 2);         // one of them
+    put(64, 1, 4);           // PT_LOAD
+    put(64 + 32, 32768, 8);  // its size in the file
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+}
+
 TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     TempFolder folder;
     std::filesystem::copy_file(ZRK_NOT_A_PLUGIN_PATH, folder.path() + "/noentry.so");
@@ -292,6 +322,7 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
     WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
     WriteWindowsImage(folder.path() + "/arm64.dll", 0xAA64);
+    WriteTruncatedElf(folder.path() + "/truncated.so");
     {
         std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
         ASSERT_NE(text, nullptr);

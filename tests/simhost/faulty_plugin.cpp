@@ -11,10 +11,17 @@
 
 namespace {
 
-// The default action, so that a sanitizer's own SIGSEGV handler cannot turn the crash into an exit.
+// The default action, so that a sanitizer's own handler cannot turn the crash into an exit. Windows
+// raises no signals: there the crash is the access violation a plug-in's bad pointer gives.
 void Die(int signal) {
+#if defined(_WIN32)
+    (void)signal;
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+#else
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+#endif
 }
 
 void Segfault() {
@@ -36,7 +43,13 @@ zrk::ClassDefinition gClass{
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void REALPluginMain(zrk::HostResolver resolver) {
+#if defined(_WIN32)
+#define ZRK_FIXTURE_EXPORT __declspec(dllexport)
+#else
+#define ZRK_FIXTURE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZRK_FIXTURE_EXPORT void REALPluginMain(zrk::HostResolver resolver) {
     if (Fault() == "main-crash") Segfault();
     if (Fault() == "main-bus") Die(SIGBUS);
     if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
