@@ -64,7 +64,8 @@ run_tests() {
 }
 
 # User code for the end-to-end run: debug lines (OutputDebugStringA read back), a property, a
-# constructor that raises the host exception, and the accessor added to Application.
+# constructor that raises the host exception, and the accessor added to Application. The dock
+# tile's Constructor is private, so the run ignores scope to test the class itself.
 readonly user_code=('NSServiceProviderZRK.Debugging = true' 'new NSDockTileZRK' '.badgeLabel = "Hello"'
     '.badgeLabel' 'new NSServiceProviderZRK' 'Application.NSApplicationZRK')
 
@@ -106,12 +107,13 @@ zrkhost_transcripts() {
         status=$?
     ((status == 1)) || { echo "zrkhost.exe diff ended with $status, not 1 (the hosts differ)" >&2; return 1; }
     same_as_native "diff of two hosts" "$diffs" diff 2019.01 2023.03
-    calls=$("$wine" "$build/simhost/zrkhost.exe" call --plugin "$build/NSApplication.dll" "${user_code[@]}")
+    calls=$("$wine" "$build/simhost/zrkhost.exe" call --ignore-scope --plugin "$build/NSApplication.dll" \
+        "${user_code[@]}")
     printf '%s\n' "$calls"
     for name in "ZRK Debug: NSDockTileConstructor" "raised UnsupportedOperationException" "Host checks: passed"; do
         grep -qF "$name" <<<"$calls" || { echo "the user code run lacks \"$name\"" >&2; return 1; }
     done
-    same_as_native "user code" "$calls" call "${user_code[@]}"
+    same_as_native "user code" "$calls" call --ignore-scope "${user_code[@]}"
     # The reference says what members do on Windows: the Windows DLL must do what it says.
     if "$wine" "$build/simhost/zrkhost.exe" doc --plugin "$build/NSApplication.dll" |
         diff -u "$source_dir/docs/reference.md" -; then

@@ -10,7 +10,7 @@ namespace zrkhost {
 
 int Call(const Options& options, const std::string& plugin) {
     if (options.positional.empty()) {
-        Refuse(options, "nothing to do; give statements, as in: zrkhost call 'new NSDockTileZRK'");
+        Refuse(options, "nothing to do; give statements, as in: zrkhost call 'new NSApplicationZRK'");
     }
     std::vector<simhost::Statement> statements;
     for (const std::string& text : options.positional) {
@@ -27,6 +27,7 @@ int Call(const Options& options, const std::string& plugin) {
     simhost::Listing listing = Capture(host, plugin, options.hostVersionText);
     simhost::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
+    callOptions.ignoreScope = options.ignoreScope;
     callOptions.render.colour = UseColour(options);
     std::vector<simhost::Outcome> outcomes;
     std::optional<std::string> refusal;
@@ -43,10 +44,12 @@ int Call(const Options& options, const std::string& plugin) {
     try {
         InPlugin(plugin, "user code", [&] {
             simhost::RunUserCode(
-                host, listing, statements, &outcomes, [&](const simhost::Statement& statement) {
+                host, listing, statements, &outcomes,
+                [&](const simhost::Statement& statement) {
                     show();
                     SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
-                });
+                },
+                options.ignoreScope);
         });
     } catch (const simhost::UsageError& error) {
         refusal = error.what();

@@ -23,8 +23,9 @@ std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
     std::vector<simhost::Outcome> outcomes;
     try {
-        InPlugin(plugin, "statement " + statements.back().text,
-                 [&] { simhost::RunUserCode(host, listing, statements, &outcomes); });
+        InPlugin(plugin, "statement " + statements.back().text, [&] {
+            simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
+        });
     } catch (const simhost::UsageError&) {
         // The kRefused outcome carries the reason.
     }

@@ -94,12 +94,13 @@ Acts as compiled user code, one statement per argument, and prints the
 result, the debug lines and any exception raised with its class, "Message"
 and "ErrorNumber". Instances still alive at the end are destroyed.
 
-  new NSDockTileZRK                      create an instance
-  .badgeLabel = "Hello"                  assign a property of the instance
-  .badgeLabel                            read it (or call a method)
+  new NSApplicationZRK                   create an instance
+  .presentationOptions = 2               assign a property of the instance
+  .presentationOptions                   read it (or call a method)
   .postEvent(nil, true)                  call a method of the instance
   NSServiceProviderZRK.Debugging = true  assign a shared property
   NSApplicationZRK.sharedApplication     a shared property or method
+  NSApplicationZRK.NSCriticalRequest     a class constant
   Application.NSApplicationZRK           a method added to a host class
   ."f(x as Integer) as Integer"(1)       a member named by its declaration
 

@@ -58,13 +58,20 @@ const GoldenCase kGoldenCases[] = {
     {"zrkhost_diff_2012.99_2023.03.txt", {"diff", "2012.99", "2023.03"}, 1},
     {"zrkhost_diff_2019.01_2023.03.json", {"diff", "--json", "2019.01", "2023.03"}, 1},
     {"zrkhost_call_dock_tile.json",
-     {"call", "--json", "--debug", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".display",
-      "new NSServiceProviderZRK"},
+     {"call", "--json", "--debug", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"",
+      ".badgeLabel", ".display", "new NSServiceProviderZRK"},
      0},
     {"zrkhost_call_service_provider.txt", {"call", "--debug", "new NSServiceProviderZRK"}, 0},
+    // Class constants read, and passed where a value goes.
+    {"zrkhost_call_constants.txt",
+     {"call", "NSApplicationZRK.NSInformationalRequest",
+      "NSApplicationZRK.nsapplicationactivationpolicyaccessory", "new NSApplicationZRK",
+      ".requestUserAttention(NSApplicationZRK.NSInformationalRequest)",
+      ".Handle = NSApplicationZRK.NSInformationalRequest", ".Handle"},
+     0},
     {"zrkhost_call_dock_tile.txt",
-     {"call", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42", ".Handle",
-      ".display", ".showsApplicationBadge"},
+     {"call", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42",
+      ".Handle", ".display", ".showsApplicationBadge"},
      0},
     {"zrkhost_call_debugging.txt",
      {"call", "NSServiceProviderZRK.Debugging", "NSApplicationZRK.sharedApplication",
@@ -260,8 +267,12 @@ const BadInvocation kBadInvocations[] = {
     {{"call", "NSDockTileZRK"}},
     {{"call", "new Foo"}},
     {{"call", ".display"}},
-    {{"call", "new NSDockTileZRK", ".nope"}},
-    {{"call", "new NSDockTileZRK", ".size = 1"}},
+    {{"call", "new NSApplicationZRK", ".nope"}},
+    {{"call", "--ignore-scope", "new NSDockTileZRK", ".size = 1"}},
+    // The host language's rules: a private Constructor, a constant the class lacks.
+    {{"call", "new NSDockTileZRK"}},
+    {{"call", "new NSApplicationZRK", ".requestUserAttention(NSApplicationZRK.NSNope)"}},
+    {{"call", "new NSApplicationZRK", ".activationPolicy = Foo.Bar"}},
     {{"call", "new NSApplicationZRK", ".postEvent(1)"}},
     {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
     {{"call", "new NSApplicationZRK", ".isActive = true"}},
@@ -461,7 +472,8 @@ TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
 }
 
 TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {
-    Outcome outcome = RunZrkhost(WithPlugin({"call", "new NSDockTileZRK", ".nope", ".display"}));
+    Outcome outcome =
+        RunZrkhost(WithPlugin({"call", "--ignore-scope", "new NSDockTileZRK", ".nope", ".display"}));
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(outcome.out, "> new NSDockTileZRK\n  = NSDockTileZRK#1\n> .nope\n");
     EXPECT_EQ(outcome.err, "zrkhost call: statement 2 (.nope): NSDockTileZRK has no method \"nope\"\n");

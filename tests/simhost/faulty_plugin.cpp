@@ -51,7 +51,9 @@ zrk::ClassDefinition gClass{
 
 extern "C" ZRK_FIXTURE_EXPORT void REALPluginMain(zrk::HostResolver resolver) {
     if (Fault() == "main-crash") Segfault();
+#if defined(SIGBUS)
     if (Fault() == "main-bus") Die(SIGBUS);
+#endif
     if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
     if (auto registerClass =
             reinterpret_cast<void (*)(zrk::ClassDefinition*)>(resolver("PluginRegisterClass"))) {
