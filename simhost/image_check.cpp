@@ -86,6 +86,25 @@ std::optional<std::string> PeDamage(std::string_view bytes) {
     if (auto past = PastTheEnd(bytes, "the PE section table would", table, sections * 40)) return past;
     uint64_t headers = Get(bytes, pe + 24 + 60, 4, false);  // SizeOfHeaders, the same offset in both forms
     if (auto past = PastTheEnd(bytes, "the PE headers would", 0, headers)) return past;
+    // mingw's images keep a COFF symbol table and its string table after the sections.
+    uint64_t symbols = Get(bytes, pe + 12, 4, false);
+    uint64_t symbolCount = Get(bytes, pe + 16, 4, false);
+    if (symbols != 0) {
+        uint64_t strings = symbols + symbolCount * 18;
+        if (auto past = PastTheEnd(bytes, "the COFF symbol table would", symbols, symbolCount * 18 + 4))
+            return past;
+        if (auto past =
+                PastTheEnd(bytes, "the COFF string table would", strings, Get(bytes, strings, 4, false)))
+            return past;
+    }
+    // The certificate table is the one data directory given by file offset, not address.
+    uint64_t magic = Get(bytes, pe + 24, 2, false);
+    uint64_t certificates = pe + 24 + (magic == 0x20b ? 112 : 96) + 4 * 8;
+    if (certificates + 8 <= table && Get(bytes, certificates, 4, false) != 0) {
+        if (auto past = PastTheEnd(bytes, "the certificate table would", Get(bytes, certificates, 4, false),
+                                   Get(bytes, certificates + 4, 4, false)))
+            return past;
+    }
     for (uint64_t i = 0; i < sections; ++i) {
         uint64_t entry = table + 40 * i;
         uint64_t rawSize = Get(bytes, entry + 16, 4, false);
