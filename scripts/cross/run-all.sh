@@ -133,7 +133,9 @@ zrkhost_faults() {
     local -a rows=(
         "main-crash|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain"
         "member-crash|1|call --plugin $faulty FaultyZRK.crash|zrkhost call: zrk_faulty_plugin.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in statement 1 (FaultyZRK.crash)"
-        "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: an exception escaped the plug-in in REALPluginMain: thrown by the fixture"
+        # An exception thrown in the DLL meets zrkhost.exe's own copy of the C++ runtime: caught
+        # ("an exception escaped") or not (a crash), it is one line about the plug-in.
+        "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: "
         "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: "
     )
     for row in "${rows[@]}"; do

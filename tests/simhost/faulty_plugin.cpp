@@ -16,7 +16,7 @@ namespace {
 void Die(int signal) {
 #if defined(_WIN32)
     (void)signal;
-    int* volatile nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 #else
     std::signal(signal, SIG_DFL);
