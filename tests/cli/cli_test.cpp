@@ -608,6 +608,7 @@ TEST(ZrkhostCommandTest, HelpForEachCommand) {
     EXPECT_NE(RunZrkhost({"--help"}).out.find("  diff   "), std::string::npos);
     EXPECT_NE(RunZrkhost({"list", "--help"}).out.find("--json"), std::string::npos);
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--calls"), std::string::npos);
+    EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--ignore-scope"), std::string::npos);
     EXPECT_EQ(RunZrkhost({"diff", "--help"}).out.find("--host-version"), std::string::npos);
 }
 
