@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "simhost/host_model.h"
+#include "simhost/image_check.h"
 
 #if defined(_WIN32)
 #include "simhost/capture_windows.h"
@@ -144,6 +149,15 @@ std::optional<Plugin> Plugin::Load(const std::string& path, std::string* error) 
     if (!std::filesystem::is_regular_file(status)) {
         Fail(error, path + ": not a regular file");
         return std::nullopt;
+    }
+    // Before the loader maps it: a truncated image would fault inside REALPluginMain instead.
+    {
+        std::ifstream in(canonical, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::optional<std::string> damage = ImageDamage(bytes)) {
+            Fail(error, path + ": a damaged image: " + *damage);
+            return std::nullopt;
+        }
     }
     if (IsResident(canonical)) {
         Fail(error, path + ": already loaded in this process; every scenario needs a fresh image");

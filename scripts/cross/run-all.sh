@@ -64,7 +64,8 @@ run_tests() {
 }
 
 # User code for the end-to-end run: debug lines (OutputDebugStringA read back), a property, a
-# constructor that raises the host exception, and the accessor added to Application.
+# constructor that raises the host exception, and the accessor added to Application. The dock
+# tile's Constructor is private, so the run ignores scope to test the class itself.
 readonly user_code=('NSServiceProviderZRK.Debugging = true' 'new NSDockTileZRK' '.badgeLabel = "Hello"'
     '.badgeLabel' 'new NSServiceProviderZRK' 'Application.NSApplicationZRK')
 
@@ -106,12 +107,13 @@ zrkhost_transcripts() {
         status=$?
     ((status == 1)) || { echo "zrkhost.exe diff ended with $status, not 1 (the hosts differ)" >&2; return 1; }
     same_as_native "diff of two hosts" "$diffs" diff 2019.01 2023.03
-    calls=$("$wine" "$build/simhost/zrkhost.exe" call --plugin "$build/NSApplication.dll" "${user_code[@]}")
+    calls=$("$wine" "$build/simhost/zrkhost.exe" call --ignore-scope --plugin "$build/NSApplication.dll" \
+        "${user_code[@]}")
     printf '%s\n' "$calls"
     for name in "ZRK Debug: NSDockTileConstructor" "raised UnsupportedOperationException" "Host checks: passed"; do
         grep -qF "$name" <<<"$calls" || { echo "the user code run lacks \"$name\"" >&2; return 1; }
     done
-    same_as_native "user code" "$calls" call "${user_code[@]}"
+    same_as_native "user code" "$calls" call --ignore-scope "${user_code[@]}"
     # The reference says what members do on Windows: the Windows DLL must do what it says.
     if "$wine" "$build/simhost/zrkhost.exe" doc --plugin "$build/NSApplication.dll" |
         diff -u "$source_dir/docs/reference.md" -; then
@@ -125,11 +127,40 @@ zrkhost_transcripts() {
     "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"
 }
 
+# zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there, an
+# exception escaping it and a truncated image each end in their one line and exit code.
+zrkhost_faults() {
+    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll err status row
+    step "zrkhost.exe reports crashes and damaged images"
+    head -c 20000 "$build/NSApplication.dll" >"$build/truncated.dll"
+    local -a rows=(
+        "main-crash|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain"
+        "member-crash|1|call --plugin $faulty FaultyZRK.crash|zrkhost call: zrk_faulty_plugin.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in statement 1 (FaultyZRK.crash)"
+        # An exception thrown in the DLL meets zrkhost.exe's own copy of the C++ runtime: caught
+        # ("an exception escaped") or not (a crash), it is one line about the plug-in.
+        "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: "
+        "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: "
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r fault want_status args want <<<"$row"
+        status=0
+        # shellcheck disable=SC2086 # the arguments are words
+        err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args 2>&1 >/dev/null) || status=$?
+        if ((status != want_status)) || [[ $err != "$want"* ]] || (($(wc -l <<<"$err") != 1)); then
+            printf 'zrkhost.exe %s (ZRK_FIXTURE_FAULT=%s): exit %d, not %d; said:\n%s\nnot: %s\n' \
+                "$args" "$fault" "$status" "$want_status" "$err" "$want" >&2
+            return 1
+        fi
+        echo "exit $status: $err"
+    done
+}
+
 target_windows_x64() {
     local build=$cross_dir/windows-x64
     build_suite mingw-w64-x86_64 "$build"
     run_tests "Wine" "$build"
     zrkhost_transcripts "$source_dir/scripts/cross/wine-run.sh" "$build"
+    zrkhost_faults "$source_dir/scripts/cross/wine-run.sh" "$build"
     step "image checks (windows-x64)"
     "$check_image" --machine AMD64 "$build"
 }
@@ -156,6 +187,7 @@ target_windows_arm64() {
     build_suite zig-aarch64-windows "$build"
     run_tests "arm64 Wine" "$build"
     zrkhost_transcripts "$wine" "$build"
+    zrkhost_faults "$wine" "$build"
     step "image checks (windows-arm64)"
     "$check_image" --machine ARM64 "$build"
 

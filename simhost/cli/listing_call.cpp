@@ -124,7 +124,12 @@ class Parser {
             if (EqualsIgnoringCase(*word, "nil")) return Literal(Nil{});
             if (EqualsIgnoringCase(*word, "true")) return Literal(true);
             if (EqualsIgnoringCase(*word, "false")) return Literal(false);
-            *error = "\"" + *word + "\" is not a value (nil, true, false, a number or a \"string\")";
+            if (Take('.')) {
+                if (std::optional<std::string> name = Identifier())
+                    return Literal(ConstantName{*word, *name});
+            }
+            *error = "\"" + *word +
+                     "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
             return std::nullopt;
         }
         while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
@@ -145,8 +150,8 @@ class Parser {
         } else if (std::optional<double> value = ParseDecimal(number)) {
             return Literal(*value);
         }
-        *error =
-            "\"" + std::string(number) + "\" is not a value (nil, true, false, a number or a \"string\")";
+        *error = "\"" + std::string(number) +
+                 "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
         return std::nullopt;
     }
 
@@ -154,18 +159,6 @@ class Parser {
     std::string_view text_;
     size_t pos_ = 0;
 };
-
-Value ToValue(UserCode& user, const Literal& literal) {
-    struct Visitor {
-        UserCode& user;
-        Value operator()(Nil) const { return Reference{}; }
-        Value operator()(bool b) const { return b; }
-        Value operator()(int64_t i) const { return i; }
-        Value operator()(double d) const { return d; }
-        Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
-    };
-    return std::visit(Visitor{user}, literal);
-}
 
 const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
     const ListedRegistration* found = nullptr;
@@ -175,6 +168,65 @@ const ListedRegistration* FindClass(const Listing& listing, std::string_view nam
         }
     }
     return found;
+}
+
+// The declaration of a class constant ("Name = value", "Name as Type = value"); null when the
+// class has none of that name.
+const ListedMember* FindConstant(const ListedRegistration* registration, std::string_view name) {
+    if (registration == nullptr) return nullptr;
+    for (const ListedMember& constant : registration->members(Section::kConstants)) {
+        std::string_view declaration = constant.declaration;
+        size_t end = declaration.find_first_of(" =");
+        if (EqualsIgnoringCase(declaration.substr(0, end), name)) return &constant;
+    }
+    return nullptr;
+}
+
+// The value a class constant stands for, read from its declaration as a literal is.
+Literal ConstantValue(const Listing& listing, const ConstantName& constant) {
+    const ListedRegistration* registration = FindClass(listing, constant.className);
+    if (registration == nullptr) throw UsageError("no registered class \"" + constant.className + "\"");
+    const ListedMember* found = FindConstant(registration, constant.name);
+    if (found == nullptr) throw UsageError(registration->name + " has no constant \"" + constant.name + "\"");
+    size_t equals = found->declaration.find('=');
+    std::string text = equals == std::string::npos ? "" : found->declaration.substr(equals + 1);
+    std::string error;
+    Parser parser(text);
+    std::optional<Literal> value = parser.Value(&error);
+    if (!value || !parser.AtEnd() || std::holds_alternative<ConstantName>(*value)) {
+        throw UsageError(registration->name + "." + constant.name + " = " + text +
+                         ": a value user code here cannot pass");
+    }
+    return *value;
+}
+
+Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
+    struct Visitor {
+        UserCode& user;
+        const Listing& listing;
+        Value operator()(Nil) const { return Reference{}; }
+        Value operator()(bool b) const { return b; }
+        Value operator()(int64_t i) const { return i; }
+        Value operator()(double d) const { return d; }
+        Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
+        Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }
+    };
+    return std::visit(Visitor{user, listing}, literal);
+}
+
+// Code outside a class cannot New it when its Constructor is private or protected.
+void CheckConstructorScope(const ListedRegistration* registration) {
+    if (registration == nullptr) return;
+    for (const ListedMember& method : registration->members(Section::kMethods)) {
+        Declaration declaration = ParseDeclaration(method.declaration);
+        if (!EqualsIgnoringCase(declaration.name, "Constructor") || !declaration.parameters.empty()) continue;
+        uint32_t flags = method.flags.value_or(0);
+        const char* scope = (flags & 0x80) != 0 ? "private" : (flags & 0x40) != 0 ? "protected" : nullptr;
+        if (scope == nullptr) return;
+        throw UsageError(registration->name + ".Constructor is " + scope +
+                         ": only code inside the class can create one with New (--ignore-scope calls "
+                         "it anyway)");
+    }
 }
 
 // A member used without parentheses reads like a property when it is one, or when it is a method
@@ -273,7 +325,7 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
     if (first && EqualsIgnoringCase(*first, "new")) {
         std::optional<std::string> name = parser.Identifier();
         if (!name || !parser.AtEnd()) {
-            *error = "new takes one class name, as in: new NSDockTileZRK";
+            *error = "new takes one class name, as in: new NSApplicationZRK";
             return std::nullopt;
         }
         statement.kind = Statement::Kind::kNew;
@@ -342,7 +394,8 @@ std::string MessageText(const RaisedException& exception) {
 }
 
 void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before) {
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
+                 bool ignoreScope) {
     Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
@@ -357,10 +410,12 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
         recorder.Begin();
         try {
             std::vector<Value> arguments;
-            for (const Literal& literal : statement.arguments) arguments.push_back(ToValue(user, literal));
+            for (const Literal& literal : statement.arguments)
+                arguments.push_back(ToValue(user, listing, literal));
             std::optional<Value> result;
             bool assigned = false;
             if (statement.kind == Statement::Kind::kNew) {
+                if (!ignoreScope) CheckConstructorScope(FindClass(listing, statement.target));
                 HostObject created = user.CreateInstance(statement.target);
                 outcome.effects = recorder.Take();
                 if (!outcome.effects.raised.empty()) {
@@ -378,7 +433,8 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                 result = Reference{created};
             } else if (statement.target.empty()) {
                 if (instance == nullptr) {
-                    throw UsageError("there is no instance yet; create one first, as in: new NSDockTileZRK");
+                    throw UsageError(
+                        "there is no instance yet; create one first, as in: new NSApplicationZRK");
                 }
                 const ListedRegistration* registration = FindClass(listing, instanceClass);
                 switch (statement.kind) {
@@ -397,9 +453,13 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
             } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
-                        result = ReadsLikeProperty(registration, true, statement.member)
-                                     ? user.GetSharedProperty(statement.target, statement.member)
-                                     : user.CallSharedMethod(statement.target, statement.member);
+                        if (ReadsLikeProperty(registration, true, statement.member)) {
+                            result = user.GetSharedProperty(statement.target, statement.member);
+                        } else if (FindConstant(registration, statement.member) != nullptr) {
+                            result = ToValue(user, listing, ConstantName{statement.target, statement.member});
+                        } else {
+                            result = user.CallSharedMethod(statement.target, statement.member);
+                        }
                         break;
                     case Statement::Kind::kAssign:
                         user.SetSharedProperty(statement.target, statement.member, arguments.front());
@@ -507,7 +567,7 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
                    const CallOptions& options, std::string* out) {
     std::vector<Outcome> outcomes;
     try {
-        RunUserCode(host, listing, statements, &outcomes);
+        RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
     } catch (const UsageError&) {
         *out += RenderOutcomes(outcomes, options);
         throw;

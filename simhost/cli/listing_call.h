@@ -10,7 +10,11 @@
 //   Application.NSApplicationZRK          call a method added to a host class
 //   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
 //
-// Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t).
+//   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
+//
+// Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t),
+// class constants. As in the host language, `new` refuses a class whose parameterless Constructor
+// is private or protected, unless the run ignores scope (to test that constructor itself).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +33,14 @@ namespace simhost {
 struct Nil {
     friend bool operator==(Nil, Nil) = default;
 };
-using Literal = std::variant<Nil, bool, int64_t, double, std::string>;
+// A class constant where a value goes (NSApplicationZRK.NSCriticalRequest): its value is the one
+// the class registered, looked up when the statement runs.
+struct ConstantName {
+    std::string className;
+    std::string name;
+    friend bool operator==(const ConstantName&, const ConstantName&) = default;
+};
+using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
 
 struct Statement {
     enum class Kind { kNew, kRead, kAssign, kCall };
@@ -75,12 +86,14 @@ std::string MessageText(const RaisedException& exception);
 // Runs the statements in order as user code would, each as if inside its own Try, and destroys the
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
 // of each statement. Throws UsageError (with the statement it belongs to) after appending that
-// statement's kRefused outcome.
+// statement's kRefused outcome. With `ignoreScope`, `new` calls a private or protected Constructor.
 void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {});
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {},
+                 bool ignoreScope = false);
 
 struct CallOptions {
-    bool showCalls = false;  // list the host calls each statement caused
+    bool showCalls = false;    // list the host calls each statement caused
+    bool ignoreScope = false;  // `new` calls a private or protected Constructor
     RenderOptions render;
 };
 

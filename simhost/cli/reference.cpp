@@ -126,6 +126,7 @@ std::string LiteralText(const Literal& literal) {
         std::string operator()(int64_t i) const { return std::to_string(i); }
         std::string operator()(double d) const { return FormatDouble(d); }
         std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+        std::string operator()(const ConstantName& c) const { return c.className + "." + c.name; }
     };
     return std::visit(Visitor{}, literal);
 }

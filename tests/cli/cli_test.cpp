@@ -58,13 +58,20 @@ const GoldenCase kGoldenCases[] = {
     {"zrkhost_diff_2012.99_2023.03.txt", {"diff", "2012.99", "2023.03"}, 1},
     {"zrkhost_diff_2019.01_2023.03.json", {"diff", "--json", "2019.01", "2023.03"}, 1},
     {"zrkhost_call_dock_tile.json",
-     {"call", "--json", "--debug", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".display",
-      "new NSServiceProviderZRK"},
+     {"call", "--json", "--debug", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"",
+      ".badgeLabel", ".display", "new NSServiceProviderZRK"},
      0},
     {"zrkhost_call_service_provider.txt", {"call", "--debug", "new NSServiceProviderZRK"}, 0},
+    // Class constants read, and passed where a value goes.
+    {"zrkhost_call_constants.txt",
+     {"call", "NSApplicationZRK.NSInformationalRequest",
+      "NSApplicationZRK.nsapplicationactivationpolicyaccessory", "new NSApplicationZRK",
+      ".requestUserAttention(NSApplicationZRK.NSInformationalRequest)",
+      ".Handle = NSApplicationZRK.NSInformationalRequest", ".Handle"},
+     0},
     {"zrkhost_call_dock_tile.txt",
-     {"call", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42", ".Handle",
-      ".display", ".showsApplicationBadge"},
+     {"call", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42",
+      ".Handle", ".display", ".showsApplicationBadge"},
      0},
     {"zrkhost_call_debugging.txt",
      {"call", "NSServiceProviderZRK.Debugging", "NSApplicationZRK.sharedApplication",
@@ -139,14 +146,14 @@ const FixtureCase kFixtureCases[] = {
      {"list"},
      1,
      nullptr,
-     "zrkhost list: sdk_missing_entry.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "zrkhost list: sdk_missing_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
      "REALGetPropValueInteger, which this host lacks (the resolver answered null)\n"},
     {"control_withheld",
      "sdk_control",
      {"list", "--without", "PluginRegisterControl"},
      1,
      nullptr,
-     "zrkhost list: sdk_control.so: the plug-in crashed with signal 11 in REALPluginMain, calling "
+     "zrkhost list: sdk_control.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
      "PluginRegisterControl, which this host lacks (the resolver answered null)\n"},
     // The name the resolver refused is given only for a call through null: a plug-in that checks
     // the answer and then crashes on a null pointer of its own is not blamed on the entry point.
@@ -155,7 +162,7 @@ const FixtureCase kFixtureCases[] = {
      {"list"},
      1,
      nullptr,
-     "zrkhost list: sdk_checked_entry.so: the plug-in crashed with signal 11 in REALPluginMain\n"},
+     "zrkhost list: sdk_checked_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain\n"},
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* os) {
@@ -183,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtur
                          LabelName<FixtureCase>);
 
 // Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
-// that fails where ZRK_FIXTURE_FAULT says, two made-up Windows images, a FIFO and a folder, and
+// that fails where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a
+// FIFO and a folder, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
 // Bad input exits 2; a run that fails on good input (a crash, an escaping exception, output that
 // cannot be written) exits 1; a closed pipe with SIGPIPE at its default ends zrkhost by it.
@@ -211,6 +219,8 @@ const BadInvocation kBadInvocations[] = {
     {{"--host-version", "2019r1.1"}},
     {{"--host-version", "2023r"}},
     {{"--host-version", "2023r100"}},
+    {{"--host-version", "19.02"}},
+    {{"--host-version", "2019.100"}},
     {{"--without", "REALFrob"}},
     {{"--without", "realinruntime"}},
     {{"--color", "maybe"}},
@@ -224,9 +234,18 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "/dev/null"}},
     {{"--plugin", "x64.dll"}},
     {{"--plugin", "arm64.dll"}},
+    {{"--plugin", "truncated.so"}},
+    {{"call", "--plugin", "truncated.so", "new NSDockTileZRK"}},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-throw"},
     {{"call", "--plugin", "faulty.so", "FaultyZRK.crash"}, 1, Output::kFile, "member-crash"},
+    {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-bus"},
+    // An option before the command must not run list with the command's words as its arguments.
+    {{"--plugin", "faulty.so", "call", "new NSDockTileZRK"}},
+    {{"--json", "diff", "2019.01", "2023.03"}},
+    {{"--version", "--plugin", "missing.so"}},
+    {{"--version", "--plugin", "folder"}},
+    {{"doc", "--output", "missing/reference.md"}, 1},
     {{"list"}, 1, Output::kFull},
     {{"list"}, 1, Output::kClosedPipeSigpipeIgnored},
     {{"list"}, -1, Output::kClosedPipe},
@@ -248,8 +267,12 @@ const BadInvocation kBadInvocations[] = {
     {{"call", "NSDockTileZRK"}},
     {{"call", "new Foo"}},
     {{"call", ".display"}},
-    {{"call", "new NSDockTileZRK", ".nope"}},
-    {{"call", "new NSDockTileZRK", ".size = 1"}},
+    {{"call", "new NSApplicationZRK", ".nope"}},
+    {{"call", "--ignore-scope", "new NSDockTileZRK", ".size = 1"}},
+    // The host language's rules: a private Constructor, a constant the class lacks.
+    {{"call", "new NSDockTileZRK"}},
+    {{"call", "new NSApplicationZRK", ".requestUserAttention(NSApplicationZRK.NSNope)"}},
+    {{"call", "new NSApplicationZRK", ".activationPolicy = Foo.Bar"}},
     {{"call", "new NSApplicationZRK", ".postEvent(1)"}},
     {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
     {{"call", "new NSApplicationZRK", ".isActive = true"}},
@@ -275,6 +298,33 @@ void WriteWindowsImage(const std::string& path, uint16_t machine) {
     std::fclose(file);
 }
 
+// A shared object cut short as an interrupted copy leaves it: 20000 bytes, its one segment 32768
+// (the same bytes in every build, where the plug-in's own layout would vary).
+void WriteTruncatedElf(const std::string& path) {
+    std::string image(20000, '\0');
+    auto put = [&](size_t at, uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) image[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    image.replace(0, 4,
+                  "\x7f"
+                  "ELF");
+    put(4, 2, 1);            // 64-bit
+    put(5, 1, 1);            // little-endian
+    put(6, 1, 1);            // version
+    put(16, 3, 2);           // a shared object
+    put(18, 62, 2);          // x86-64
+    put(0x20, 64, 8);        // program headers right after the header
+    put(0x34, 64, 2);        // header size
+    put(0x36, 56, 2);        // program header size
+    put(0x38, 1, 2);         // one of them
+    put(64, 1, 4);           // PT_LOAD
+    put(64 + 32, 32768, 8);  // its size in the file
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+}
+
 TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     TempFolder folder;
     std::filesystem::copy_file(ZRK_NOT_A_PLUGIN_PATH, folder.path() + "/noentry.so");
@@ -283,6 +333,7 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
     WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
     WriteWindowsImage(folder.path() + "/arm64.dll", 0xAA64);
+    WriteTruncatedElf(folder.path() + "/truncated.so");
     {
         std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
         ASSERT_NE(text, nullptr);
@@ -421,7 +472,8 @@ TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
 }
 
 TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {
-    Outcome outcome = RunZrkhost(WithPlugin({"call", "new NSDockTileZRK", ".nope", ".display"}));
+    Outcome outcome =
+        RunZrkhost(WithPlugin({"call", "--ignore-scope", "new NSDockTileZRK", ".nope", ".display"}));
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(outcome.out, "> new NSDockTileZRK\n  = NSDockTileZRK#1\n> .nope\n");
     EXPECT_EQ(outcome.err, "zrkhost call: statement 2 (.nope): NSDockTileZRK has no method \"nope\"\n");
@@ -556,6 +608,7 @@ TEST(ZrkhostCommandTest, HelpForEachCommand) {
     EXPECT_NE(RunZrkhost({"--help"}).out.find("  diff   "), std::string::npos);
     EXPECT_NE(RunZrkhost({"list", "--help"}).out.find("--json"), std::string::npos);
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--calls"), std::string::npos);
+    EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--ignore-scope"), std::string::npos);
     EXPECT_EQ(RunZrkhost({"diff", "--help"}).out.find("--host-version"), std::string::npos);
 }
 

@@ -303,6 +303,12 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
         {"NSServiceProviderZRK.Debugging = true", Kind::kAssign, "NSServiceProviderZRK", "Debugging", {true}},
         {"Application.NSApplicationZRK", Kind::kRead, "Application", "NSApplicationZRK", {}},
         {".\"f(x as Integer) as Integer\"(1)", Kind::kCall, "", "f(x as Integer) as Integer", {int64_t{1}}},
+        {".requestUserAttention(NSApplicationZRK.NSCriticalRequest, 1)",
+         Kind::kCall,
+         "",
+         "requestUserAttention",
+         {ConstantName{"NSApplicationZRK", "NSCriticalRequest"}, int64_t{1}}},
+        {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -320,29 +326,37 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
 TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
     const std::pair<const char*, const char*> rows[] = {
         {"", "a statement starts with new, .member or Class.member"},
-        {"new", "new takes one class name, as in: new NSDockTileZRK"},
-        {"new A B", "new takes one class name, as in: new NSDockTileZRK"},
+        {"new", "new takes one class name, as in: new NSApplicationZRK"},
+        {"new A B", "new takes one class name, as in: new NSApplicationZRK"},
         {"NSDockTileZRK", "a member is missing: write NSDockTileZRK.member, or new NSDockTileZRK"},
         {".", "a member name is missing after \".\""},
         {".x =", "a value is missing"},
         {".x = 1 2", "unexpected text after the statement"},
         {".x(1", "the argument list lacks its closing \")\""},
         {".x(1,)", "a value is missing"},
-        {".x(yes)", "\"yes\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(12abc)", "\"12abc\" is not a value (nil, true, false, a number or a \"string\")"},
+        {".x(yes)", "\"yes\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(12abc)",
+         "\"12abc\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(99999999999999999999)",
-         "\"99999999999999999999\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(0x1p3)", "\"0x1p3\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(+1.5)", "\"+1.5\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(1e)", "\"1e\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(1.5.2)", "\"1.5.2\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(-.)", "\"-.\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(inf)", "\"inf\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(1e999)", "\"1e999\" is not a value (nil, true, false, a number or a \"string\")"},
-        {".x(1e-999)", "\"1e-999\" is not a value (nil, true, false, a number or a \"string\")"},
+         "\"99999999999999999999\" is not a value (nil, true, false, a number, a \"string\" or "
+         "Class.Constant)"},
+        {".x(0x1p3)",
+         "\"0x1p3\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(+1.5)", "\"+1.5\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(1e)", "\"1e\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(1.5.2)",
+         "\"1.5.2\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(-.)", "\"-.\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(inf)", "\"inf\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(1e999)",
+         "\"1e999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(1e-999)",
+         "\"1e-999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(\"open)", "a string without its closing quote"},
         {".x(\"\\q\")", "unknown escape \\q in a string"},
         {".x(1) = 2", "unexpected text after the statement"},
+        {".x(A.)", "\"A\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(A.B.C)", "the argument list lacks its closing \")\""},
     };
     for (const auto& [text, message] : rows) {
         std::string error;
@@ -566,6 +580,115 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
         std::string::npos)
         << json;
     EXPECT_NE(json.find("\"partChecks\": null\n}"), std::string::npos) << json;
+}
+
+// --- User code ---------------------------------------------------------------------------------
+
+// Whether the plug-in's Constructor ran.
+int gConstructed = 0;
+void Construct(zrk::HostObject) {
+    ++gConstructed;
+}
+
+// A class registered with a host as a plug-in would, its Constructor of the scope given, an
+// Integer property the host reads and writes in the instance's data, and two constants.
+struct ScopedClass {
+    zrk::MethodDefinition methods[1];
+    zrk::PropertyDefinition properties[1];
+    zrk::ConstantDefinition constants[2];
+    zrk::ClassDefinition record{};
+    explicit ScopedClass(uint32_t scope) {
+        methods[0] =
+            zrk::MethodDefinition{.function = Construct, .declaration = "Constructor", .flags = 0x4 | scope};
+        properties[0] = zrk::PropertyDefinition{.name = "value",
+                                                .type = "Integer",
+                                                .flags = 0x4,
+                                                .getter = zrk::kStandardAccessor,
+                                                .setter = zrk::kStandardAccessor,
+                                                .offset = 0};
+        constants[0] = zrk::ConstantDefinition{.declaration = "kAnswer = 42"};
+        constants[1] = zrk::ConstantDefinition{.declaration = "kName as String = \"x\""};
+        record.name = "ScopedZRK";
+        record.dataSize = 16;
+        record.flags = 0x4;
+        record.properties = properties;
+        record.propertyCount = 1;
+        record.methods = methods;
+        record.methodCount = 1;
+        record.constants = constants;
+        record.constantCount = 2;
+    }
+};
+
+std::vector<Outcome> RunOnHost(uint32_t scope, const std::vector<std::string>& texts, bool ignoreScope,
+                               std::string* refusal) {
+    ScopedClass definition(scope);
+    Host host;
+    auto registerClass = reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"));
+    registerClass(&definition.record);
+    Listing listing = CaptureListing(host, "P.so");
+    std::vector<Statement> statements;
+    for (const std::string& text : texts) statements.push_back(*ParseStatement(text, nullptr));
+    std::vector<Outcome> outcomes;
+    try {
+        RunUserCode(host, listing, statements, &outcomes, {}, ignoreScope);
+    } catch (const UsageError& error) {
+        *refusal = error.what();
+    }
+    host.Finish();
+    return outcomes;
+}
+
+// As the host language does: code outside the class cannot New it through a private or protected
+// Constructor; ignoring scope calls it, to test the constructor itself.
+TEST(RunUserCodeTest, NewFollowsTheConstructorsScope) {
+    const struct {
+        uint32_t scope;
+        bool ignoreScope;
+        const char* refusal;  // empty: the instance is made
+    } rows[] = {
+        {0, false, ""},
+        {0x20, false, ""},  // public
+        {0x10, false, ""},  // global
+        {0x40, false,
+         "statement 1 (new ScopedZRK): ScopedZRK.Constructor is protected: only code inside the class can "
+         "create one with New (--ignore-scope calls it anyway)"},
+        {0x80, false,
+         "statement 1 (new ScopedZRK): ScopedZRK.Constructor is private: only code inside the class can "
+         "create one with New (--ignore-scope calls it anyway)"},
+        {0x40, true, ""},
+        {0x80, true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << "scope 0x" << std::hex << row.scope << " ignore " << row.ignoreScope);
+        gConstructed = 0;
+        std::string refusal;
+        std::vector<Outcome> outcomes = RunOnHost(row.scope, {"new ScopedZRK"}, row.ignoreScope, &refusal);
+        EXPECT_EQ(refusal, row.refusal);
+        EXPECT_EQ(gConstructed, refusal.empty() ? 1 : 0);
+        ASSERT_FALSE(outcomes.empty());
+        EXPECT_EQ(outcomes.front().kind, refusal.empty() ? Outcome::Kind::kValue : Outcome::Kind::kRefused);
+    }
+}
+
+// A class constant is the value the class registered, read or passed where a value goes.
+TEST(RunUserCodeTest, ConstantsAreValues) {
+    std::string refusal;
+    std::vector<Outcome> outcomes = RunOnHost(
+        0, {"ScopedZRK.kAnswer", "ScopedZRK.KNAME", "new ScopedZRK", ".value = ScopedZRK.kAnswer", ".value"},
+        false, &refusal);
+    EXPECT_EQ(refusal, "");
+    ASSERT_GE(outcomes.size(), 5u);
+    EXPECT_EQ(outcomes[0].value, "42");
+    EXPECT_NE(outcomes[1].value.find("\"x\""), std::string::npos) << outcomes[1].value;
+    EXPECT_EQ(outcomes[3].kind, Outcome::Kind::kAssigned);
+    EXPECT_EQ(outcomes[4].value, "42");
+
+    RunOnHost(0, {"new ScopedZRK", ".value = ScopedZRK.kNone"}, false, &refusal);
+    EXPECT_EQ(refusal, "statement 2 (.value = ScopedZRK.kNone): ScopedZRK has no constant \"kNone\"");
+    RunOnHost(0, {"new ScopedZRK", ".value = Other.kAnswer"}, false, &refusal);
+    EXPECT_EQ(refusal, "statement 2 (.value = Other.kAnswer): no registered class \"Other\"");
 }
 
 }  // namespace

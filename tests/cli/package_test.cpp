@@ -242,6 +242,12 @@ TEST(ZrkhostPackageTest, PackageIsWrittenTheSameEachTimeAndPassesItsCheck) {
     EXPECT_EQ(checked.exitCode, 0) << checked.out;
     EXPECT_NE(checked.out.find("Package checks: passed"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find("3 entries, stored"), std::string::npos) << checked.out;
+
+    // A package that passes but cannot be written says why, as a failed run.
+    const std::string nowhere = folder.path() + "/missing/c.xojo_plugin";
+    Outcome unwritten = RunZrkhost({"package", nowhere, own, "Windows arm64=" + dll});
+    EXPECT_EQ(unwritten.exitCode, 1);
+    EXPECT_EQ(unwritten.err, "zrkhost package: cannot write " + nowhere + ": No such file or directory\n");
 }
 
 TEST(ZrkhostPackageTest, FaultyPackageFailsItsCheckAndIsNotWritten) {

@@ -1,5 +1,5 @@
-// A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash" and "main-throw" inside
-// REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
+// A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash", "main-bus" and "main-throw"
+// inside REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
 // each as a fault of the plug-in, never as bad input or with a bare signal.
 #include <csignal>
 #include <cstdlib>
@@ -11,10 +11,21 @@
 
 namespace {
 
-// The default action, so that a sanitizer's own SIGSEGV handler cannot turn the crash into an exit.
+// The default action, so that a sanitizer's own handler cannot turn the crash into an exit. Windows
+// raises no signals: there the crash is the access violation a plug-in's bad pointer gives.
+void Die(int signal) {
+#if defined(_WIN32)
+    (void)signal;
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+#else
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+#endif
+}
+
 void Segfault() {
-    std::signal(SIGSEGV, SIG_DFL);
-    std::raise(SIGSEGV);
+    Die(SIGSEGV);
 }
 
 std::string_view Fault() {
@@ -32,8 +43,17 @@ zrk::ClassDefinition gClass{
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void REALPluginMain(zrk::HostResolver resolver) {
+#if defined(_WIN32)
+#define ZRK_FIXTURE_EXPORT __declspec(dllexport)
+#else
+#define ZRK_FIXTURE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZRK_FIXTURE_EXPORT void REALPluginMain(zrk::HostResolver resolver) {
     if (Fault() == "main-crash") Segfault();
+#if defined(SIGBUS)
+    if (Fault() == "main-bus") Die(SIGBUS);
+#endif
     if (Fault() == "main-throw") throw std::runtime_error("thrown by the fixture");
     if (auto registerClass =
             reinterpret_cast<void (*)(zrk::ClassDefinition*)>(resolver("PluginRegisterClass"))) {

@@ -1,0 +1,83 @@
+// doc: the plug-in's reference, observed by loading it on every host version where a rule changes
+// and calling each member once.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhost/cli/command.h"
+#include "simhost/cli/listing_call.h"
+#include "simhost/cli/reference.h"
+
+namespace zrkhost {
+namespace {
+
+// Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
+// outcome says why.
+std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string& plugin,
+                                       const simhost::Settings& settings,
+                                       const std::vector<simhost::Statement>& statements,
+                                       std::vector<std::string>* faults) {
+    simhost::Scenario scenario = Load(options, plugin, settings);
+    simhost::Host& host = scenario.host();
+    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    std::vector<simhost::Outcome> outcomes;
+    try {
+        InPlugin(plugin, "statement " + statements.back().text, [&] {
+            simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
+        });
+    } catch (const simhost::UsageError&) {
+        // The kRefused outcome carries the reason.
+    }
+    for (const std::string& fault : Finish(plugin, host))
+        faults->push_back(statements.back().text + ": " + fault);
+    return outcomes;
+}
+
+}  // namespace
+
+int Doc(const Options& options, const std::string& plugin) {
+    if (!options.positional.empty())
+        Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
+    if (!options.settings.hostVersion)
+        Refuse(options, "needs a host version; \"none\" registers nothing to show");
+    simhost::ReferenceInput input;
+    input.target = "Windows";
+    std::vector<std::string> faults;
+    std::vector<double> versions = simhost::ReferenceHostVersions();
+    if (std::find(versions.begin(), versions.end(), *options.settings.hostVersion) == versions.end()) {
+        versions.insert(std::upper_bound(versions.begin(), versions.end(), *options.settings.hostVersion),
+                        *options.settings.hostVersion);
+    }
+    for (double version : versions) {
+        simhost::Settings settings = options.settings;
+        settings.hostVersion = version;
+        bool chosen = version == *options.settings.hostVersion;
+        std::string text = chosen && !options.hostVersionText.empty() ? options.hostVersionText : "";
+        input.hosts.push_back(ListingOf(options, plugin, settings, text));
+        for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
+        if (chosen) input.chosen = input.hosts.back();
+    }
+    // With the debug log on, so that the lines each member writes are seen.
+    simhost::Settings observed = options.settings;
+    observed.debug = true;
+    input.run = [&](const std::vector<simhost::Statement>& statements) {
+        return RunFresh(options, plugin, observed, statements, &faults);
+    };
+    std::string page =
+        simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
+                                                                 : simhost::ReferenceFormat::kMarkdown);
+    if (!faults.empty()) {
+        throw Failure{"zrkhost doc: the host found faults (" + std::to_string(faults.size()) +
+                      "), the first: " + faults.front()};
+    }
+    if (options.output) {
+        if (std::optional<std::string> why = WriteFile(*options.output, page))
+            throw Failure{"zrkhost doc: cannot write " + *options.output + ": " + *why};
+        return 0;
+    }
+    Print(page);
+    return 0;
+}
+
+}  // namespace zrkhost

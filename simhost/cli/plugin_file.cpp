@@ -1,0 +1,287 @@
+// The plug-in file: found beside zrkhost or named, taken out of a package, refused with a reason
+// when it is no plug-in for this host, loaded in a scenario, and run with the phase named.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "simhost/cli/command.h"
+#include "simhost/cli/package.h"
+#include "simhost/part_checks.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#define ZRK_ISATTY _isatty
+#define ZRK_GETPID GetCurrentProcessId
+#define ZRK_FILENO _fileno
+#else
+#include <unistd.h>
+#define ZRK_ISATTY isatty
+#define ZRK_GETPID getpid
+#define ZRK_FILENO fileno
+#endif
+
+namespace zrkhost {
+namespace {
+
+std::filesystem::path ExecutablePath(const char* argv0) {
+    std::error_code error;
+#if defined(_WIN32)
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return std::filesystem::path(std::string(buffer, length));
+#else
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return self;
+#endif
+    return std::filesystem::absolute(argv0, error);
+}
+
+}  // namespace
+
+std::vector<simhost::ZipEntry> ReadPackage(const Options& options, const std::string& path) {
+    std::optional<std::string> bytes = ReadFile(path);
+    if (!bytes) Refuse(options, "cannot read " + path);
+    std::string error;
+    std::optional<std::vector<simhost::ZipEntry>> entries = simhost::ReadStoredZip(*bytes, &error);
+    if (!entries) Refuse(options, path + " is not a plug-in package: " + error);
+    return std::move(*entries);
+}
+
+namespace {
+
+#if !defined(_WIN32)
+// The first bytes of a file, as far as it has them.
+std::string Head(const std::string& path, size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
+// loader's "invalid ELF header".
+void RefuseWindowsImage(const Options& options, const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return;  // the loader says what it is
+    std::string head = Head(path, 4096);
+    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return;
+    uint32_t pe = 0;
+    std::memcpy(&pe, head.data() + 0x3C, 4);
+    uint16_t machine = 0;
+    if (pe + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
+        std::memcpy(&machine, head.data() + pe + 4, 2);
+    }
+    if (machine == 0x8664) {
+        Refuse(options, path +
+                            ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
+                            "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
+                            options.command + " --plugin " + path);
+    }
+    if (machine == 0xAA64) {
+        Refuse(options, path +
+                            ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
+                            "Windows on ARM64: zrkhost.exe " +
+                            options.command + " --plugin " + path);
+    }
+    Refuse(options, path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
+}
+#endif
+
+}  // namespace
+
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::strerror(errno != 0 ? errno : EIO);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) return std::strerror(error != 0 ? error : EIO);
+    return std::nullopt;
+}
+
+void Print(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        int error = errno;
+        throw Failure{"zrkhost " + CommandName() + ": cannot write the output: " + std::strerror(error)};
+    }
+}
+
+UnpackedImage::~UnpackedImage() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+}
+
+std::string UnpackedImage::Unpack(const Options& options, const std::string& package) {
+    std::vector<simhost::ZipEntry> entries = ReadPackage(options, package);
+    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    std::string held;
+    for (const simhost::PackagedImage& image : simhost::PackagedImages(entries)) {
+        if (image.platform != own) {
+            held += std::string(held.empty() ? "" : "; ") + image.platform->folder + " (" +
+                    image.platform->loadedBy + ")";
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) Refuse(options, "no temporary folder to unpack the package into");
+        std::filesystem::path folder = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
+        folder_ = folder.string();
+        std::filesystem::remove_all(folder, error);
+        std::filesystem::create_directories(folder, error);
+        std::string path = (folder / own->file).string();
+        if (std::optional<std::string> why = WriteFile(path, image.entry->data))
+            throw Failure{"zrkhost " + options.command + ": cannot unpack the package into " + folder_ +
+                          ": " + *why};
+        return path;
+    }
+    Refuse(options, FileName(package) + " holds no " + (own ? own->folder : "image for this platform") +
+                        " build; it holds " + (held.empty() ? "no image" : held));
+}
+
+std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
+    if (options.plugin) {
+        // Only a regular file is looked into: reading a FIFO would wait for a writer, and the
+        // loader says what the others are.
+        std::error_code notRegular;
+        if (!std::filesystem::is_regular_file(*options.plugin, notRegular)) return *options.plugin;
+        std::ifstream in(*options.plugin, std::ios::binary);
+        char head[4] = {};
+        in.read(head, sizeof head);
+        if (in && simhost::LooksLikePackage(std::string_view(head, sizeof head))) {
+            return unpacked->Unpack(options, *options.plugin);
+        }
+        return *options.plugin;
+    }
+#if defined(_WIN32)
+    constexpr const char* kFile = "NSApplication.dll";
+#elif defined(__APPLE__)
+    constexpr const char* kFile = "NSApplication.dylib";
+#else
+    constexpr const char* kFile = "NSApplication.so";
+#endif
+    std::filesystem::path folder = ExecutablePath(argv0).parent_path();
+    for (const std::filesystem::path& candidate : {folder / kFile, folder.parent_path() / kFile}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+    Refuse(options, std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
+}
+
+bool UseColour(const Options& options) {
+    if (options.colour == "always") return true;
+    if (options.colour == "never") return false;
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    if (noColour != nullptr && *noColour != '\0') return false;
+    if (term != nullptr && std::string_view(term) == "dumb") return false;
+    return ZRK_ISATTY(ZRK_FILENO(stdout)) != 0;
+}
+
+void InPlugin(const std::string& plugin, const std::string& phase, const std::function<void()>& inside) {
+    SetPhase(phase);
+    try {
+        inside();
+        SetPhase("");
+    } catch (const BadInput&) {
+        throw;
+    } catch (const simhost::UsageError&) {
+        throw;
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
+                      ": an exception escaped the plug-in in " + phase + ": " + error.what()};
+    } catch (...) {
+        throw Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
+                      ": an exception escaped the plug-in in " + phase};
+    }
+}
+
+// Runs one scenario; bad plug-in files are bad input.
+simhost::Scenario Load(const Options& options, const std::string& plugin, const simhost::Settings& settings) {
+#if !defined(_WIN32)
+    RefuseWindowsImage(options, plugin);
+#endif
+    std::string error;
+    simhost::Settings noted = settings;
+    noted.onAsk = NoteAsk;
+    std::optional<simhost::Scenario> scenario;
+    InPlugin(plugin, "REALPluginMain", [&] { scenario = simhost::Scenario::Run(plugin, noted, &error); });
+    if (!scenario) {
+        // The loader's reason repeats the full path the host already put in front.
+        constexpr std::string_view kLoader = "not a loadable library: ";
+        if (size_t at = error.find(kLoader); at != std::string::npos) {
+            size_t reason = at + kLoader.size();
+            size_t colon = error.find(": ", reason);
+            if (error.compare(reason, 1, "/") == 0 && colon != std::string::npos)
+                error.erase(reason, colon + 2 - reason);
+        }
+        Refuse(options, error);
+    }
+    return std::move(*scenario);
+}
+
+namespace {
+
+// The image's bytes; empty for what is not a regular file.
+std::string ReadImage(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host) {
+    std::string image = ReadImage(plugin);
+    if (!simhost::IsThisPart(host, image)) return std::nullopt;
+    return simhost::CheckPartConventions(host, image);
+}
+
+bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part) {
+    return faults.empty() && (!part || part->empty());
+}
+
+std::string FindMarker(const std::string& path) {
+    std::string image = ReadImage(path);
+    constexpr std::string_view kOpen = "$$ Plugin version: ";
+    size_t at = image.find(kOpen);
+    if (at == std::string::npos) return {};
+    size_t end = image.find(" $$", at + kOpen.size());
+    if (end == std::string::npos || end - at > 64) return {};
+    return image.substr(at + kOpen.size(), end - at - kOpen.size());
+}
+
+// The end of a scenario runs the plug-in's destructors and unloads the image.
+std::vector<std::string> Finish(const std::string& plugin, simhost::Host& host) {
+    std::vector<std::string> faults;
+    InPlugin(plugin, "the end of the run (destructors, unloading)", [&] { faults = host.Finish(); });
+    return faults;
+}
+
+}  // namespace zrkhost
