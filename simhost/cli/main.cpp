@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/entry_points.h"
+#include "simhost/changelog.h"
 #include "simhost/cli/listing.h"
 #include "simhost/cli/listing_call.h"
 #include "simhost/cli/package.h"
@@ -820,10 +821,10 @@ int Doc(const Options& options, const std::string& plugin) {
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
         if (chosen) input.chosen = input.hosts.back();
     }
-    // With the debug log on, so that the lines each member writes are seen.
-    simhost::Settings observed = options.settings;
-    observed.debug = true;
-    input.run = [&](const std::vector<simhost::Statement>& statements) {
+    input.changelog = kChangelog;
+    input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
+        simhost::Settings observed = options.settings;
+        observed.debug = debug;
         return RunFresh(options, plugin, observed, statements, &faults);
     };
     std::string page =
@@ -834,10 +835,8 @@ int Doc(const Options& options, const std::string& plugin) {
                       "), the first: " + faults.front()};
     }
     if (options.output) {
-        std::ofstream out(*options.output, std::ios::binary);
-        out << page;
-        out.close();
-        if (!out) throw Failure{"zrkhost doc: cannot write " + *options.output};
+        if (std::optional<std::string> why = simhost::WriteReference(*options.output, page))
+            throw Failure{"zrkhost doc: cannot write " + *options.output + ": " + *why};
         return 0;
     }
     Print(page);
