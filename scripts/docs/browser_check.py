@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The reference page as a browser shows it: headless Chromium loads the HTML page, the DOM it builds
 must name every member the plug-in registers (taken from `zrkhost list --json`), and a screenshot of
-it must not be blank. With --self-test the same check is run on a copy of the page with one member
-left out, which must fail.
+it must not be blank. Printed to PDF at 800 and 1280 px, the text `pdftotext` reads back must hold
+every member name whole and no word broken in the middle. The Xojo examples must name only
+registered members. With --self-test each check is also run on a copy of the page spoilt for it
+(one member left out, words allowed to break anywhere, an example naming a member that is not
+there), which must fail.
 
-Only the standard library: the PNG is decoded with zlib.
+Only the standard library and poppler's pdftotext: the PNG is decoded with zlib.
 """
 import argparse
 import html.parser
@@ -143,7 +146,7 @@ def png_pixels(path):
     return width, height, channels, rows
 
 
-def check(page, listing, profile):
+def check(page, listing, profile, layout=True, screenshot=True):
     """The faults found; empty when the page passes."""
     faults = []
     dom = run_chromium(page, profile, "--dump-dom")
@@ -152,6 +155,14 @@ def check(page, listing, profile):
     for registration, name in registered_members(listing):
         if name not in parser.words.get(chapter_of(registration), set()):
             faults.append("the page does not name %s.%s" % (registration["name"], name))
+    text = Text()
+    text.feed(dom)
+    faults += example_faults(text.examples, listing)
+    if layout:
+        names = {name for _, name in registered_members(listing)}
+        faults += layout_faults(page, text.words, names, profile, layout if isinstance(layout, tuple) else WIDTHS)
+    if not screenshot:
+        return faults
     shot = os.path.join(profile, "page.png")
     run_chromium(page, profile, "--screenshot=" + shot, "--window-size=1024,768", "--hide-scrollbars")
     width, height, channels, rows = png_pixels(shot)
@@ -163,6 +174,78 @@ def check(page, listing, profile):
     # Text, headings and table rules cover well over 2 % of the first screen; a blank page none.
     if inked < width * height // 50 or colours < 3:
         faults.append("the screenshot is blank (%d of %d pixels drawn, %d colours)" % (inked, width * height, colours))
+    return faults
+
+
+class Text(html.parser.HTMLParser):
+    """The words of the page as it reads, and the Xojo examples (<pre class="example">)."""
+
+    def __init__(self):
+        super().__init__()
+        self.skip = 0
+        self.words = set()
+        self.examples = []
+        self.example = None
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("style", "title"):
+            self.skip += 1
+        if tag == "pre" and ("class", "example") in attrs:
+            self.example = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("style", "title") and self.skip:
+            self.skip -= 1
+        if tag == "pre" and self.example is not None:
+            self.examples.append(self.example)
+            self.example = None
+
+    def handle_data(self, data):
+        if not self.skip:
+            self.words.update(re.findall(r"\w+", data))
+        if self.example is not None:
+            self.example += data
+
+
+WIDTHS = (800, 1280)
+
+
+def layout_faults(page, dom_words, names, profile, widths=WIDTHS):
+    """Words broken in the middle or member names missing in the page printed at each width."""
+    faults = []
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    for width in widths:
+        sized = os.path.join(profile, "print-%d.html" % width)
+        with open(sized, "w", encoding="utf-8") as f:
+            f.write(text.replace("</style>", "@page{size:%dpx 1600px;margin:0}\n</style>" % width, 1))
+        pdf = os.path.join(profile, "print-%d.pdf" % width)
+        run_chromium(sized, profile, "--no-pdf-header-footer", "--print-to-pdf=" + pdf)
+        printed = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout.decode("utf-8")
+        words = set(re.findall(r"\w+", printed))
+        broken = sorted(words - dom_words)
+        if broken:
+            faults.append("at %d px words are broken: %s" % (width, ", ".join(broken[:12])))
+        missing = sorted({name for name in names if name not in words})
+        if missing:
+            faults.append("at %d px the printed page does not name %s" % (width, ", ".join(missing[:12])))
+    return faults
+
+
+def example_faults(examples, listing):
+    """Names in the Xojo examples that no registration offers: a member after a dot, a ZRK type."""
+    members = {name for _, name in registered_members(listing)}
+    types = {registration["name"] for registration in listing["registrations"]}
+    faults = []
+    if not examples:
+        faults.append("the page has no Xojo examples")
+    for code in examples:
+        for name in re.findall(r"\.(\w+)", code):
+            if name not in members:
+                faults.append("an example calls %s, which no registration offers" % name)
+        for name in re.findall(r"\b\w+ZRK\b", code):
+            if name not in types and name not in members:
+                faults.append("an example names %s, which is not registered" % name)
     return faults
 
 
@@ -188,19 +271,31 @@ def main():
         print("browser_check: " + fault, file=sys.stderr)
     if faults:
         return 1
-    print("browser_check: %s names all %d members and is drawn" % (args.page, len(registered_members(listing))))
+    print("browser_check: %s names all %d members, is drawn, and at %s px keeps every word whole"
+          % (args.page, len(registered_members(listing)), " and ".join(str(w) for w in WIDTHS)))
     if args.self_test:
         with open(args.page, encoding="utf-8") as f:
-            faulty = without_member(f.read(), args.self_test)
-        with tempfile.TemporaryDirectory(prefix="zrk-chromium-") as profile:
-            faulty_page = os.path.join(profile, "faulty.html")
-            with open(faulty_page, "w", encoding="utf-8") as f:
-                f.write(faulty)
-            faults = check(faulty_page, listing, os.path.join(profile, "profile"))
-        if not any(args.self_test in fault for fault in faults):
-            print("browser_check: a page without %s passed" % args.self_test, file=sys.stderr)
-            return 1
-        print("browser_check: a page without %s fails: %s" % (args.self_test, "; ".join(faults)))
+            page = f.read()
+        spoilt = [
+            # (what the copy lacks, the copy, how much of the check it needs, a word its fault names)
+            ("%s" % args.self_test, without_member(page, args.self_test), dict(layout=False, screenshot=False),
+             args.self_test),
+            ("words kept whole", page.replace("</style>", "td{word-break:break-all}\n</style>", 1),
+             dict(layout=(800,), screenshot=False), "broken"),
+            ("examples of registered members", page.replace('<pre class="example"><code>',
+                                                             '<pre class="example"><code>NSApplicationZRK.notAMember\n', 1),
+             dict(layout=False, screenshot=False), "notAMember"),
+        ]
+        for lack, faulty, parts, word in spoilt:
+            with tempfile.TemporaryDirectory(prefix="zrk-chromium-") as profile:
+                faulty_page = os.path.join(profile, "faulty.html")
+                with open(faulty_page, "w", encoding="utf-8") as f:
+                    f.write(faulty)
+                faults = check(faulty_page, listing, os.path.join(profile, "profile"), **parts)
+            if not any(word in fault for fault in faults):
+                print("browser_check: a page without %s passed" % lack, file=sys.stderr)
+                return 1
+            print("browser_check: a page without %s fails: %s" % (lack, "; ".join(faults)[:300]))
     return 0
 
 
