@@ -727,9 +727,9 @@ Page BuildPage(const ReferenceInput& input) {
         "with the debug log off for what it returns, and with the log on for the lines it "
         "writes. Assignable members were given another value and read back.");
     page.intro.push_back(
-        "Compatibility names the project types that can use a member. Xojo versions names the "
-        "releases that receive it; the plug-in was loaded on a host of each release where "
-        "what it registers changes.");
+        "Compatibility names the project types that can use a member, on " + input.target +
+        ". Xojo versions names the releases that receive it; the plug-in was loaded on a host "
+        "of each release where what it registers changes.");
 
     Observer observer(input);
     std::set<std::string> registered;
@@ -785,7 +785,10 @@ Page BuildPage(const ReferenceInput& input) {
         std::string classVersions = releasesOf(subjects, Lower(registration.Subject()));
         chapter.facts.push_back(
             (registration.superName ? "Inherits from " + *registration.superName + ". " : std::string()) +
-            "Compatibility: " + TypesText(owner) + " projects. Xojo versions: " + classVersions + ".");
+            "Compatibility: " + Join(owner, ", ", " and ") + " projects on " + input.target +
+            ", as below; on macOS the part's Mac build serves them, which this page does not describe. Xojo "
+            "versions: " +
+            classVersions + ".");
         std::optional<std::string> noInstance = observer.NoInstance(registration.name);
         if (noInstance) {
             porting.noInstance = *noInstance;
