@@ -458,7 +458,9 @@ class Observer {
         if (off.ran.empty() || on.ran.empty()) return "not observed";
         std::vector<std::string> lines = LinesOf(on.ran.front().effects, false);
         if (off.ran.front().kind == Outcome::Kind::kNoInstance) {
-            return WithLines(Words(off.ran.front(), "") + ", whatever it is called with", lines, "it writes");
+            return WithLines(
+                Raised(off.ran.front().effects) + ": new " + className + " gives user code no instance",
+                lines, "it writes");
         }
         std::string out = "creates the instance";
         Statement again = Make(Statement::Kind::kCall, "", "Constructor", {}, ".Constructor");
@@ -834,12 +836,12 @@ Page BuildPage(const ReferenceInput& input) {
                     row.behaviour = equals == std::string::npos ? "" : member.declaration.substr(equals + 3);
                 } else if (section == Section::kEvents) {
                     row.behaviour = "an event user code can implement";
-                } else if (!shared && noInstance) {
-                    row.behaviour =
-                        "not reachable: " + *noInstance + ", so user code never holds an instance";
                 } else if (!shared && EqualsIgnoringCase(parsed.name, "Constructor") &&
                            parsed.parameters.empty()) {
                     row.behaviour = observer.Constructor(registration.name, fields);
+                } else if (!shared && noInstance) {
+                    row.behaviour =
+                        "not reachable: " + *noInstance + ", so user code never holds an instance";
                 } else if (property ||
                            (assignable && parsed.parameters.empty() && !parsed.resultType.empty())) {
                     row.behaviour = observer.Property(prefix, target, name, type, assignable);
@@ -994,7 +996,7 @@ Page BuildPage(const ReferenceInput& input) {
     for (const auto& [type, users] : foreign) {
         Row row;
         row.declaration = type;
-        row.behaviour = "named by " + Join(std::vector<std::string>(users.begin(), users.end()));
+        row.behaviour = Join(std::vector<std::string>(users.begin(), users.end()));
         types.rows.push_back(std::move(row));
     }
     others.groups.push_back(std::move(types));

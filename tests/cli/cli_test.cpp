@@ -409,7 +409,11 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         "```xojo\n#If TargetMacOS Then\n  Var application As NSApplicationZRK = "
         "NSApplicationZRK.sharedApplication\n",
         "Catch error As UnsupportedOperationException",
-        "| `NSWindowZRK` | named by NSApplicationZRK.addWindowsItem,",
+        "| `NSWindowZRK` | NSApplicationZRK.addWindowsItem,",
+        "| `Constructor` | raises UnsupportedOperationException \"This class is only supported on Mac Cocoa "
+        "target.\": new NSServiceProviderZRK gives user code no instance; with the debug log on it writes "
+        "\"ZRK "
+        "Debug: Constructor\" |",
         "- [Types from other parts](#types-from-other-parts)",
         "## What changed in 23.5 (2023)\n\n- First build",
     };

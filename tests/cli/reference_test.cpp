@@ -2,6 +2,7 @@
 // page states (observed with the debug log off) is observed again with the log on, every debug line
 // it names (observed with the log on) is looked for again, and must be absent with the log off.
 // A row whose words depend on how the member was observed, without saying so, fails here.
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -215,6 +216,21 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
             ASSERT_FALSE(created.raised.empty());
             EXPECT_NE(row.behaviour.find(created.raised.front()), std::string::npos)
                 << created.raised.front();
+            continue;
+        }
+        if (reach.name == "Constructor" && row.behaviour.rfind("raises ", 0) == 0) {
+            // The creation runs it: user code gets no instance.
+            Seen created = Observe({"new " + row.chapter}, true).front();
+            Seen quiet = Observe({"new " + row.chapter}, false).front();
+            EXPECT_EQ(created.outcome, "no instance");
+            ASSERT_EQ(created.raised.size(), 1u);
+            EXPECT_EQ(row.behaviour.rfind("raises " + created.raised.front() + ":", 0), 0u)
+                << created.raised.front();
+            std::smatch named;
+            ASSERT_TRUE(std::regex_search(row.behaviour, named, std::regex(R"re(it writes "([^"]*)"$)re")));
+            EXPECT_NE(std::find(created.lines.begin(), created.lines.end(), std::string(named[1])),
+                      created.lines.end());
+            EXPECT_TRUE(quiet.lines.empty());
             continue;
         }
         if (reach.name == "Constructor") {
