@@ -10,6 +10,7 @@ there), which must fail.
 Only the standard library and poppler's pdftotext: the PNG is decoded with zlib.
 """
 import argparse
+import html
 import html.parser
 import json
 import os
@@ -146,8 +147,8 @@ def png_pixels(path):
     return width, height, channels, rows
 
 
-def check(page, listing, profile, layout=True, screenshot=True):
-    """The faults found; empty when the page passes."""
+def dom_faults(page, listing, profile):
+    """What the DOM lacks: a member of its chapter, examples of registered members. With its words."""
     faults = []
     dom = run_chromium(page, profile, "--dump-dom")
     parser = CodeWords()
@@ -158,11 +159,11 @@ def check(page, listing, profile, layout=True, screenshot=True):
     text = Text()
     text.feed(dom)
     faults += example_faults(text.examples, listing)
-    if layout:
-        names = {name for _, name in registered_members(listing)}
-        faults += layout_faults(page, text.words, names, profile, layout if isinstance(layout, tuple) else WIDTHS)
-    if not screenshot:
-        return faults
+    return faults, text.words
+
+
+def screenshot_faults(page, profile):
+    faults = []
     shot = os.path.join(profile, "page.png")
     run_chromium(page, profile, "--screenshot=" + shot, "--window-size=1024,768", "--hide-scrollbars")
     width, height, channels, rows = png_pixels(shot)
@@ -175,6 +176,14 @@ def check(page, listing, profile, layout=True, screenshot=True):
     if inked < width * height // 50 or colours < 3:
         faults.append("the screenshot is blank (%d of %d pixels drawn, %d colours)" % (inked, width * height, colours))
     return faults
+
+
+def check(page, listing, profile):
+    """The faults found (none when the page passes), and the words of the page."""
+    faults, words = dom_faults(page, listing, profile)
+    names = {name for _, name in registered_members(listing)}
+    faults += layout_faults(page, words, names, profile)
+    return faults + screenshot_faults(page, profile), words
 
 
 class Text(html.parser.HTMLParser):
@@ -210,19 +219,38 @@ class Text(html.parser.HTMLParser):
 WIDTHS = (800, 1280)
 
 
-def layout_faults(page, dom_words, names, profile, widths=WIDTHS):
-    """Words broken in the middle or member names missing in the page printed at each width."""
+# Paper wide enough that nothing on the page needs to be scaled down to fit it.
+WIDE = 2560
+
+
+def printed(text, width, profile):
+    """The page printed on paper `width` px wide: its words, and the median height of a word."""
+    sized = os.path.join(profile, "print-%d.html" % width)
+    with open(sized, "w", encoding="utf-8") as f:
+        f.write(text.replace("</style>", "@page{size:%dpx 1600px;margin:0}\n</style>" % width, 1))
+    pdf = os.path.join(profile, "print-%d.pdf" % width)
+    run_chromium(sized, profile, "--no-pdf-header-footer", "--print-to-pdf=" + pdf)
+    boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout.decode("utf-8")
+    words, heights = set(), []
+    for y_min, y_max, word in re.findall(r'<word [^>]*yMin="([\d.]+)" [^>]*yMax="([\d.]+)">([^<]*)</word>', boxes):
+        words.update(re.findall(r"\w+", html.unescape(word)))
+        heights.append(float(y_max) - float(y_min))
+    heights.sort()
+    return words, heights[len(heights) // 2] if heights else 0.0
+
+
+def layout_faults(page, dom_words, names, profile, widths=WIDTHS, scale=True):
+    """Words broken in the middle, member names missing, or the page too wide for the paper (Chromium
+    then prints it scaled down), at each width."""
     faults = []
     with open(page, encoding="utf-8") as f:
         text = f.read()
+    height = printed(text, WIDE, profile)[1] if scale else 0.0
     for width in widths:
-        sized = os.path.join(profile, "print-%d.html" % width)
-        with open(sized, "w", encoding="utf-8") as f:
-            f.write(text.replace("</style>", "@page{size:%dpx 1600px;margin:0}\n</style>" % width, 1))
-        pdf = os.path.join(profile, "print-%d.pdf" % width)
-        run_chromium(sized, profile, "--no-pdf-header-footer", "--print-to-pdf=" + pdf)
-        printed = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout.decode("utf-8")
-        words = set(re.findall(r"\w+", printed))
+        words, at = printed(text, width, profile)
+        if at < 0.97 * height:
+            faults.append("at %d px the page is wider than the window: printed scaled down (words %.1f pt high, "
+                          "%.1f pt on wide paper)" % (width, at, height))
         broken = sorted(words - dom_words)
         if broken:
             faults.append("at %d px words are broken: %s" % (width, ", ".join(broken[:12])))
@@ -266,7 +294,7 @@ def main():
     with open(args.listing, encoding="utf-8") as f:
         listing = json.load(f)
     with tempfile.TemporaryDirectory(prefix="zrk-chromium-") as profile:
-        faults = check(args.page, listing, profile)
+        faults, words = check(args.page, listing, profile)
     for fault in faults:
         print("browser_check: " + fault, file=sys.stderr)
     if faults:
@@ -274,28 +302,46 @@ def main():
     print("browser_check: %s names all %d members, is drawn, and at %s px keeps every word whole"
           % (args.page, len(registered_members(listing)), " and ".join(str(w) for w in WIDTHS)))
     if args.self_test:
+        # Each check on a copy of the page spoilt for it, with only the part of the check it needs.
         with open(args.page, encoding="utf-8") as f:
             page = f.read()
-        spoilt = [
-            # (what the copy lacks, the copy, how much of the check it needs, a word its fault names)
-            ("%s" % args.self_test, without_member(page, args.self_test), dict(layout=False, screenshot=False),
-             args.self_test),
-            ("words kept whole", page.replace("</style>", "td{word-break:break-all}\n</style>", 1),
-             dict(layout=(800,), screenshot=False), "broken"),
-            ("examples of registered members", page.replace('<pre class="example"><code>',
-                                                             '<pre class="example"><code>NSApplicationZRK.notAMember\n', 1),
-             dict(layout=False, screenshot=False), "notAMember"),
-        ]
-        for lack, faulty, parts, word in spoilt:
+        names = {name for _, name in registered_members(listing)}
+
+        def spoilt_page(text, profile):
+            path = os.path.join(profile, "faulty.html")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            return path
+
+        def without(profile):
+            return dom_faults(spoilt_page(without_member(page, args.self_test), profile), listing, profile)[0]
+
+        def broken(profile):
+            text = page.replace("</style>", "td{word-break:break-all}\n</style>", 1)
+            return layout_faults(spoilt_page(text, profile), words, names, profile, (800,), scale=False)
+
+        def wide(profile):
+            text = page.replace("</style>", "table{min-width:1000px}\n</style>", 1)
+            return layout_faults(spoilt_page(text, profile), words, names, profile, (800,))
+
+        def example(profile):
+            text = Text()
+            text.feed(page.replace('<pre class="example"><code>',
+                                   '<pre class="example"><code>NSApplicationZRK.notAMember\n', 1))
+            return example_faults(text.examples, listing)
+
+        for lack, run, word in [
+            (args.self_test, without, args.self_test),
+            ("words kept whole", broken, "broken"),
+            ("tables as narrow as the window", wide, "scaled down"),
+            ("examples of registered members only", example, "notAMember"),
+        ]:
             with tempfile.TemporaryDirectory(prefix="zrk-chromium-") as profile:
-                faulty_page = os.path.join(profile, "faulty.html")
-                with open(faulty_page, "w", encoding="utf-8") as f:
-                    f.write(faulty)
-                faults = check(faulty_page, listing, os.path.join(profile, "profile"), **parts)
+                faults = run(profile)
             if not any(word in fault for fault in faults):
                 print("browser_check: a page without %s passed" % lack, file=sys.stderr)
                 return 1
-            print("browser_check: a page without %s fails: %s" % (lack, "; ".join(faults)[:300]))
+            print("browser_check: a page without %s fails: %s" % (lack, "; ".join(faults)[:200]))
     return 0
 
 

@@ -729,9 +729,9 @@ Page BuildPage(const ReferenceInput& input) {
         "with the debug log off for what it returns, and with the log on for the lines it "
         "writes. Assignable members were given another value and read back.");
     page.intro.push_back(
-        "Compatibility names the project types that can use a member, on " + input.target +
-        ". Xojo versions names the releases that receive it; the plug-in was loaded on a host "
-        "of each release where what it registers changes.");
+        "Compatibility names the project types that can use a member on " + input.target +
+        " and, where they are not those of its class, the Xojo releases that receive it. The plug-in was "
+        "loaded on a host of each release where what it registers changes.");
 
     Observer observer(input);
     std::set<std::string> registered;
@@ -919,8 +919,10 @@ Page BuildPage(const ReferenceInput& input) {
         "extends methods in their place, which user code calls the same way.");
     Group accessors;
     accessors.title = "Methods";
+    accessors.versions = "every release";
     Group extras;
     extras.title = "Module members";
+    extras.versions = "every release";
     for (const ListedRegistration& registration : chosen.registrations) {
         if (registration.kind == RegistrationKind::kClass) continue;
         std::string subject = registration.Subject();
@@ -950,8 +952,8 @@ Page BuildPage(const ReferenceInput& input) {
                     row.versions = releasesOf(members, MemberKey(subject, "added", form));
                     row.compatibility = TypesText(ProjectTypes(member.flags.value_or(0)));
                     row.behaviour =
-                        "a member of the module " + registration.name +
-                        ", which the plug-in registers on the hosts that get the extension as a module";
+                        "a member of the module the plug-in registers in place of the extension, on the "
+                        "hosts that get the extension as a module";
                     extras.rows.push_back(std::move(row));
                 }
             }
@@ -1053,6 +1055,19 @@ Columns ColumnsOf(const Group& group, const std::string& target) {
     return columns;
 }
 
+// One Compatibility column for both: the project types where they vary, and the releases where a
+// row's differ from the chapter's ("Desktop; Xojo from 2019r2").
+bool HasCompatibility(const Columns& columns) {
+    return columns.compatibility || columns.versions;
+}
+
+std::string CompatibilityCell(const Row& row, const Group& group, const Columns& columns) {
+    std::vector<std::string> parts;
+    if (columns.compatibility) parts.push_back(row.compatibility);
+    if (columns.versions && row.versions != group.versions) parts.push_back("Xojo " + row.versions);
+    return Join(parts, "; ", "; ");
+}
+
 // --- Markdown -------------------------------------------------------------------------------------
 
 std::string Anchor(const std::string& title) {
@@ -1103,15 +1118,14 @@ std::string Markdown(const Page& page, const std::string& target) {
             if (!columns.above.empty()) out += columns.above + "\n\n";
             std::string head = "| " + FirstColumn(group) + " |";
             std::string rule = "|---|";
-            if (columns.compatibility) head += " Compatibility |", rule += "---|";
-            if (columns.versions) head += " Xojo versions |", rule += "---|";
+            if (HasCompatibility(columns)) head += " Compatibility |", rule += "---|";
             if (columns.behaviour) head += " " + LastColumn(group, target) + " |", rule += "---|";
             out += head + "\n" + rule + "\n";
             for (const Row& row : group.rows) {
                 out +=
                     "| " + Code(row.declaration) + (row.notes.empty() ? "" : " (" + row.notes + ")") + " |";
-                if (columns.compatibility) out += " " + Cell(row.compatibility) + " |";
-                if (columns.versions) out += " " + Cell(row.versions) + " |";
+                if (HasCompatibility(columns))
+                    out += " " + Cell(CompatibilityCell(row, group, columns)) + " |";
                 if (columns.behaviour)
                     out += " " + (group.constants ? Code(row.behaviour) : Cell(row.behaviour)) + " |";
                 out += "\n";
@@ -1192,10 +1206,11 @@ h2{font-size:1.4em;margin-top:1.6em;border-bottom:1px solid #ccc}
 h3{font-size:1.1em}
 nav{background:#eef3fb;border:1px solid #c4d4ee;padding:.5em 1.5em;display:inline-block}
 table{border-collapse:collapse;width:100%;margin:.5em 0 1em}
+@media (max-width:60em){body{margin:.75em}}
 th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left;vertical-align:top;overflow-wrap:normal;word-break:normal;hyphens:manual}
 th{background:#0a5bd6;color:#fff}
 tr:nth-child(even) td{background:#f5f7fa}
-code{font-family:Consolas,Menlo,monospace;font-size:.92em}
+code{font-family:Consolas,Menlo,monospace;font-size:.88em}
 pre{background:#f5f7fa;border:1px solid #ccc;padding:.5em 1em;overflow-x:auto}
 .note{color:#555}
 )";
@@ -1222,16 +1237,15 @@ std::string Html(const Page& page, const std::string& target) {
             out += "<h3>" + Escape(group.title) + "</h3>\n";
             if (!columns.above.empty()) out += "<p>" + Escape(columns.above) + "</p>\n";
             out += "<table>\n<tr><th>" + FirstColumn(group) + "</th>";
-            if (columns.compatibility) out += "<th>Compatibility</th>";
-            if (columns.versions) out += "<th>Xojo versions</th>";
+            if (HasCompatibility(columns)) out += "<th>Compatibility</th>";
             if (columns.behaviour) out += "<th>" + Escape(LastColumn(group, target)) + "</th>";
             out += "</tr>\n";
             for (const Row& row : group.rows) {
                 out += "<tr><td><code>" + Breakable(row.declaration) + "</code>" +
                        (row.notes.empty() ? "" : " <span class=\"note\">(" + Escape(row.notes) + ")</span>") +
                        "</td>";
-                if (columns.compatibility) out += "<td>" + Escape(row.compatibility) + "</td>";
-                if (columns.versions) out += "<td>" + Escape(row.versions) + "</td>";
+                if (HasCompatibility(columns))
+                    out += "<td>" + Escape(CompatibilityCell(row, group, columns)) + "</td>";
                 if (columns.behaviour) {
                     out += group.constants ? "<td><code>" + Escape(row.behaviour) + "</code></td>"
                                            : "<td>" + Escape(row.behaviour) + "</td>";
