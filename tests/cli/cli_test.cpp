@@ -383,7 +383,7 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         "called again when Handle is not 0, raises UnsupportedOperationException \"Constructor called too "
         "often. "
         "Object is already initialized.\"",
-        "| `terminate` | Desktop, Console, Web | every release | raises UnsupportedOperationException "
+        "| `terminate` | Desktop, Console, Web | raises UnsupportedOperationException "
         "\"terminate "
         "is only supported on Mac Cocoa target. Call Quit to end the application.\"; with the debug log on "
         "writes \"ZRK Debug: terminate\" |",
@@ -395,11 +395,11 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         "Xojo 2023r3",
         "Every row: On Windows: returns Nil; with the debug log on writes \"ZRK Debug: "
         "sharedApplication\".\n\n"
-        "| Declaration | Compatibility | Xojo versions |\n|---|---|---|\n"
-        "| `Application.NSApplicationZRK As NSApplicationZRK` | Desktop | every release |",
-        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | Desktop | from 2021r3 |",
-        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | Desktop | from 2019r2 |",
-        "| `ApplicationNSApplicationExtensionZRK.Debugging As Boolean` (hidden) | from 2013r1 |",
+        "| Declaration | Compatibility |\n|---|---|\n"
+        "| `Application.NSApplicationZRK As NSApplicationZRK` | Desktop |\n",
+        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | Desktop; Xojo from 2021r3 |",
+        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | Desktop; Xojo from 2019r2 |",
+        "| `ApplicationNSApplicationExtensionZRK.Debugging As Boolean` (hidden) | Xojo from 2013r1 |",
         "| `NSInformationalRequest` | `10` |",
         // Porting advice.
         "Mac code gets its NSApplicationZRK from `NSApplicationZRK.sharedApplication` and "
