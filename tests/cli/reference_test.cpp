@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simhost/cli/reference.h"
 #include "tests/cli/run_zrkhost.h"
 
 namespace zrk::testing {
@@ -290,6 +291,39 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
             EXPECT_EQ(on.lines, named);
         }
         EXPECT_TRUE(off.lines.empty());
+    }
+}
+
+// Host versions as Xojo developers name the releases; the rules' placeholders name none.
+TEST(ReferenceWordsTest, ReleaseNames) {
+    struct Case {
+        double version;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2019.02, "2019r2"}, {2023.03, "2023r3"},    {2021.03, "2021r3"},  {2019.10, "2019r10"},
+        {2013.0, "2013r1"},  {2010.029, "2010r2.9"}, {2999.99, "2999r99"}, {3000.0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(simhost::ReleaseName(c.version), c.name) << c.version;
+}
+
+TEST(ReferenceWordsTest, TheNewestHistoryEntryIsTheFirst) {
+    struct Case {
+        const char* changelog;
+        const char* heading;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"# Changelog\n\nAbout.\n\n## 2.0 (2024)\n\n- new\n- more\n\n## 1.0 (2023)\n\n- old\n",
+         "2.0 (2024)",
+         {"- new", "- more"}},
+        {"## 1.0\n- only", "1.0", {"- only"}},
+        {"# Changelog\n\nNothing released yet.\n", "", {}},
+    };
+    for (const Case& c : cases) {
+        simhost::HistoryEntry entry = simhost::NewestHistoryEntry(c.changelog);
+        EXPECT_EQ(entry.heading, c.heading) << c.changelog;
+        EXPECT_EQ(entry.lines, c.lines) << c.changelog;
     }
 }
 
