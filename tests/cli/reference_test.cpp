@@ -240,6 +240,13 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
             EXPECT_NE(row.behaviour.find("called again, " +
                                          std::string(again.outcome == "done" ? "does nothing" : "raises")),
                       std::string::npos);
+            // The lines the row names are the method's own: those of calling it again.
+            std::vector<std::string> named;
+            std::smatch lines;
+            if (std::regex_search(row.behaviour, lines, std::regex(R"re(each call writes "([^"]*)"$)re"))) {
+                named.push_back(lines[1]);
+            }
+            EXPECT_EQ(again.lines, named);
             std::regex condition(R"re(called again when (\w+) is not 0, raises ([^;]+))re");
             for (auto it = std::sregex_iterator(row.behaviour.begin(), row.behaviour.end(), condition);
                  it != std::sregex_iterator(); ++it) {
