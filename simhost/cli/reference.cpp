@@ -679,7 +679,7 @@ Page BuildPage(const ReferenceInput& input) {
             subjects[Lower(subject)].resize(n);
             subjects[Lower(subject)][h] = true;
             std::vector<std::string> owner = registration.kind == RegistrationKind::kClass
-                                                 ? ProjectTypes(registration.flags)
+                                                 ? ProjectTypes(registration.flags.value_or(0))
                                                  : std::vector<std::string>{};
             for (const Form& form : Forms(registration)) {
                 std::string key = MemberKey(subject, form.group, form.text);
@@ -782,7 +782,7 @@ Page BuildPage(const ReferenceInput& input) {
         Chapter chapter;
         chapter.id = registration.name;
         chapter.title = registration.name;
-        std::vector<std::string> owner = ProjectTypes(registration.flags);
+        std::vector<std::string> owner = ProjectTypes(registration.flags.value_or(0));
         Porting porting;
         std::string classVersions = releasesOf(subjects, Lower(registration.Subject()));
         chapter.facts.push_back(
