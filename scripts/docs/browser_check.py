@@ -230,6 +230,8 @@ def printed(text, width, profile):
         f.write(text.replace("</style>", "@page{size:%dpx 1600px;margin:0}\n</style>" % width, 1))
     pdf = os.path.join(profile, "print-%d.pdf" % width)
     run_chromium(sized, profile, "--no-pdf-header-footer", "--print-to-pdf=" + pdf)
+    if not shutil.which("pdftotext"):
+        sys.exit("browser_check: no pdftotext (apt-get install poppler-utils)")
     boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, check=True).stdout.decode("utf-8")
     words, heights = set(), []
     for y_min, y_max, word in re.findall(r'<word [^>]*yMin="([\d.]+)" [^>]*yMax="([\d.]+)">([^<]*)</word>', boxes):
