@@ -884,7 +884,7 @@ Page BuildPage(const ReferenceInput& input) {
         }
         if (!porting.noInstance.empty()) {
             chapter.porting.push_back("On " + where + " " + porting.noInstance +
-                                      ", so no member above is reached.");
+                                      ", so user code reaches none of its instance members.");
         } else if (!nil.empty()) {
             chapter.porting.push_back("Mac code gets its " + chapter.title + " from " + Backticked(nil) +
                                       ", which " + (nil.size() == 1 ? "gives" : "give") + " Nil on " + where +
