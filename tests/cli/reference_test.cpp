@@ -3,6 +3,7 @@
 // it names (observed with the log on) is looked for again, and must be absent with the log off.
 // A row whose words depend on how the member was observed, without saying so, fails here.
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -206,6 +207,25 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
     std::regex value(
         R"re(^(returns|reads give) ("[^"]*"|[^;(, ]+( [^;(, ]+)*)( \((.+) with the debug log on\))?)re");
     std::regex lines(R"re((?:writes|reading writes|each call writes) ((?:"[^"]*"(?:, )?)+))re");
+    // The members that are only called, in one run per class and way of reaching it, with the log
+    // on and off: their stubs keep no state, so calls in a row observe what calls apart would.
+    auto plain = [](const Row& row, const Reach& reach) {
+        return row.group != "Events" && row.group != "Constants" && reach.name != "Constructor" &&
+               row.behaviour.rfind("not reachable: ", 0) != 0;
+    };
+    std::map<Args, Args> batches;
+    for (const Row& row : rows) {
+        Reach reach = ReachOf(row);
+        if (plain(row, reach)) batches[reach.prefix].push_back(reach.call);
+    }
+    std::map<std::pair<Args, std::string>, std::pair<Seen, Seen>> seen;  // on, off
+    for (const auto& [prefix, calls] : batches) {
+        std::vector<Seen> on = Observe(Plus(prefix, calls), true);
+        std::vector<Seen> off = Observe(Plus(prefix, calls), false);
+        if (on.size() != prefix.size() + calls.size() || off.size() != on.size()) continue;
+        for (size_t i = 0; i < calls.size(); ++i)
+            seen[{prefix, calls[i]}] = {on[prefix.size() + i], off[prefix.size() + i]};
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.chapter + " " + row.group + ": " + row.declaration + " | " + row.behaviour);
         if (row.group == "Events" || row.group == "Constants") continue;
@@ -258,8 +278,10 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
             }
             continue;
         }
-        Seen on = Observe(Plus(reach.prefix, {reach.call}), true).back();
-        Seen off = Observe(Plus(reach.prefix, {reach.call}), false).back();
+        auto observed = seen.find({reach.prefix, reach.call});
+        ASSERT_NE(observed, seen.end());
+        const Seen& on = observed->second.first;
+        const Seen& off = observed->second.second;
         if (std::regex_search(row.behaviour, m, value)) {
             std::string expected = m[5].matched ? std::string(m[5]) : std::string(m[2]);
             EXPECT_EQ(Words(on.value, reach.type), expected);
