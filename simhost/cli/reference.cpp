@@ -1,6 +1,8 @@
-// The reference page: one model of the page built from the listings and the observed calls, then
-// written as Markdown or as HTML.
+// The reference page observed: the listings of every host version and each member called on a
+// freshly loaded plug-in, turned into the page's model (reference_page.h).
 #include "simhost/cli/reference.h"
+
+#include "simhost/cli/reference_page.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,61 +19,6 @@
 
 namespace simhost {
 namespace {
-
-// --- The page as data ---------------------------------------------------------------------------
-
-struct Row {
-    std::string declaration;  // as user code writes it
-    std::string notes;        // "hidden", "private"
-    std::string compatibility;
-    std::string versions;   // the Xojo releases that receive it
-    std::string behaviour;  // observed, or the value of a constant
-};
-
-struct Group {
-    std::string title;
-    bool constants = false;
-    // What the chapter says of every member already, so that a table need not say it again.
-    std::string compatibility;
-    std::string versions;
-    std::vector<Row> rows;
-};
-
-// A short piece of Xojo code with the sentence that introduces it.
-struct Example {
-    std::string lead;
-    std::string code;
-};
-
-struct Chapter {
-    std::string id;  // anchor
-    std::string title;
-    std::vector<std::string> facts;  // lines under the title
-    std::vector<Group> groups;
-    std::vector<std::string> porting;  // what Mac code gets on this target
-    std::vector<Example> examples;
-};
-
-struct Page {
-    std::string title;
-    std::vector<std::string> intro;
-    std::vector<Chapter> chapters;
-    HistoryEntry history;
-};
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Join(const std::vector<std::string>& parts, const std::string& between = ", ",
-                 const std::string& last = ", ") {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        out += (i == 0 ? "" : i + 1 == parts.size() ? last : between) + parts[i];
-    }
-    return out;
-}
 
 bool Hidden(const ListedMember& member) {
     return std::any_of(member.attributes.begin(), member.attributes.end(),
@@ -333,20 +280,10 @@ std::string Words(const Outcome& outcome, const std::string& type) {
     return "";
 }
 
-// What a member did with the debug log off, and how it differed with the log on.
-struct Seen {
-    std::string words;
-    std::vector<std::string> lines;  // written by the member with the debug log on
-};
-
 std::string WithLines(std::string words, const std::vector<std::string>& lines, const std::string& what) {
     if (lines.empty()) return words;
     return words + "; with the debug log on " + what + " " + Join(lines);
 }
-
-}  // namespace
-
-namespace {
 
 // Where two descriptions of one member differ with the debug log on, the part that differs says so:
 // "reads give false (true with the debug log on)".
@@ -560,10 +497,6 @@ struct Porting {
     std::string noInstance;            // why `new` gives user code nothing
 };
 
-}  // namespace
-
-namespace {
-
 // The name a variable of the class gets in the examples: NSDockTileZRK is dockTile.
 std::string VariableName(std::string className) {
     if (className.rfind("NS", 0) == 0 && className.size() > 2) className = className.substr(2);
@@ -631,8 +564,8 @@ std::string NilTests(const std::string& className, const std::string& action, co
            reaches.property + "\n  If " + variable + " <> Nil Then\n    " + action + "\n  End If\nEnd If";
 }
 
-void Examples(Chapter* chapter, const std::string& className, const Porting& porting, const Reaches& reaches,
-              const std::map<std::string, Reaches>& all, const std::string& target) {
+void Examples(PageChapter* chapter, const std::string& className, const Porting& porting,
+              const Reaches& reaches, const std::map<std::string, Reaches>& all, const std::string& target) {
     std::string variable = VariableName(className);
     if (!porting.noInstance.empty()) {
         chapter->examples.push_back(
@@ -665,6 +598,8 @@ void Examples(Chapter* chapter, const std::string& className, const Porting& por
         {"Or, in code that runs on every platform, test for Nil first, as " + target + " gives Nil:",
          NilTests(className, action, reaches, all)});
 }
+
+}  // namespace
 
 Page BuildPage(const ReferenceInput& input) {
     std::vector<double> versions;
@@ -779,7 +714,7 @@ Page BuildPage(const ReferenceInput& input) {
     // The classes.
     for (const ListedRegistration& registration : chosen.registrations) {
         if (registration.kind != RegistrationKind::kClass) continue;
-        Chapter chapter;
+        PageChapter chapter;
         chapter.id = registration.name;
         chapter.title = registration.name;
         std::vector<std::string> owner = ProjectTypes(registration.flags.value_or(0));
@@ -808,7 +743,7 @@ Page BuildPage(const ReferenceInput& input) {
         for (int s = 0; s < kSectionCount; ++s) {
             Section section = static_cast<Section>(s);
             if (registration.members(section).empty()) continue;
-            Group group;
+            PageGroup group;
             group.title = SectionTitle(section);
             group.constants = section == Section::kConstants;
             group.compatibility = TypesText(owner);
@@ -819,7 +754,7 @@ Page BuildPage(const ReferenceInput& input) {
             std::vector<Statement> prefix;
             if (!shared) prefix.push_back(New(registration.name));
             for (const ListedMember& member : registration.members(section)) {
-                Row row;
+                PageRow row;
                 row.declaration = property ? PropertyForm(member) : member.declaration;
                 row.notes = Notes(member);
                 std::string key = MemberKey(registration.Subject(), group.title, row.declaration);
@@ -867,7 +802,7 @@ Page BuildPage(const ReferenceInput& input) {
 
     // The porting advice, once every class is observed: a class reached through another's property
     // is Nil where that property is.
-    for (Chapter& chapter : page.chapters) {
+    for (PageChapter& chapter : page.chapters) {
         const Porting& porting = portings[Lower(chapter.title)];
         const Reaches& ways = reaches[Lower(chapter.title)];
         const std::string& where = input.target;
@@ -910,17 +845,17 @@ Page BuildPage(const ReferenceInput& input) {
     }
 
     // What the plug-in adds to the host's own classes, as user code reaches it.
-    Chapter added;
+    PageChapter added;
     added.id = "added-to-host-classes";
     added.title = "Added to the host's application classes";
     added.facts.push_back(
         "Members user code calls on the host's own classes. On hosts that take class "
         "extensions they are extensions; on the others the plug-in registers a module of "
         "extends methods in their place, which user code calls the same way.");
-    Group accessors;
+    PageGroup accessors;
     accessors.title = "Methods";
     accessors.versions = "every release";
-    Group extras;
+    PageGroup extras;
     extras.title = "Module members";
     extras.versions = "every release";
     for (const ListedRegistration& registration : chosen.registrations) {
@@ -929,7 +864,7 @@ Page BuildPage(const ReferenceInput& input) {
         for (int s = 0; s < kSectionCount; ++s) {
             Section section = static_cast<Section>(s);
             for (const ListedMember& member : registration.members(section)) {
-                Row row;
+                PageRow row;
                 row.notes = Notes(member);
                 if (section == Section::kMethods) {
                     row.declaration = ExtensionForm(subject, member.declaration);
@@ -984,7 +919,7 @@ Page BuildPage(const ReferenceInput& input) {
             }
         }
     }
-    Chapter others;
+    PageChapter others;
     others.id = "types-from-other-parts";
     others.title = "Types from other parts";
     others.facts.push_back(
@@ -993,10 +928,10 @@ Page BuildPage(const ReferenceInput& input) {
         "knows them when the project also uses the part of the plug-in family that registers them; this part "
         "does not record which one that is. On " +
         input.target + " every member above that gives one gives Nil.");
-    Group types;
+    PageGroup types;
     types.title = "Types";
     for (const auto& [type, users] : foreign) {
-        Row row;
+        PageRow row;
         row.declaration = type;
         row.behaviour = Join(std::vector<std::string>(users.begin(), users.end()));
         types.rows.push_back(std::move(row));
@@ -1005,277 +940,6 @@ Page BuildPage(const ReferenceInput& input) {
     page.chapters.push_back(std::move(others));
     return page;
 }
-
-}  // namespace
-
-namespace {
-
-// --- Columns -------------------------------------------------------------------------------------
-
-// A column that says the same on every row of a table is said once above it instead.
-struct Columns {
-    bool compatibility = true;
-    bool versions = true;
-    bool behaviour = true;
-    std::string above;
-};
-
-std::string FirstColumn(const Group& group) {
-    return group.constants ? "Constant" : group.title == "Types" ? "Type" : "Declaration";
-}
-
-std::string LastColumn(const Group& group, const std::string& target) {
-    return group.constants ? "Value" : group.title == "Types" ? "Named by" : "On " + target;
-}
-
-Columns ColumnsOf(const Group& group, const std::string& target) {
-    Columns columns;
-    if (group.rows.empty()) return columns;
-    auto same = [&](auto field) {
-        return std::all_of(group.rows.begin(), group.rows.end(),
-                           [&](const Row& row) { return row.*field == group.rows.front().*field; });
-    };
-    std::vector<std::string> said;
-    if (same(&Row::compatibility)) {
-        columns.compatibility = false;
-        if (!group.rows.front().compatibility.empty() &&
-            group.rows.front().compatibility != group.compatibility)
-            said.push_back("Compatibility: " + group.rows.front().compatibility);
-    }
-    if (same(&Row::versions)) {
-        columns.versions = false;
-        if (!group.rows.front().versions.empty() && group.rows.front().versions != group.versions)
-            said.push_back("Xojo versions: " + group.rows.front().versions);
-    }
-    if (group.rows.size() > 1 && !group.constants && same(&Row::behaviour)) {
-        columns.behaviour = false;
-        said.push_back(LastColumn(group, target) + ": " + group.rows.front().behaviour);
-    }
-    if (!said.empty()) columns.above = "Every row: " + Join(said, "; ", "; ") + ".";
-    return columns;
-}
-
-// One Compatibility column for both: the project types where they vary, and the releases where a
-// row's differ from the chapter's ("Desktop; Xojo from 2019r2").
-bool HasCompatibility(const Columns& columns) {
-    return columns.compatibility || columns.versions;
-}
-
-std::string CompatibilityCell(const Row& row, const Group& group, const Columns& columns) {
-    std::vector<std::string> parts;
-    if (columns.compatibility) parts.push_back(row.compatibility);
-    if (columns.versions && row.versions != group.versions) parts.push_back("Xojo " + row.versions);
-    return Join(parts, "; ", "; ");
-}
-
-// --- Markdown -------------------------------------------------------------------------------------
-
-std::string Anchor(const std::string& title) {
-    std::string out;
-    for (char c : Lower(title)) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
-            out += c;
-        } else if (c == ' ') {
-            out += '-';
-        }
-    }
-    return out;
-}
-
-std::string Cell(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '|') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string Code(const std::string& text) {
-    return "`" + Cell(text) + "`";
-}
-
-std::string HistoryTitle(const Page& page) {
-    return "What changed in " + page.history.heading;
-}
-
-std::string Markdown(const Page& page, const std::string& target) {
-    std::string out = "# " + page.title + "\n\n";
-    for (const std::string& line : page.intro) out += line + "\n\n";
-    out += "## Contents\n\n";
-    for (const Chapter& chapter : page.chapters) {
-        out += "- [" + chapter.title + "](#" + Anchor(chapter.title) + ")\n";
-    }
-    if (!page.history.heading.empty())
-        out += "- [" + HistoryTitle(page) + "](#" + Anchor(HistoryTitle(page)) + ")\n";
-    out += "\n";
-    for (const Chapter& chapter : page.chapters) {
-        out += "## " + chapter.title + "\n\n";
-        for (const std::string& fact : chapter.facts) out += fact + "\n\n";
-        for (const Group& group : chapter.groups) {
-            Columns columns = ColumnsOf(group, target);
-            out += "### " + chapter.title + ": " + group.title + "\n\n";
-            if (!columns.above.empty()) out += columns.above + "\n\n";
-            std::string head = "| " + FirstColumn(group) + " |";
-            std::string rule = "|---|";
-            if (HasCompatibility(columns)) head += " Compatibility |", rule += "---|";
-            if (columns.behaviour) head += " " + LastColumn(group, target) + " |", rule += "---|";
-            out += head + "\n" + rule + "\n";
-            for (const Row& row : group.rows) {
-                out +=
-                    "| " + Code(row.declaration) + (row.notes.empty() ? "" : " (" + row.notes + ")") + " |";
-                if (HasCompatibility(columns))
-                    out += " " + Cell(CompatibilityCell(row, group, columns)) + " |";
-                if (columns.behaviour)
-                    out += " " + (group.constants ? Code(row.behaviour) : Cell(row.behaviour)) + " |";
-                out += "\n";
-            }
-            out += "\n";
-        }
-        if (!chapter.porting.empty()) {
-            out += "### " + chapter.title + ": Porting Mac code\n\n";
-            for (const std::string& line : chapter.porting) out += line + "\n\n";
-            for (const Example& example : chapter.examples) {
-                out += example.lead + "\n\n```xojo\n" + example.code + "\n```\n\n";
-            }
-        }
-    }
-    if (!page.history.heading.empty()) {
-        out += "## " + HistoryTitle(page) + "\n\n";
-        for (const std::string& line : page.history.lines) out += line + "\n";
-        out += "\nEarlier versions: CHANGELOG.md in the repository.\n";
-    }
-    while (out.size() > 1 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') out.pop_back();
-    return out;
-}
-
-// --- HTML -----------------------------------------------------------------------------------------
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-// A declaration may break after an opening parenthesis or a dot, as well as at its blanks; never
-// inside a name.
-std::string Breakable(const std::string& declaration) {
-    std::string out;
-    for (char c : declaration) {
-        out += Escape(std::string(1, c));
-        if (c == '(' || c == '.') out += "<wbr>";
-    }
-    return out;
-}
-
-// Text with `code` spans.
-std::string Inline(const std::string& text) {
-    std::string out;
-    bool code = false;
-    size_t start = 0;
-    for (size_t at; (at = text.find('`', start)) != std::string::npos; start = at + 1) {
-        std::string piece = text.substr(start, at - start);
-        out += code ? Breakable(piece) + "</code>" : Escape(piece) + "<code>";
-        code = !code;
-    }
-    out += code ? Breakable(text.substr(start)) + "</code>" : Escape(text.substr(start));
-    return out;
-}
-
-constexpr const char* kStyle =
-    R"(body{font-family:-apple-system,"Segoe UI",Helvetica,Arial,sans-serif;margin:2em;max-width:72em;color:#1d1d1f;background:#fff;line-height:1.4}
-h1{font-size:1.8em;border-bottom:2px solid #0a5bd6;padding-bottom:.2em}
-h2{font-size:1.4em;margin-top:1.6em;border-bottom:1px solid #ccc}
-h3{font-size:1.1em}
-nav{background:#eef3fb;border:1px solid #c4d4ee;padding:.5em 1.5em;display:inline-block}
-table{border-collapse:collapse;width:100%;margin:.5em 0 1em}
-@media (max-width:60em){body{margin:.75em}}
-th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left;vertical-align:top;overflow-wrap:normal;word-break:normal;hyphens:manual}
-th{background:#0a5bd6;color:#fff}
-tr:nth-child(even) td{background:#f5f7fa}
-code{font-family:Consolas,Menlo,monospace;font-size:.88em}
-pre{background:#f5f7fa;border:1px solid #ccc;padding:.5em 1em;overflow-x:auto}
-.note{color:#555}
-)";
-
-std::string Html(const Page& page, const std::string& target) {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                      Escape(page.title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
-    out += "<h1>" + Escape(page.title) + "</h1>\n";
-    for (const std::string& line : page.intro) out += "<p>" + Inline(line) + "</p>\n";
-    out += "<nav>\n<h2>Contents</h2>\n<ul>\n";
-    for (const Chapter& chapter : page.chapters) {
-        out += "<li><a href=\"#" + Anchor(chapter.title) + "\">" + Escape(chapter.title) + "</a></li>\n";
-    }
-    if (!page.history.heading.empty()) {
-        out += "<li><a href=\"#" + Anchor(HistoryTitle(page)) + "\">" + Escape(HistoryTitle(page)) +
-               "</a></li>\n";
-    }
-    out += "</ul>\n</nav>\n";
-    for (const Chapter& chapter : page.chapters) {
-        out += "<h2 id=\"" + Anchor(chapter.title) + "\">" + Escape(chapter.title) + "</h2>\n";
-        for (const std::string& fact : chapter.facts) out += "<p>" + Inline(fact) + "</p>\n";
-        for (const Group& group : chapter.groups) {
-            Columns columns = ColumnsOf(group, target);
-            out += "<h3>" + Escape(group.title) + "</h3>\n";
-            if (!columns.above.empty()) out += "<p>" + Escape(columns.above) + "</p>\n";
-            out += "<table>\n<tr><th>" + FirstColumn(group) + "</th>";
-            if (HasCompatibility(columns)) out += "<th>Compatibility</th>";
-            if (columns.behaviour) out += "<th>" + Escape(LastColumn(group, target)) + "</th>";
-            out += "</tr>\n";
-            for (const Row& row : group.rows) {
-                out += "<tr><td><code>" + Breakable(row.declaration) + "</code>" +
-                       (row.notes.empty() ? "" : " <span class=\"note\">(" + Escape(row.notes) + ")</span>") +
-                       "</td>";
-                if (HasCompatibility(columns))
-                    out += "<td>" + Escape(CompatibilityCell(row, group, columns)) + "</td>";
-                if (columns.behaviour) {
-                    out += group.constants ? "<td><code>" + Escape(row.behaviour) + "</code></td>"
-                                           : "<td>" + Escape(row.behaviour) + "</td>";
-                }
-                out += "</tr>\n";
-            }
-            out += "</table>\n";
-        }
-        if (!chapter.porting.empty()) {
-            out += "<h3>Porting Mac code</h3>\n";
-            for (const std::string& line : chapter.porting) out += "<p>" + Inline(line) + "</p>\n";
-            for (const Example& example : chapter.examples) {
-                out += "<p>" + Inline(example.lead) + "</p>\n<pre class=\"example\"><code>" +
-                       Escape(example.code) + "</code></pre>\n";
-            }
-        }
-    }
-    if (!page.history.heading.empty()) {
-        out +=
-            "<h2 id=\"" + Anchor(HistoryTitle(page)) + "\">" + Escape(HistoryTitle(page)) + "</h2>\n<ul>\n";
-        for (const std::string& line : page.history.lines) {
-            if (line.rfind("- ", 0) == 0) out += "<li>" + Inline(line.substr(2)) + "</li>\n";
-        }
-        out += "</ul>\n<p>Earlier versions: CHANGELOG.md in the repository.</p>\n";
-    }
-    out += "</body>\n</html>\n";
-    return out;
-}
-
-}  // namespace
 
 std::vector<double> ReferenceHostVersions() {
     // 2010.01 stands for every host below the first rule.
@@ -1329,7 +993,7 @@ std::optional<std::string> WriteReference(const std::string& path, const std::st
 
 std::string RenderReference(const ReferenceInput& input, ReferenceFormat format) {
     Page page = BuildPage(input);
-    return format == ReferenceFormat::kHtml ? Html(page, input.target) : Markdown(page, input.target);
+    return format == ReferenceFormat::kHtml ? HtmlPage(page, input.target) : MarkdownPage(page, input.target);
 }
 
 }  // namespace simhost
