@@ -495,11 +495,11 @@ bool UseColour(const Options& options) {
 // answered null for, and whether the crash was a jump to address 0.
 char* gPhase = nullptr;
 char* gUnanswered = nullptr;
+constexpr size_t kPhaseSize = 256;
 #if !defined(_WIN32)
 volatile char* gJumpedToNull = nullptr;
-#endif
-constexpr size_t kPhaseSize = 256;
 constexpr size_t kSharedSize = 2 * kPhaseSize + 1;
+#endif
 
 void NoteAsk(const char* name, bool answered) {
     if (gUnanswered == nullptr || answered) return;
