@@ -107,6 +107,7 @@ void Host::CaptureLineThunk(const char* line, void* host) {
 void Host::CaptureLine(std::string_view line) {
     HostLock lock(*this);
     lines_.emplace_back(line);
+    lineSources_.push_back(member_);
 }
 
 void Host::CaptureStandardError(bool on) {

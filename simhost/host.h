@@ -183,6 +183,9 @@ class Host {
     void CaptureLine(std::string_view line);
     void CaptureStandardError(bool on);
     const std::vector<std::string>& debugLines() const { return lines_; }
+    // Per debug line, the member entry point user code was in when it was written ("NSDockTileZRK
+    // constructor", "NSDockTileZRK.display"); empty for lines written outside one (start-up).
+    const std::vector<std::string>& debugLineSources() const { return lineSources_; }
 
     // What the plug-in did.
     const Settings& settings() const { return settings_; }
@@ -242,6 +245,8 @@ class Host {
     std::vector<RaisedException> raised_;
     std::vector<std::string> faults_;
     std::vector<std::string> lines_;
+    std::vector<std::string> lineSources_;
+    std::string member_;  // the member entry point being called, for lineSources_
     bool captureStandardError_ = false;
     int pluginCallDepth_ = 0;
     bool finished_ = false;

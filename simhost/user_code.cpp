@@ -13,6 +13,7 @@
 #include "simhost/user_code.h"
 
 #include <cstring>
+#include <utility>
 
 #include "simhost/host_model.h"
 #include "simhost/native_call.h"
@@ -191,6 +192,13 @@ struct MemberCalls {
         }
         NativeResult raw;
         {
+            // Lines written during the call are this member's, also those captured as it ends.
+            std::string outer = std::exchange(host.member_, what);
+            struct Restore {
+                Host& host;
+                std::string outer;
+                ~Restore() { host.member_ = std::move(outer); }
+            } restore{host, std::move(outer)};
             PluginCallScope scope(host);
             HostUnlockedDuringCall unlocked(host);
             raw = CallNative(entry.Bits(), arguments, result);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/changelog.h"
 #include "simhost/cli/command.h"
 #include "simhost/cli/listing_call.h"
 #include "simhost/cli/reference.h"
@@ -58,10 +59,10 @@ int Doc(const Options& options, const std::string& plugin) {
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
         if (chosen) input.chosen = input.hosts.back();
     }
-    // With the debug log on, so that the lines each member writes are seen.
-    simhost::Settings observed = options.settings;
-    observed.debug = true;
-    input.run = [&](const std::vector<simhost::Statement>& statements) {
+    input.changelog = kChangelog;
+    input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
+        simhost::Settings observed = options.settings;
+        observed.debug = debug;
         return RunFresh(options, plugin, observed, statements, &faults);
     };
     std::string page =

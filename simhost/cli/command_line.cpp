@@ -118,11 +118,13 @@ class whose Constructor is private or protected.
 constexpr const char* kDocHelp = R"(usage: zrkhost doc [options]
 
 Writes the plug-in's reference: per class its members as user code writes
-them, with scope, targets and the host versions that receive each (the plug-in
-loaded on every host version where a rule changes), constants with values,
-events, what the plug-in adds to the host's application classes, and what each
-member does here, observed by calling it once as user code would: the value
-it returns, "does nothing", or the exception it raises, and its debug line.
+them, with their Compatibility and the Xojo releases that receive each (the
+plug-in loaded on every host version where a rule changes), constants with
+values, events, what the plug-in adds to the host's application classes, what
+each member does here and advice for code ported from the Mac. Each member is
+observed on a freshly loaded plug-in as user code would call it: the value it
+returns (debug log off), what an assignment leaves, the exception it raises,
+and the debug lines it writes (debug log on).
 
   --format F            markdown (the default) or html: one self-contained
                         page, no script, for the IDE's help viewer

@@ -265,6 +265,8 @@ class Recorder {
                              host_.calls().end());
         effects.debugLines.assign(host_.debugLines().begin() + static_cast<std::ptrdiff_t>(lines_),
                                   host_.debugLines().end());
+        effects.debugSources.assign(host_.debugLineSources().begin() + static_cast<std::ptrdiff_t>(lines_),
+                                    host_.debugLineSources().end());
         effects.raised.assign(host_.raised().begin() + static_cast<std::ptrdiff_t>(raised_),
                               host_.raised().end());
         Begin();

@@ -59,6 +59,7 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
 struct Effects {
     std::vector<Call> calls;
     std::vector<std::string> debugLines;
+    std::vector<std::string> debugSources;  // per line, the entry point that wrote it
     std::vector<RaisedException> raised;
 };
 

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -410,42 +412,81 @@ TEST(ZrkhostCommandTest, HostVersionIsShownAsGiven) {
 }
 
 // The reference is observed, not written: the rows below come from loading the plug-in on each
-// host version and calling the members.
+// host version and calling the members, each on a freshly loaded plug-in.
 TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     Outcome markdown = RunZrkhost(WithPlugin({"doc"}));
     ASSERT_EQ(markdown.exitCode, 0) << markdown.err;
     const std::string& md = markdown.out;
     const char* expected[] = {
-        // The flag word the host receives differs where the extension is not a module.
-        "| `Application.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210); before 2013.0 and "
-        "from "
-        "3000.0: desktop (0x200) | every host | returns nil; debug line \"ZRK Debug: sharedApplication\" |",
-        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | global | desktop (0x210); from "
-        "3000.0: "
-        "desktop (0x200) | from 2021.03 |",
-        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | - | desktop (0x200) | from "
-        "2019.02 |",
-        "| `terminate` | - | all targets (console-safe) (0x4) | every host | raises "
-        "UnsupportedOperationException "
-        "\"terminate is only supported on Mac Cocoa target. Call Quit to end the application.\"",
-        "| `requestUserAttention(type as integer) as integer` | - | desktop, console, web (0x308); before "
-        "2020.02: "
-        "all targets (console-safe) (0x4) | every host | returns 0 |",
-        "| `NSInformationalRequest` | `10` | every host |",
-        "| from 2013.0, before 3000.0 |",
-        "NSEventZRK, NSImageZRK, NSMenuZRK, NSPasteboardZRK, NSSizeZRK, NSViewZRK, NSWindowZRK.",
+        // Values as user code first meets them, with the debug log off.
+        "| `Debugging As Boolean` (hidden) | reads give false (true with the debug log on); keeps the value "
+        "assigned |",
+        "| `NSApplicationDidHideNotification as string` | returns \"\" |",
+        // Assigned another value and read back.
+        "| `Handle As Integer` | Desktop, Console, Web | reads give 0; keeps the value assigned |",
+        "| `presentationOptions As Integer` | Desktop, Console, Web | reads give 0; assignment is ignored: "
+        "reads "
+        "give 0 again |",
+        "| `showsApplicationBadge as boolean` | reads give false; assignment is ignored: reads give false "
+        "again |",
+        "| `badgeLabel as string` | reads give \"\"; assignment is ignored: reads give \"\" again |",
+        // Every raise path with its condition.
+        "called again when Handle is not 0, raises UnsupportedOperationException \"Constructor called too "
+        "often. "
+        "Object is already initialized.\"",
+        "| `terminate` | Desktop, Console, Web | raises UnsupportedOperationException "
+        "\"terminate "
+        "is only supported on Mac Cocoa target. Call Quit to end the application.\"; with the debug log on "
+        "writes \"ZRK Debug: terminate\" |",
+        // Lines attributed to the entry point that wrote them.
+        "the class's own constructor writes \"ZRK Debug: NSServiceProviderConstructor\" for each new "
+        "instance "
+        "and its destructor writes \"ZRK Debug: NSServiceProviderDestructor\" when the host destroys one.",
+        // Release names; a rule up to the placeholder holds for every release.
+        "Xojo 2023r3",
+        "Every row: On Windows: returns Nil; with the debug log on writes \"ZRK Debug: "
+        "sharedApplication\".\n\n"
+        "| Declaration | Compatibility |\n|---|---|\n"
+        "| `Application.NSApplicationZRK As NSApplicationZRK` | Desktop |\n",
+        "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | Desktop; Xojo from 2021r3 |",
+        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | Desktop; Xojo from 2019r2 |",
+        "| `ApplicationNSApplicationExtensionZRK.Debugging As Boolean` (hidden) | Xojo from 2013r1 |",
+        "| `NSInformationalRequest` | `10` |",
+        // Porting advice.
+        "Mac code gets its NSApplicationZRK from `NSApplicationZRK.sharedApplication` and "
+        "`App.NSApplicationZRK`, "
+        "which give Nil on Windows: a call on it raises NilObjectException.",
+        "Mac code gets its NSDockTileZRK from `NSApplicationZRK.dockTile`, which gives Nil on Windows",
+        "```xojo\n#If TargetMacOS Then\n  Var application As NSApplicationZRK = "
+        "NSApplicationZRK.sharedApplication\n",
+        "Catch error As UnsupportedOperationException",
+        "| `NSWindowZRK` | NSApplicationZRK.addWindowsItem,",
+        "| `Constructor` | raises UnsupportedOperationException \"This class is only supported on Mac Cocoa "
+        "target.\": new NSServiceProviderZRK gives user code no instance; with the debug log on it writes "
+        "\"ZRK "
+        "Debug: Constructor\" |",
         "- [Types from other parts](#types-from-other-parts)",
+        "## What changed in 23.5 (2023)\n\n- First build",
     };
     for (const char* row : expected) EXPECT_NE(md.find(row), std::string::npos) << row;
+    // What the page must not say: versions as numbers, a placeholder, a column the same on every row,
+    // nil for a String, the class destructor's line given to the method.
+    const char* wrong[] = {
+        R"re(\b20\d\d\.\d)re",
+        R"re(\b3000\b)re",
+        R"re(\| Scope \|)re",
+        R"re(\bnil\b)re",
+        R"re(targets all)re",
+        R"re(as string` \|[^\n]*Nil)re",
+        R"re(`Destructor`[^\n]*NSServiceProviderDestructor)re",
+    };
+    for (const char* pattern : wrong) EXPECT_FALSE(std::regex_search(md, std::regex(pattern))) << pattern;
 
     // On an older host the class table is that host's: the dateTime overload is not there.
     Outcome older = RunZrkhost(WithPlugin({"doc", "--host-version", "2019.01"}));
     EXPECT_EQ(older.exitCode, 0) << older.err;
     EXPECT_EQ(older.out.find("untilDate as dateTime"), std::string::npos);
-    EXPECT_NE(older.out.find("| `requestUserAttention(type as integer) as integer` | - | all targets "
-                             "(console-safe) (0x4); from "
-                             "2020.02: desktop, console, web (0x308) | every host |"),
-              std::string::npos);
+    EXPECT_NE(older.out.find("as Xojo 2019r1 "), std::string::npos);
 
     // One self-contained page: nothing to run, nothing to fetch, every chapter reachable from the top.
     Outcome html = RunZrkhost(WithPlugin({"doc", "--format", "html"}));
@@ -453,13 +494,40 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     for (const char* absent : {"<script", " src=", "http:", "https:", "url(", "<link", "@import"}) {
         EXPECT_EQ(html.out.find(absent), std::string::npos) << absent;
     }
-    for (const char* id : {"nsapplicationzrk", "nsserviceproviderzrk", "nsdocktilezrk",
-                           "added-to-the-hosts-application-classes", "types-from-other-parts"}) {
+    for (const char* id :
+         {"nsapplicationzrk", "nsserviceproviderzrk", "nsdocktilezrk",
+          "added-to-the-hosts-application-classes", "types-from-other-parts", "what-changed-in-235-2023"}) {
         EXPECT_NE(html.out.find("<a href=\"#" + std::string(id) + "\">"), std::string::npos) << id;
         EXPECT_NE(html.out.find("<h2 id=\"" + std::string(id) + "\">"), std::string::npos) << id;
     }
-    EXPECT_NE(html.out.find("<code>Application.NSApplicationZRK As NSApplicationZRK</code>"),
+    EXPECT_NE(html.out.find("<code>Application.<wbr>NSApplicationZRK As NSApplicationZRK</code>"),
               std::string::npos);
+}
+
+// --output writes the page as standard output shows it, or says why the system refused.
+TEST(ZrkhostDocTest, OutputIsThePageOrTheSystemsReason) {
+    TempFolder folder;
+    struct Case {
+        std::string path;
+        const char* reason;  // null: written
+    };
+    const Case cases[] = {
+        {folder.path() + "/page.md", nullptr},
+        {folder.path() + "/missing/page.md", "No such file or directory"},
+        {folder.path(), "Is a directory"},
+    };
+    std::string page = RunZrkhost(WithPlugin({"doc"})).out;
+    for (const Case& c : cases) {
+        Outcome outcome = RunZrkhost(WithPlugin({"doc", "--output", c.path}));
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+            std::ifstream written(c.path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), page);
+        } else {
+            EXPECT_EQ(outcome.exitCode, 1) << c.path;
+            EXPECT_EQ(outcome.err, "zrkhost doc: cannot write " + c.path + ": " + c.reason + "\n");
+        }
+    }
 }
 
 TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {

@@ -1,0 +1,361 @@
+// The reference page held against a second observation made the other way round: every value the
+// page states (observed with the debug log off) is observed again with the log on, every debug line
+// it names (observed with the log on) is looked for again, and must be absent with the log off.
+// A row whose words depend on how the member was observed, without saying so, fails here.
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simhost/cli/reference.h"
+#include "tests/cli/run_zrkhost.h"
+
+namespace zrk::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Args WithPlugin(Args args) {
+    args.push_back("--plugin");
+    args.push_back(ZRK_PLUGIN_PATH);
+    return args;
+}
+
+// One statement's outcome, read from `zrkhost call --json`.
+struct Seen {
+    std::string outcome;  // "value", "done", "assigned", "raised", "no instance", ...
+    std::string value;    // as the host model names it; empty for null
+    std::vector<std::string> lines;
+    std::vector<std::string> raised;  // "Class \"message\""
+};
+
+std::string Unquote(const std::string& json) {
+    std::string out;
+    for (size_t i = 1; i + 1 < json.size(); ++i) {
+        if (json[i] == '\\' && i + 2 < json.size()) ++i;
+        out += json[i];
+    }
+    return out;
+}
+
+std::vector<Seen> Observe(const Args& statements, bool debug) {
+    // The page observes the private constructors too, as the class's own code could.
+    Args args{"call", "--json", "--ignore-scope"};
+    if (debug) args.push_back("--debug");
+    args.insert(args.end(), statements.begin(), statements.end());
+    Outcome run = RunZrkhost(WithPlugin(args));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Seen> out;
+    std::string section;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = run.out.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"re(      "statement": (.*),)re"))) {
+            if (m[1] == "null") break;  // the instances destroyed at the end
+            out.emplace_back();
+        } else if (out.empty()) {
+            continue;
+        } else if (std::regex_match(line, m, std::regex(R"re(      "outcome": "(.*)",)re"))) {
+            out.back().outcome = m[1];
+        } else if (std::regex_match(line, m, std::regex(R"re(      "value": (.*),)re"))) {
+            out.back().value = m[1] == "null" ? "" : Unquote(m[1]);
+        } else if (std::regex_match(line, m, std::regex(R"re(      "(\w+)": \[)re"))) {
+            section = m[1];
+        } else if (section == "debugLines" &&
+                   std::regex_match(line, m, std::regex(R"re(        (".*"),?)re"))) {
+            out.back().lines.push_back(Unquote(m[1]));
+        } else if (std::regex_match(line, m, std::regex(R"re(          "class": (".*"),)re"))) {
+            out.back().raised.push_back(Unquote(m[1]));
+        } else if (std::regex_match(line, m, std::regex(R"re(          "message": (".*"),)re"))) {
+            out.back().raised.back() += " \"" + Unquote(m[1]) + "\"";
+        }
+    }
+    EXPECT_EQ(out.size(), statements.size()) << run.out;
+    return out;
+}
+
+// The model's value in the words the page uses for user code.
+std::string Words(const std::string& value, const std::string& type) {
+    bool text = std::regex_match(type, std::regex("string", std::regex::icase));
+    if (value == "nil") return text ? "\"\"" : "Nil";
+    std::smatch m;
+    if (std::regex_match(value, m, std::regex(R"re(string#\d+ (".*") \S+)re"))) return m[1];
+    if (std::regex_match(value, m, std::regex(R"re(array#\d+ .*\(0 elements\))re"))) return "an empty array";
+    return value;
+}
+
+struct Row {
+    std::string chapter;  // the class
+    std::string group;    // "Properties", "Shared methods", ...
+    std::string declaration;
+    std::string behaviour;
+};
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+            cell += '|';
+            ++i;
+        } else if (line[i] == '|') {
+            cells.push_back(cell.substr(cell.find_first_not_of(' ')));
+            cells.back().erase(cells.back().find_last_not_of(' ') + 1);
+            cell.clear();
+        } else {
+            cell += line[i];
+        }
+    }
+    return cells;
+}
+
+// The member rows of the class chapters, with the words a table says once above its rows.
+std::vector<Row> MemberRows(const std::string& page) {
+    std::vector<Row> rows;
+    std::string chapter, group, above;
+    std::vector<std::string> header;
+    for (size_t start = 0, end; (end = page.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = page.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"re(### (\w+ZRK): (.+))re"))) {
+            chapter = m[1];
+            group = m[2];
+            above.clear();
+            header.clear();
+        } else if (line.rfind("## ", 0) == 0) {
+            chapter.clear();
+        } else if (std::regex_search(line, m, std::regex(R"re(^Every row: .*On Windows: (.*)\.$)re"))) {
+            above = m[1];
+        } else if (!chapter.empty() && line.rfind("| ", 0) == 0) {
+            std::vector<std::string> cells = Cells(line);
+            if (header.empty()) {
+                header = cells;
+                continue;
+            }
+            if (cells.front() == "---") continue;
+            std::string behaviour = header.back() == "On Windows" ? cells.back() : above;
+            std::smatch code;
+            std::regex_search(cells.front(), code, std::regex("`([^`]*)`"));
+            rows.push_back({chapter, group, code[1], behaviour});
+        }
+    }
+    return rows;
+}
+
+// The statements that reach a member as user code, and the declared type of what it gives.
+struct Reach {
+    Args prefix;  // "new NSDockTileZRK", when the member needs an instance
+    std::string target;
+    std::string name;
+    std::string call;  // the statement that calls it
+    std::string type;
+};
+
+Reach ReachOf(const Row& row) {
+    Reach reach;
+    bool shared = row.group.rfind("Shared", 0) == 0;
+    if (!shared) reach.prefix.push_back("new " + row.chapter);
+    reach.target = shared ? row.chapter : "";
+    std::smatch m;
+    std::string declaration = row.declaration;
+    std::regex_match(declaration, m,
+                     std::regex(R"re((\w+)(\((.*)\))?(\s+as\s+(\S+))?)re", std::regex::icase));
+    reach.name = m[1];
+    reach.type = m[5];
+    if (!m[2].matched) {
+        reach.call = reach.target + "." + reach.name;
+        return reach;
+    }
+    std::string arguments;
+    std::string parameters = m[3];
+    std::regex parameter(R"re((\w+)\s+as\s+(\w+)(\(\))?)re", std::regex::icase);
+    for (auto it = std::sregex_iterator(parameters.begin(), parameters.end(), parameter);
+         it != std::sregex_iterator(); ++it) {
+        std::string type = (*it)[3].matched ? "array" : std::string((*it)[2]);
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        arguments += std::string(arguments.empty() ? "" : ", ") + (type == "integer"   ? "0"
+                                                                   : type == "boolean" ? "false"
+                                                                   : type == "string"  ? "\"\""
+                                                                                       : "nil");
+    }
+    reach.call = reach.target + ".\"" + declaration + "\"(" + arguments + ")";
+    return reach;
+}
+
+Args Plus(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A value other than `read` to assign, in the page's words and as a statement literal.
+std::string OtherThan(const std::string& read, const std::string& type) {
+    std::string lower = type;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "boolean") return read == "true" ? "false" : "true";
+    if (lower == "integer") return read == "42" ? "43" : "42";
+    if (lower == "string") return "\"abc\"";
+    return "nil";
+}
+
+TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
+    Outcome page = RunZrkhost(WithPlugin({"doc"}));
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    std::vector<Row> rows = MemberRows(page.out);
+    ASSERT_FALSE(rows.empty());
+    std::regex value(
+        R"re(^(returns|reads give) ("[^"]*"|[^;(, ]+( [^;(, ]+)*)( \((.+) with the debug log on\))?)re");
+    std::regex lines(R"re((?:writes|reading writes|each call writes) ((?:"[^"]*"(?:, )?)+))re");
+    // The members that are only called, in one run per class and way of reaching it, with the log
+    // on and off: their stubs keep no state, so calls in a row observe what calls apart would.
+    auto plain = [](const Row& row, const Reach& reach) {
+        return row.group != "Events" && row.group != "Constants" && reach.name != "Constructor" &&
+               row.behaviour.rfind("not reachable: ", 0) != 0;
+    };
+    std::map<Args, Args> batches;
+    for (const Row& row : rows) {
+        Reach reach = ReachOf(row);
+        if (plain(row, reach)) batches[reach.prefix].push_back(reach.call);
+    }
+    std::map<std::pair<Args, std::string>, std::pair<Seen, Seen>> seen;  // on, off
+    for (const auto& [prefix, calls] : batches) {
+        std::vector<Seen> on = Observe(Plus(prefix, calls), true);
+        std::vector<Seen> off = Observe(Plus(prefix, calls), false);
+        if (on.size() != prefix.size() + calls.size() || off.size() != on.size()) continue;
+        for (size_t i = 0; i < calls.size(); ++i)
+            seen[{prefix, calls[i]}] = {on[prefix.size() + i], off[prefix.size() + i]};
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chapter + " " + row.group + ": " + row.declaration + " | " + row.behaviour);
+        if (row.group == "Events" || row.group == "Constants") continue;
+        Reach reach = ReachOf(row);
+        std::smatch m;
+        if (row.behaviour.rfind("not reachable: new " + row.chapter + " raises ", 0) == 0) {
+            Seen created = Observe({"new " + row.chapter}, true).front();
+            EXPECT_EQ(created.outcome, "no instance");
+            ASSERT_FALSE(created.raised.empty());
+            EXPECT_NE(row.behaviour.find(created.raised.front()), std::string::npos)
+                << created.raised.front();
+            continue;
+        }
+        if (reach.name == "Constructor" && row.behaviour.rfind("raises ", 0) == 0) {
+            // The creation runs it: user code gets no instance.
+            Seen created = Observe({"new " + row.chapter}, true).front();
+            Seen quiet = Observe({"new " + row.chapter}, false).front();
+            EXPECT_EQ(created.outcome, "no instance");
+            ASSERT_EQ(created.raised.size(), 1u);
+            EXPECT_EQ(row.behaviour.rfind("raises " + created.raised.front() + ":", 0), 0u)
+                << created.raised.front();
+            std::smatch named;
+            ASSERT_TRUE(std::regex_search(row.behaviour, named, std::regex(R"re(it writes "([^"]*)"$)re")));
+            EXPECT_NE(std::find(created.lines.begin(), created.lines.end(), std::string(named[1])),
+                      created.lines.end());
+            EXPECT_TRUE(quiet.lines.empty());
+            continue;
+        }
+        if (reach.name == "Constructor") {
+            // Each condition the row names: "called again when Handle is not 0, raises ...".
+            Seen again = Observe(Plus(reach.prefix, {".Constructor"}), true).back();
+            EXPECT_NE(row.behaviour.find("called again, " +
+                                         std::string(again.outcome == "done" ? "does nothing" : "raises")),
+                      std::string::npos);
+            // The lines the row names are the method's own: those of calling it again.
+            std::vector<std::string> named;
+            std::smatch lines;
+            if (std::regex_search(row.behaviour, lines, std::regex(R"re(each call writes "([^"]*)"$)re"))) {
+                named.push_back(lines[1]);
+            }
+            EXPECT_EQ(again.lines, named);
+            std::regex condition(R"re(called again when (\w+) is not 0, raises ([^;]+))re");
+            for (auto it = std::sregex_iterator(row.behaviour.begin(), row.behaviour.end(), condition);
+                 it != std::sregex_iterator(); ++it) {
+                Seen set =
+                    Observe(Plus(reach.prefix, {"." + std::string((*it)[1]) + " = 1", ".Constructor"}), true)
+                        .back();
+                ASSERT_EQ(set.raised.size(), 1u);
+                EXPECT_EQ("raises " + set.raised.front(), "raises " + std::string((*it)[2]));
+            }
+            continue;
+        }
+        auto observed = seen.find({reach.prefix, reach.call});
+        ASSERT_NE(observed, seen.end());
+        const Seen& on = observed->second.first;
+        const Seen& off = observed->second.second;
+        if (std::regex_search(row.behaviour, m, value)) {
+            std::string expected = m[5].matched ? std::string(m[5]) : std::string(m[2]);
+            EXPECT_EQ(Words(on.value, reach.type), expected);
+            EXPECT_EQ(Words(off.value, reach.type), std::string(m[2]));
+            std::string other = OtherThan(Words(on.value, reach.type), reach.type);
+            Args assign = Plus(reach.prefix, {reach.target + "." + reach.name + " = " + other, reach.call});
+            if (row.behaviour.find("keeps the value assigned") != std::string::npos) {
+                EXPECT_EQ(Words(Observe(assign, true).back().value, reach.type), other);
+            }
+            if (row.behaviour.find("also after assigning Nil") != std::string::npos) {
+                Args nil = Plus(reach.prefix, {reach.target + "." + reach.name + " = nil", reach.call});
+                EXPECT_EQ(Words(Observe(nil, true).back().value, reach.type), "Nil");
+            }
+            if (row.behaviour.find("assignment is ignored: reads give " + std::string(m[2]) + " again") !=
+                std::string::npos) {
+                EXPECT_EQ(Words(Observe(assign, true).back().value, reach.type), expected);
+            }
+        } else if (row.behaviour.rfind("does nothing", 0) == 0) {
+            EXPECT_EQ(on.outcome, "done");
+        } else if (row.behaviour.rfind("raises ", 0) == 0) {
+            ASSERT_EQ(on.raised.size(), 1u);
+            EXPECT_EQ(row.behaviour.rfind("raises " + on.raised.front(), 0), 0u) << on.raised.front();
+        } else {
+            ADD_FAILURE() << "a row this test cannot hold against the plug-in";
+        }
+        // The debug lines the row names are the member's own, and only with the log on.
+        std::vector<std::string> named;
+        if (std::regex_search(row.behaviour, m, lines)) {
+            std::string list = m[1];
+            std::regex quoted(R"re("([^"]*)")re");
+            for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+                 it != std::sregex_iterator(); ++it)
+                named.push_back((*it)[1]);
+        }
+        if (row.behaviour.find("assigning writes") == std::string::npos) {
+            EXPECT_EQ(on.lines, named);
+        }
+        EXPECT_TRUE(off.lines.empty());
+    }
+}
+
+// Host versions as Xojo developers name the releases; the rules' placeholders name none.
+TEST(ReferenceWordsTest, ReleaseNames) {
+    struct Case {
+        double version;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2019.02, "2019r2"}, {2023.03, "2023r3"},    {2021.03, "2021r3"},  {2019.10, "2019r10"},
+        {2013.0, "2013r1"},  {2010.029, "2010r2.9"}, {2999.99, "2999r99"}, {3000.0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(simhost::ReleaseName(c.version), c.name) << c.version;
+}
+
+TEST(ReferenceWordsTest, TheNewestHistoryEntryIsTheFirst) {
+    struct Case {
+        const char* changelog;
+        const char* heading;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"# Changelog\n\nAbout.\n\n## 2.0 (2024)\n\n- new\n- more\n\n## 1.0 (2023)\n\n- old\n",
+         "2.0 (2024)",
+         {"- new", "- more"}},
+        {"## 1.0\n- only", "1.0", {"- only"}},
+        {"# Changelog\n\nNothing released yet.\n", "", {}},
+    };
+    for (const Case& c : cases) {
+        simhost::HistoryEntry entry = simhost::NewestHistoryEntry(c.changelog);
+        EXPECT_EQ(entry.heading, c.heading) << c.changelog;
+        EXPECT_EQ(entry.lines, c.lines) << c.changelog;
+    }
+}
+
+}  // namespace
+}  // namespace zrk::testing
