@@ -103,7 +103,7 @@ for dir in "${extra[@]}"; do [[ -n $dir && -d $dir ]] && binds+=("$(realpath "$d
 outermost=$(printf '%s\n' "${binds[@]}" | sort -u | awk '
     { for (i = 1; i <= n; i++) if (index($0 "/", kept[i] "/") == 1) next; kept[++n] = $0; print }')
 read -r bind_key _ < <(cksum <<<"$outermost")
-export WINEPREFIX=${ZRK_ARM64_WINEPREFIX:-/tmp/zrk-wineprefix-arm64-$bind_key}
+export ZRK_WINEPREFIX=${ZRK_ARM64_WINEPREFIX:-/tmp/zrk-wineprefix-arm64-$bind_key}
 
 # An x86_64 prefix cannot serve arm64 Wine either: these prefixes live inside the arm64 tree.
 # Inside the namespaces: register qemu with a private binfmt_misc (F: qemu is opened now, from the

@@ -157,6 +157,8 @@ zrkhost_faults() {
 
 target_windows_x64() {
     local build=$cross_dir/windows-x64
+    step "runs of two build folders never share a Wine prefix"
+    "$source_dir/scripts/cross/wine-prefix-test.sh"
     build_suite mingw-w64-x86_64 "$build"
     run_tests "Wine" "$build"
     zrkhost_transcripts "$source_dir/scripts/cross/wine-run.sh" "$build"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine the way ctest and test discovery expect a native one to run:
-# a private Wine prefix made on first use, no Wine chatter, no crash dialog, the program's exit
-# status, and LF line ends (the mingw runtime writes CR LF, which test discovery cannot parse).
+# the Wine prefix of its build folder, made on first use, no Wine chatter, no crash dialog, the
+# program's exit status, and LF line ends (the mingw runtime writes CR LF, which test discovery
+# cannot parse).
 set -uo pipefail
 
 wine=${ZRK_WINE:-}
@@ -15,7 +16,32 @@ if [[ -z $wine ]]; then
     exit 127
 fi
 
-export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/zrk-wineprefix-$(id -u)}
+# The outermost build folder above the program (one with a CMakeCache.txt; outermost, so that a
+# try-compile's folder inside a build counts as that build), or nothing.
+build_folder_of() {
+    [[ -f $1 ]] || return 0
+    local dir found=
+    dir=$(cd "$(dirname "$1")" && pwd -P)
+    while [[ -n $dir ]]; do
+        [[ -f $dir/CMakeCache.txt ]] && found=$dir
+        dir=${dir%/*}
+    done
+    [[ -z $found ]] || echo "$found"
+}
+
+# Each build folder has a prefix, and so a Wine server, of its own: two runs on one machine, even
+# with one WINEPREFIX in their environment, never share a session that one of them could end or
+# disturb. ZRK_WINEPREFIX names another (the arm64 runner gives one per set of bound folders); a
+# program outside any build folder takes WINEPREFIX or one per user in the temporary folder.
+build=$(build_folder_of "${1:-}")
+if [[ -n ${ZRK_WINEPREFIX:-} ]]; then
+    WINEPREFIX=$ZRK_WINEPREFIX
+elif [[ -n $build ]]; then
+    WINEPREFIX=$build/wine-prefix
+else
+    WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/zrk-wineprefix-$(id -u)}
+fi
+export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer prompts, no desktop menu entries.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}

@@ -86,8 +86,13 @@ if ctest --test-dir build/default -j "$jobs" -V >"$work/suite.log" 2>&1; then
     echo "suite: $(grep -E 'tests passed' "$work/suite.log"), no reference left held or released twice"
   fi
 else
+  # Each failing test's whole output: with -j, ctest -V prefixes every line with the test's number.
   echo "suite FAILED"
-  grep -E 'Failed|\*\*\*' "$work/suite.log" | head -40
+  sed -n '/^The following tests FAILED:/,$p' "$work/suite.log" | grep -E '^(The following|\s+[0-9]+ - )'
+  for number in $(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*\([0-9][0-9]*\) - .*/\1/p' "$work/suite.log"); do
+    echo "--- output of test $number"
+    grep -E "^$number: " "$work/suite.log" | cut -d' ' -f2-
+  done
   failed=1
 fi
 
