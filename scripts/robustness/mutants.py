@@ -34,6 +34,7 @@ TABLE_FOLDER = "registration"
 TABLE_DECLARATION = re.compile(r"constinit\s+const\s+(ArrayCheck<\w+>|MemberArray)\s+(\w+)\[\]\s*=\s*\{")
 # A row of an array table is known by the count it checks.
 ROW_COUNT = re.compile(r"offsetof\(\w+,\s*\w+\),\s*offsetof\(\w+,\s*(\w+)\)")
+LISTED = Path(__file__).resolve().parent / "mutations.toml"
 
 
 @dataclass
@@ -83,31 +84,38 @@ def sync_copy(source):
 
 
 def table_elements(text, start):
-    """The elements of the brace list opening at text[start] as (begin, end) spans, and the end of
-    the list: commas split only at the list's own level, never inside a row or a string."""
-    spans, depth, begin, i = [], 0, None, start
+    """The elements of the brace list opening at text[start] as (begin, end) spans: commas split
+    only at the list's own level, never inside a row, a literal or a comment; comments between
+    rows stay where they are."""
+    spans, depth, begin, last, i = [], 0, None, None, start
     while i < len(text):
         c = text[i]
-        if c == '"':
-            i = text.index('"', i + 1)
-            while text[i - 1] == "\\":
-                i = text.index('"', i + 1)
+        if text.startswith("//", i) or text.startswith("/*", i):
+            i = text.index("\n" if text[i + 1] == "/" else "*/", i + 2) + (1 if text[i + 1] == "/" else 2)
+            continue
+        if c.isspace():
+            i += 1
+            continue
+        if depth == 1 and begin is None and c not in ",}":
+            begin = i
+        if c in "\"'":
+            i += 1
+            while text[i] != c:
+                i += 2 if text[i] == "\\" else 1
         elif c == "{":
             depth += 1
-            if depth == 2 and begin is None:
-                begin = i
         elif c == "}":
             depth -= 1
             if depth == 0:
                 if begin is not None:
-                    spans.append((begin, len(text[:i].rstrip())))
-                return spans, i
+                    spans.append((begin, last))
+                return spans
         elif c == "," and depth == 1:
-            spans.append((begin, len(text[:i].rstrip())))
+            spans.append((begin, last))
             begin = None
-        elif depth == 1 and begin is None and not c.isspace():
-            begin = i
         i += 1
+        if depth >= 1 and c != "," or depth > 1:
+            last = i
     raise ValueError("unterminated table")
 
 
@@ -123,7 +131,7 @@ def swap_mutants(source):
         name = path.relative_to(source).as_posix()
         for declaration in TABLE_DECLARATION.finditer(text):
             table = declaration.group(2)
-            spans, _ = table_elements(text, declaration.end() - 1)
+            spans = table_elements(text, declaration.end() - 1)
             for i in range(len(spans) - 1):
                 (a0, a1), (b0, b1) = spans[i], spans[i + 1]
                 first, second = text[a0:a1], text[b0:b1]
@@ -137,10 +145,9 @@ def swap_mutants(source):
     return mutants
 
 
-def listed_mutants(source):
+def listed_mutants(source, listing=LISTED):
     mutants, stale = [], []
-    listed = (Path(__file__).parent / "mutations.toml").read_text(encoding="utf-8")
-    for entry in tomllib.loads(listed)["mutation"]:
+    for entry in tomllib.loads(listing.read_text(encoding="utf-8"))["mutation"]:
         path = source / entry["file"]
         text = path.read_text(encoding="utf-8") if path.is_file() else ""
         if text.count(entry["find"]) != 1:
@@ -148,7 +155,7 @@ def listed_mutants(source):
             continue
         mutants.append(Mutant(entry["name"], entry["file"], text.replace(entry["find"], entry["put"])))
     if stale:
-        fail("edits that no longer apply (mutations.toml):\n  " + "\n  ".join(stale))
+        fail(f"edits that no longer apply ({listing.name}):\n  " + "\n  ".join(stale))
     return mutants
 
 
