@@ -18,7 +18,7 @@ work=$(mktemp -d)
 cleanup() {
     local prefix
     for prefix in "$work"/*/wine-prefix "$work/shared"; do
-        [[ -d $prefix ]] && WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+        if [[ -d $prefix ]]; then WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; fi
     done
     rm -rf "$work"
 }
@@ -68,7 +68,7 @@ declare -A expected=(
     [shared]="from-outside from-override"
 )
 for prefix in "${!expected[@]}"; do
-    found=$(cd "$work/$prefix/drive_c" 2>/dev/null && ls -d from-* 2>/dev/null | sort | tr '\n' ' ' || true)
+    found=$(shopt -s nullglob; cd "$work/$prefix/drive_c" 2>/dev/null && printf '%s ' from-*) || true
     if [[ $found == "${expected[$prefix]} " ]]; then
         echo "prefix $prefix: only ${expected[$prefix]}"
     else
