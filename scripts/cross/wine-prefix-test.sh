@@ -14,10 +14,13 @@ command -v x86_64-w64-mingw32-gcc >/dev/null ||
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 work=$(mktemp -d)
+# A runner that ignored the prefixes asked for would fall back on one in the temporary folder: that
+# one too is made here, not beside other runs' prefixes.
+export TMPDIR=$work
 # The sessions end before their prefixes go: a server outliving its prefix would hold it open.
 cleanup() {
     local prefix
-    for prefix in "$work"/*/wine-prefix "$work/shared"; do
+    for prefix in "$work"/*/wine-prefix "$work/shared" "$work"/zrk-wineprefix-*; do
         if [[ -d $prefix ]]; then WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; fi
     done
     rm -rf "$work"
