@@ -99,7 +99,8 @@ for dir in "${extra[@]}"; do [[ -n $dir && -d $dir ]] && binds+=("$(realpath "$d
 
 # The Wine server outlives each program (wine-run.sh keeps one session) and opens files for its
 # clients inside the namespace it started in, so it must see the same binds: each set of binds (the
-# folders not inside another) gets a prefix, and so a server, of its own.
+# folders not inside another) gets a prefix, and so a server, of its own; wine-run.sh takes it
+# through ZRK_WINEPREFIX instead of the build folder's.
 outermost=$(printf '%s\n' "${binds[@]}" | sort -u | awk '
     { for (i = 1; i <= n; i++) if (index($0 "/", kept[i] "/") == 1) next; kept[++n] = $0; print }')
 read -r bind_key _ < <(cksum <<<"$outermost")
