@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the suite against mutants of the library and prints the ones it does not catch.
 
-    scripts/robustness/mutants.py [--only REGEX] [--list] [--jobs N] [--work DIR]
+    scripts/robustness/mutants.py [--only REGEX] [--list] [--tests REGEX] [--jobs N] [--work DIR]
 
 The mutants are the edits in mutations.toml (beside this script) and every swap of two adjacent rows
 of the record-check tables and member-check orders (the `constinit` ArrayCheck and MemberArray
@@ -175,6 +175,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--only", help="run only the mutants whose name matches this regular expression")
     parser.add_argument("--list", action="store_true", help="list the mutants and stop")
+    parser.add_argument("--tests", help="run only the tests matching this regular expression (a quicker "
+                        "look: the verdicts are that part's, not the suite's)")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
                         help="build and test jobs (default: the processors this process may use)")
     parser.add_argument("--work", type=Path, default=ROOT / "build" / "mutants",
@@ -204,6 +206,8 @@ def main():
 
     build_command = ["ninja", "-C", str(build), f"-j{args.jobs}"]
     test_command = ["ctest", "--test-dir", str(build), f"-j{args.jobs}", "--timeout", "60"]
+    if args.tests:
+        test_command += ["--tests-regex", args.tests]
     if not (build / "CMakeCache.txt").is_file():
         if run(["cmake", "-S", str(source), "--preset", "default", "-B", str(build)], logs / "configure.log"):
             fail(f"configuring failed, see {logs / 'configure.log'}")
@@ -245,8 +249,9 @@ def main():
         print("\nsurvivors:")
         for label in survived:
             print(f"  {label}")
+    part = f", only the tests matching {args.tests!r}" if args.tests else ""
     print(f"\nmutants: {len(mutants)}, killed {killed}, survived {len(survived)}, refused by the build "
-          f"{len(refused)} ({time.monotonic() - started:.0f} s, {args.jobs} jobs)")
+          f"{len(refused)} ({time.monotonic() - started:.0f} s, {args.jobs} jobs{part})")
     return 1 if survived or refused else 0
 
 
