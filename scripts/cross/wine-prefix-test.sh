@@ -50,19 +50,36 @@ done
 mkdir -p "$work/outside"
 cp "$work/a/bin/mark.exe" "$work/outside/"
 
+# Each run's output is kept (Wine's own errors too) and shown when it fails. Wine has once, in some
+# 30 runs on a loaded machine, ended a run on a fresh prefix with 1 and no output: a failed run is
+# shown and tried once more on its own, since where its file lands is what is checked here.
+export WINEDEBUG=${WINEDEBUG:-err+all}
 failed=0
+mark() {
+    local run=$1 status=0
+    shift
+    "$@" >"$work/$run.log" 2>&1 || status=$?
+    ((status == 0)) && return 0
+    echo "the run $run ended with $status; its output:"
+    sed 's/^/    /' "$work/$run.log"
+    status=0
+    "$@" >"$work/$run.log" 2>&1 || status=$?
+    ((status == 0)) && { echo "the run $run again: passed"; return 0; }
+    echo "the run $run again ended with $status; its output:"
+    sed 's/^/    /' "$work/$run.log"
+    return 1
+}
 declare -A runs=()
-WINEPREFIX=$work/shared "$wine_run" "$work/a/bin/mark.exe" from-a &
+WINEPREFIX=$work/shared mark a "$wine_run" "$work/a/bin/mark.exe" from-a &
 runs[a]=$!
-WINEPREFIX=$work/shared "$wine_run" "$work/b/bin/mark.exe" from-b &
+WINEPREFIX=$work/shared mark b "$wine_run" "$work/b/bin/mark.exe" from-b &
 runs[b]=$!
-WINEPREFIX=$work/shared "$wine_run" "$work/outside/mark.exe" from-outside &
+WINEPREFIX=$work/shared mark outside "$wine_run" "$work/outside/mark.exe" from-outside &
 runs[outside]=$!
 for run in "${!runs[@]}"; do
-    wait "${runs[$run]}" || { echo "the run in folder $run ended with $?"; failed=1; }
+    wait "${runs[$run]}" || failed=1
 done
-ZRK_WINEPREFIX=$work/shared "$wine_run" "$work/a/bin/mark.exe" from-override ||
-    { echo "the run with ZRK_WINEPREFIX ended with $?"; failed=1; }
+ZRK_WINEPREFIX=$work/shared mark override "$wine_run" "$work/a/bin/mark.exe" from-override || failed=1
 
 # Each prefix's drive C: holds exactly the files of the runs that belong to it.
 declare -A expected=(
