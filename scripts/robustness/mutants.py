@@ -159,8 +159,8 @@ def listed_mutants(source, listing=LISTED):
     return mutants
 
 
-def run(command, log, **options):
-    with open(log, "w") as out:
+def run(command, log, append=False, **options):
+    with open(log, "a" if append else "w") as out:
         return subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **options).returncode
 
 
@@ -232,7 +232,7 @@ def main():
                 verdict = "refused"
                 detail = f"  (by the build, {log})"
                 refused.extend(labels)
-            elif run(test_command + ["--stop-on-failure"], log):
+            elif run(test_command + ["--stop-on-failure"], log, append=True):
                 verdict = "killed"
                 tests = failed_tests(build) or ["the suite"]
                 detail = f"  (by {', '.join(tests[:2])}{' ...' if len(tests) > 2 else ''})"
