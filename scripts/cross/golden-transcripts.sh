@@ -6,7 +6,8 @@
 #
 # usage: golden-transcripts.sh ZRKHOST PLUGIN [RUNNER...]
 #   runs RUNNER... ZRKHOST ARGS --plugin PLUGIN for each case; the goldens name the plug-in
-#   NSApplication.so, and both sides are compared without carriage returns (CRLF line ends)
+#   NSApplication.so, and both sides are compared without carriage returns (CRLF line ends); the
+#   rows come from tests/simhost/golden/transcripts.txt, or the table ZRK_TRANSCRIPT_TABLE names
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,22 +18,51 @@ plugin=$2
 shift 2
 runner=("$@")
 
-# golden file | exit code | arguments (the rows of the native suite's golden table)
-readonly cases=(
-    'zrkhost_list_2023.03.txt|0|list'
-    'zrkhost_list_2023.03.json|0|list|--json'
-    'zrkhost_list_2012.99_debug.txt|0|list|--host-version|2012.99|--debug'
-    'zrkhost_list_none_runtime_without.txt|0|--host-version|none|--in-runtime|--debug|--without|PluginRegisterClass|--without|RegisterPluginVersion'
-    'zrkhost_diff_2012.99_2023.03.txt|1|diff|2012.99|2023.03'
-    'zrkhost_diff_2019.01_2023.03.json|1|diff|--json|2019.01|2023.03'
-    'zrkhost_call_dock_tile.json|0|call|--json|--debug|new NSDockTileZRK|.badgeLabel = "Hello"|.badgeLabel|.display|new NSServiceProviderZRK'
-    'zrkhost_call_service_provider.txt|0|call|--debug|new NSServiceProviderZRK'
-    'zrkhost_call_dock_tile.txt|0|call|new NSDockTileZRK|.badgeLabel = "Hello"|.badgeLabel|.Handle = 42|.Handle|.display|.showsApplicationBadge'
-    'zrkhost_call_debugging.txt|0|call|NSServiceProviderZRK.Debugging|NSApplicationZRK.sharedApplication|NSServiceProviderZRK.Debugging = true|NSApplicationZRK.sharedApplication|Application.NSApplicationZRK|DesktopApplication.NSApplicationZRK|NSServiceProviderZRK.Debugging = false|NSApplicationZRK.NSAppKitVersionNumber'
-    'zrkhost_call_application_calls.txt|0|call|--calls|new NSApplicationZRK|.terminate|.windows|.runModalForWindow(nil)'
-    'zrkhost_call_2012.99_extension.txt|0|call|--host-version|2012.99|Application.NSApplicationZRK'
-    'zrkhost_call_leak_without_unlock.txt|1|call|--without|REALUnlockString|new NSServiceProviderZRK'
-)
+# The rows are the native suite's (tests/cli/cli_test.cpp reads the same table, and refuses the same
+# rows in the same words): golden file, exit code, arguments, separated by single tabs.
+table=${ZRK_TRANSCRIPT_TABLE:-$golden_dir/transcripts.txt}
+[[ -r $table ]] || { echo "golden-transcripts: cannot read $table" >&2; exit 2; }
+
+# split LINE: its tab-separated fields into `fields`, empty ones kept (a trailing one too)
+split() {
+    readarray -t -d $'\t' fields < <(printf '%s\t' "$1")
+}
+
+cases=()
+refused=0
+declare -A named=()
+number=0
+refuse() {
+    echo "golden-transcripts: $table line $number: $1" >&2
+    refused=$((refused + 1))
+}
+while IFS= read -r line || [[ -n $line ]]; do
+    number=$((number + 1))
+    line=${line%$'\r'}
+    [[ -z $line || $line == '#'* ]] && continue
+    split "$line"
+    if ((${#fields[@]} < 2)); then
+        refuse "no tab-separated exit code after the golden file"
+        continue
+    fi
+    for i in "${!fields[@]}"; do
+        [[ -n ${fields[i]} ]] || { refuse "field $((i + 1)) is empty (two tabs, or one at an end)"; continue 2; }
+    done
+    golden=${fields[0]}
+    code=${fields[1]}
+    if [[ $golden == */* || $golden == *\\* || $golden == .* ]]; then
+        refuse "the golden file \"$golden\" is not a plain file name"
+    elif [[ -n ${named[$golden]:-} ]]; then
+        refuse "the golden file \"$golden\" is named twice"
+    elif ! [[ $code =~ ^[0-9]{1,3}$ ]] || ((10#$code > 255)); then
+        refuse "the exit code \"$code\" is not a number from 0 to 255"
+    else
+        named[$golden]=1
+        cases+=("$line")
+    fi
+done <"$table"
+((refused == 0)) || exit 2
+((${#cases[@]} > 0)) || { echo "golden-transcripts: $table has no rows" >&2; exit 2; }
 
 name=$(basename "$plugin")
 failures=0
@@ -63,8 +93,8 @@ compare() {
 }
 
 for case in "${cases[@]}"; do
-    IFS='|' read -r -a fields <<<"$case"
-    compare "${fields[0]}" "$golden_dir/${fields[0]}" "${fields[1]}" "${fields[@]:2}"
+    split "$case"
+    compare "${fields[0]}" "$golden_dir/${fields[0]}" "$((10#${fields[1]}))" "${fields[@]:2}"
 done
 # The reference names no image, so it is compared as it is.
 name=NSApplication.so

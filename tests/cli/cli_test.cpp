@@ -14,6 +14,7 @@
 
 #include "entry/plugin_version.h"
 #include "tests/cli/run_zrkhost.h"
+#include "tests/cli/transcript_table.h"
 #include "tests/support/case_table.h"
 #include "tests/support/golden.h"
 
@@ -43,71 +44,110 @@ std::string StripColour(const std::string& text) {
 }
 
 struct GoldenCase {
-    const char* label;  // the golden file
+    std::string label;  // the golden file, or the table's line that was refused
     Args args;
     int exitCode;
+    std::string fault;  // why the table refused the row; empty for a row that runs
 };
 
-// The README shows parts of these; a change here is a change users see.
-const GoldenCase kGoldenCases[] = {
-    {"zrkhost_list_2023.03.txt", {"list"}, 0},
-    {"zrkhost_list_2023.03.json", {"list", "--json"}, 0},
-    {"zrkhost_list_2012.99_debug.txt", {"list", "--host-version", "2012.99", "--debug"}, 0},
-    {"zrkhost_list_none_runtime_without.txt",
-     {"--host-version", "none", "--in-runtime", "--debug", "--without", "PluginRegisterClass", "--without",
-      "RegisterPluginVersion"},
-     0},
-    {"zrkhost_diff_2012.99_2023.03.txt", {"diff", "2012.99", "2023.03"}, 1},
-    {"zrkhost_diff_2019.01_2023.03.json", {"diff", "--json", "2019.01", "2023.03"}, 1},
-    {"zrkhost_call_dock_tile.json",
-     {"call", "--json", "--debug", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"",
-      ".badgeLabel", ".display", "new NSServiceProviderZRK"},
-     0},
-    {"zrkhost_call_service_provider.txt", {"call", "--debug", "new NSServiceProviderZRK"}, 0},
-    // Class constants read, and passed where a value goes.
-    {"zrkhost_call_constants.txt",
-     {"call", "NSApplicationZRK.NSInformationalRequest",
-      "NSApplicationZRK.nsapplicationactivationpolicyaccessory", "new NSApplicationZRK",
-      ".requestUserAttention(NSApplicationZRK.NSInformationalRequest)",
-      ".Handle = NSApplicationZRK.NSInformationalRequest", ".Handle"},
-     0},
-    {"zrkhost_call_dock_tile.txt",
-     {"call", "--ignore-scope", "new NSDockTileZRK", ".badgeLabel = \"Hello\"", ".badgeLabel", ".Handle = 42",
-      ".Handle", ".display", ".showsApplicationBadge"},
-     0},
-    {"zrkhost_call_debugging.txt",
-     {"call", "NSServiceProviderZRK.Debugging", "NSApplicationZRK.sharedApplication",
-      "NSServiceProviderZRK.Debugging = true", "NSApplicationZRK.sharedApplication",
-      "Application.NSApplicationZRK", "DesktopApplication.NSApplicationZRK",
-      "NSServiceProviderZRK.Debugging = false", "NSApplicationZRK.NSAppKitVersionNumber"},
-     0},
-    {"zrkhost_call_application_calls.txt",
-     {"call", "--calls", "new NSApplicationZRK", ".terminate", ".windows", ".runModalForWindow(nil)"},
-     0},
-    {"zrkhost_call_2012.99_extension.txt",
-     {"call", "--host-version", "2012.99", "Application.NSApplicationZRK"},
-     0},
-    // A host without REALUnlockString: the message string the plug-in built stays held.
-    {"zrkhost_call_leak_without_unlock.txt",
-     {"call", "--without", "REALUnlockString", "new NSServiceProviderZRK"},
-     1},
-};
+// The rows of the golden transcripts' table, which the Windows runs check too. A row the table
+// refuses becomes a case that fails, named after its line, so it cannot drop out unseen.
+std::vector<GoldenCase> GoldenCases() {
+    const std::filesystem::path path = GoldenPath("transcripts.txt");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {{"transcripts.txt", {}, 0, "cannot read " + path.string()}};
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    TranscriptTable table = ParseTranscriptTable(text);
+    std::vector<GoldenCase> cases;
+    for (TranscriptRow& row : table.rows)
+        cases.push_back({row.golden, std::move(row.args), row.exitCode, ""});
+    for (const TranscriptFault& fault : table.faults) {
+        cases.push_back({"transcripts.txt line " + std::to_string(fault.line),
+                         {},
+                         0,
+                         path.string() + " line " + std::to_string(fault.line) + ": " + fault.reason});
+    }
+    if (cases.empty()) cases.push_back({"transcripts.txt", {}, 0, path.string() + " has no rows"});
+    return cases;
+}
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
-    *os << ShellLine(c.args);
+    *os << (c.fault.empty() ? ShellLine(c.args) : c.fault);
 }
 
 class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenTest, OutputMatchesGolden) {
     const GoldenCase& c = GetParam();
+    ASSERT_EQ(c.fault, "");
     Outcome outcome = RunZrkhost(WithPlugin(c.args));
     EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(c.args) << "\n" << outcome.err;
     EXPECT_EQ(outcome.err, "");
     ExpectMatchesGolden(c.label, outcome.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(kGoldenCases), LabelName<GoldenCase>);
+INSTANTIATE_TEST_SUITE_P(Zrkhost, GoldenTest, ::testing::ValuesIn(GoldenCases()), LabelName<GoldenCase>);
+
+// Rows the table must refuse, each refused by the C++ reader and by the script the Windows runs
+// use, in the same words: a row either reader took differently would check another command line
+// on one side than on the other.
+TEST(TranscriptTable, MalformedRowsRefusedByBothReaders) {
+    struct Case {
+        const char* label;
+        const char* text;
+        int line;
+        const char* reason;
+        size_t taken;  // the rows before the refused one
+    };
+    const Case cases[] = {
+        {"spaces for tabs", "# a comment\nzrkhost_list_2023.03.txt 0 list\n", 2,
+         "no tab-separated exit code after the golden file", 0},
+        {"golden file alone", "\nzrkhost_list_2023.03.txt\n", 2,
+         "no tab-separated exit code after the golden file", 0},
+        {"two tabs", "a.txt\t0\t\tlist\n", 1, "field 3 is empty (two tabs, or one at an end)", 0},
+        {"tab at the end, CRLF", "a.txt\t0\tlist\t\r\n", 1, "field 4 is empty (two tabs, or one at an end)",
+         0},
+        {"tab at the start", "\ta.txt\t0\tlist", 1, "field 1 is empty (two tabs, or one at an end)", 0},
+        {"exit code a word", "a.txt\tzero\tlist\n", 1, "the exit code \"zero\" is not a number from 0 to 255",
+         0},
+        {"exit code negative", "a.txt\t-1\tlist\n", 1, "the exit code \"-1\" is not a number from 0 to 255",
+         0},
+        {"exit code too large", "a.txt\t256\tlist\n", 1,
+         "the exit code \"256\" is not a number from 0 to 255", 0},
+        {"golden in another folder", "../a.txt\t0\tlist\n", 1,
+         "the golden file \"../a.txt\" is not a plain file name", 0},
+        {"golden named twice", "a.txt\t0\tlist\r\na.txt\t1\tdiff\r\n", 2,
+         "the golden file \"a.txt\" is named twice", 1},
+    };
+    TempFolder folder;
+    const std::string tablePath = folder.path() + "/transcripts.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TranscriptTable table = ParseTranscriptTable(c.text);
+        EXPECT_EQ(table.faults, (std::vector<TranscriptFault>{{c.line, c.reason}}));
+        EXPECT_EQ(table.rows.size(), c.taken);
+
+        std::ofstream(tablePath, std::ios::binary) << c.text;
+        RunOptions options;
+        options.setEnv = {"ZRK_TRANSCRIPT_TABLE=" + tablePath};
+        Outcome outcome =
+            RunProgram({"/usr/bin/env", "bash", ZRK_TRANSCRIPTS_SCRIPT, "/bin/false", "no-plugin"}, options);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.err, "golden-transcripts: " + tablePath + " line " + std::to_string(c.line) + ": " +
+                                   c.reason + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+// What both readers take from a row: CRLF line ends and comment lines are no part of the table.
+TEST(TranscriptTable, RowsReadAsWritten) {
+    TranscriptTable table = ParseTranscriptTable(
+        "# golden\texit\targs\r\n\r\nb.txt\t1\tcall\tnew X\t.y = \"a b\"\r\nc.json\t0\r\nd.txt\t007\tlist");
+    EXPECT_EQ(table.faults, std::vector<TranscriptFault>{});
+    EXPECT_EQ(table.rows, (std::vector<TranscriptRow>{{3, "b.txt", 1, {"call", "new X", ".y = \"a b\""}},
+                                                      {4, "c.json", 0, {}},
+                                                      {5, "d.txt", 7, {"list"}}}));
+}
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
 // text and JSON, none of them a host fault; and the one line for a plug-in that calls an entry

@@ -37,11 +37,15 @@ TempFolder::~TempFolder() {
 }
 
 Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> argv{ZRKHOST_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, options);
+}
+
+Outcome RunProgram(std::vector<std::string> argv, const RunOptions& options) {
     TempFolder files;
     std::string outPath = files.path() + "/out";
     std::string errPath = files.path() + "/err";
-    std::vector<std::string> argv{ZRKHOST_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
@@ -96,7 +100,7 @@ Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& optio
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
-        ADD_FAILURE() << "could not run " << ZRKHOST_PATH;
+        ADD_FAILURE() << "could not run " << argv[0];
         return outcome;
     }
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);

@@ -26,6 +26,9 @@ struct RunOptions {
 // so neither can fill up while the other is read.
 Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Any program so, `argv[0]` its path.
+Outcome RunProgram(std::vector<std::string> argv, const RunOptions& options = {});
+
 // The arguments as a shell would need them typed: 'new NSDockTileZRK'.
 std::string ShellLine(const std::vector<std::string>& args);
 

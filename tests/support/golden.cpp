@@ -50,8 +50,12 @@ std::string LineDiff(const std::string& expected, const std::string& actual) {
 
 }  // namespace
 
+std::filesystem::path GoldenPath(const std::string& name) {
+    return std::filesystem::path(ZRK_GOLDEN_DIR) / name;
+}
+
 void ExpectMatchesGolden(const std::string& name, const std::string& actual) {
-    const std::filesystem::path path = std::filesystem::path(ZRK_GOLDEN_DIR) / name;
+    const std::filesystem::path path = GoldenPath(name);
     const char* update = std::getenv("ZRK_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         std::ofstream(path, std::ios::binary) << actual;

@@ -1,6 +1,7 @@
 // The reviewed expected outputs in tests/simhost/golden/, compared byte for byte.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace zrk::testing {
@@ -10,5 +11,8 @@ namespace zrk::testing {
 // environment, writes `actual` as the new golden instead and skips the test: review the diff before
 // committing.
 void ExpectMatchesGolden(const std::string& name, const std::string& actual);
+
+// Where the golden file `name` is, for a test that reads a table kept beside the goldens.
+std::filesystem::path GoldenPath(const std::string& name);
 
 }  // namespace zrk::testing
