@@ -8,15 +8,24 @@
 #   runs RUNNER... ZRKHOST ARGS --plugin PLUGIN for each case; the goldens name the plug-in
 #   NSApplication.so, and both sides are compared without carriage returns (CRLF line ends); the
 #   rows come from tests/simhost/golden/transcripts.txt, or the table ZRK_TRANSCRIPT_TABLE names
+#   --rows: only prints the rows as read, line number, golden file, exit code and arguments
+#   separated by tabs, for the native suite to compare with its own reading
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 golden_dir=$source_dir/tests/simhost/golden
-(($# >= 2)) || { echo "usage: golden-transcripts.sh ZRKHOST PLUGIN [RUNNER...]" >&2; exit 2; }
-zrkhost=$1
-plugin=$2
-shift 2
-runner=("$@")
+usage="usage: golden-transcripts.sh ZRKHOST PLUGIN [RUNNER...] | golden-transcripts.sh --rows"
+rows_only=0
+if [[ ${1:-} == --rows ]]; then
+    (($# == 1)) || { echo "$usage" >&2; exit 2; }
+    rows_only=1
+else
+    (($# >= 2)) || { echo "$usage" >&2; exit 2; }
+    zrkhost=$1
+    plugin=$2
+    shift 2
+    runner=("$@")
+fi
 
 # The rows are the native suite's (tests/cli/cli_test.cpp reads the same table, and refuses the same
 # rows in the same words): golden file, exit code, arguments, separated by single tabs.
@@ -29,6 +38,7 @@ split() {
 }
 
 cases=()
+case_lines=()
 refused=0
 declare -A named=()
 number=0
@@ -59,10 +69,20 @@ while IFS= read -r line || [[ -n $line ]]; do
     else
         named[$golden]=1
         cases+=("$line")
+        case_lines+=("$number")
     fi
 done <"$table"
 ((refused == 0)) || exit 2
 ((${#cases[@]} > 0)) || { echo "golden-transcripts: $table has no rows" >&2; exit 2; }
+if ((rows_only)); then
+    for i in "${!cases[@]}"; do
+        split "${cases[i]}"
+        printf '%s\t%s\t%d' "${case_lines[i]}" "${fields[0]}" "$((10#${fields[1]}))"
+        for arg in "${fields[@]:2}"; do printf '\t%s' "$arg"; done
+        printf '\n'
+    done
+    exit 0
+fi
 
 name=$(basename "$plugin")
 failures=0

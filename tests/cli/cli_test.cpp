@@ -139,14 +139,55 @@ TEST(TranscriptTable, MalformedRowsRefusedByBothReaders) {
     }
 }
 
-// What both readers take from a row: CRLF line ends and comment lines are no part of the table.
-TEST(TranscriptTable, RowsReadAsWritten) {
-    TranscriptTable table = ParseTranscriptTable(
-        "# golden\texit\targs\r\n\r\nb.txt\t1\tcall\tnew X\t.y = \"a b\"\r\nc.json\t0\r\nd.txt\t007\tlist");
+// The rows as the script prints them with --rows: line, golden file, exit code, arguments.
+std::string RowsAsPrinted(const std::vector<TranscriptRow>& rows) {
+    std::string text;
+    for (const TranscriptRow& row : rows) {
+        text += std::to_string(row.line) + "\t" + row.golden + "\t" + std::to_string(row.exitCode);
+        for (const std::string& arg : row.args) text += "\t" + arg;
+        text += "\n";
+    }
+    return text;
+}
+
+// What both readers take from the rows: CRLF line ends, comments and blank lines are no part of
+// them, and an argument is the whole field, spaces and quotes included.
+TEST(TranscriptTable, BothReadersTakeTheSameRows) {
+    const char* text =
+        "# golden\texit\targs\r\n\r\nb.txt\t1\tcall\tnew X\t.y = \"a b\"\r\nc.json\t0\r\nd.txt\t007\tlist";
+    TranscriptTable table = ParseTranscriptTable(text);
     EXPECT_EQ(table.faults, std::vector<TranscriptFault>{});
     EXPECT_EQ(table.rows, (std::vector<TranscriptRow>{{3, "b.txt", 1, {"call", "new X", ".y = \"a b\""}},
                                                       {4, "c.json", 0, {}},
                                                       {5, "d.txt", 7, {"list"}}}));
+    TempFolder folder;
+    const std::string written = folder.path() + "/transcripts.txt";
+    std::ofstream(written, std::ios::binary) << text;
+
+    // The golden transcripts' own table too, as the script finds it without being told.
+    std::ifstream file(GoldenPath("transcripts.txt"), std::ios::binary);
+    const std::string golden{std::istreambuf_iterator<char>(file), {}};
+    TranscriptTable goldenTable = ParseTranscriptTable(golden);
+    EXPECT_EQ(goldenTable.faults, std::vector<TranscriptFault>{});
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> env;
+        const TranscriptTable* table;
+    };
+    const Case cases[] = {
+        {"the table above", {"ZRK_TRANSCRIPT_TABLE=" + written}, &table},
+        {"the golden transcripts", {}, &goldenTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunOptions options;
+        options.setEnv = c.env;
+        Outcome outcome = RunProgram({"/usr/bin/env", "bash", ZRK_TRANSCRIPTS_SCRIPT, "--rows"}, options);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out, RowsAsPrinted(c.table->rows));
+    }
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
