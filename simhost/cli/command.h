@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "simhost/cli/listing.h"
-#include "simhost/cli/stored_zip.h"
 #include "simhost/host.h"
 
 namespace zrkhost {
@@ -78,9 +77,6 @@ std::string FileName(const std::string& path);
 std::optional<std::string> ReadFile(const std::string& path);
 // The whole of `bytes` into `path`; the system's reason ("Permission denied") when it cannot.
 std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes);
-
-// A package's entries; bad input when it cannot be read or is no package.
-std::vector<simhost::ZipEntry> ReadPackage(const Options& options, const std::string& path);
 
 // The image of this host's platform taken out of a package into a folder of its own, which goes
 // with this object (the image is unloaded by then).

@@ -16,8 +16,8 @@ constexpr const char* kGeneralHelp = R"(usage: zrkhost [list] [options]
        zrkhost diff VERSION VERSION [options]
        zrkhost call [options] STATEMENT...
        zrkhost doc [--format markdown|html] [options]
-       zrkhost check-package FILE
-       zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
+       zrkhost check-package PACKAGE
+       zrkhost package FILE|--into PACKAGE [--help-page HTML] PLATFORM=IMAGE...
        zrkhost help [list|diff|call|doc|check-package|package]
        zrkhost --version
 
@@ -28,11 +28,12 @@ shows what the host receives and what user code gets back.
   diff   what changes between two host versions
   call   act as user code: create instances, read, assign, call
   doc    the plug-in's reference, as Markdown or one HTML page
-  check-package  check an NSApplication.xojo_plugin package
-  package        make one from the images of each platform
+  check-package  check a plug-in package (a zip or a folder)
+  package        make one from the images of each platform, or add them to one
 
-The plug-in may be a package (--plugin NSApplication.xojo_plugin, or for list
-the package alone): its image for this host's platform is loaded.
+The plug-in may be a package, a zip or a folder (--plugin
+NSApplication.xojo_plugin, or for list the package alone): its image for this
+host's platform is loaded.
 
 Run "zrkhost COMMAND --help" for the options of each command.
 )";
@@ -132,26 +133,37 @@ and the debug lines it writes (debug log on).
   --output PATH         write to PATH instead of standard output
 )";
 
-constexpr const char* kCheckPackageHelp = R"(usage: zrkhost check-package FILE
+constexpr const char* kCheckPackageHelp = R"(usage: zrkhost check-package PACKAGE
 
-Checks a plug-in package as the IDE reads it: a zip of stored entries, each
-one a platform's image under "NSApplication/Build Resources/PLATFORM/" (the
-folder names exactly so) or the help page
-"NSApplication/IDE Resources/Help/index.html"; the Windows arm64 image there;
-each image of its platform's format and machine, exporting REALPluginMain
-alone, with one version marker, the same in all.
-Exit code 0: every check passed; 1: a check failed.
+Checks a plug-in package as the IDE reads it, of this part or any other: a zip
+(stored or deflated entries, folder entries or none) or a folder named
+*.xojo_plugin, holding one part's folder with "Build Resources/PLATFORM/" and
+"IDE Resources/" (Help with index.html and other files, Controls Palette). The
+platform folders' names exactly so; each image of its folder's format and
+machine (PE, ELF, Mach-O, universal for Mac Universal), exporting
+REALPluginMain. A package of this part also: the Windows arm64 image, and in
+the images this repository builds REALPluginMain alone and one version marker,
+the same in all. Every line names its entry: ok, warn or FAIL.
+Exit code 0: no check failed (warnings allowed); 1: a check failed.
 )";
 
 constexpr const char* kPackageHelp = R"(usage: zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
+       zrkhost package --into PACKAGE [--help-page HTML] PLATFORM=IMAGE...
 
 Writes the plug-in package FILE (NSApplication.xojo_plugin) from one image per
-platform, then checks it as check-package does. PLATFORM is one of
-"Windows arm64", "Windows x86-64", "Linux x86-64", "Linux arm64". Entries are
-stored uncompressed with fixed time stamps, so the same images give the same
-bytes. A package that fails a check is not left behind (exit code 1).
+platform, then checks it as check-package does. PLATFORM is a folder name
+under "Build Resources": "Windows arm64", "Windows x86-64", "Linux x86-64",
+"Linux arm64", "Linux X86", "Linux ARM", "iOS Device", "iOS Simulator",
+"Mac arm64", "Mac x86-64", "Mac Universal", "Windows", "WinUI x86",
+"WinUI x86-64", "WinUI arm64". Entries are stored uncompressed with fixed time
+stamps, so the same images give the same bytes. A package that fails a check
+is not written (exit code 1); one without a help page is, with a warning.
 
-  --help-page HTML      the page the IDE shows as the part's help
+  --help-page HTML      the page the IDE shows as the part's help (HTML only)
+  --into PACKAGE        write the images into this existing package (a zip or
+                        a folder), replacing those platforms' images and
+                        keeping every other entry as it is: a Mac build, help
+                        files, control icons; one package per part
 )";
 
 constexpr const char* kCommands[] = {"list", "diff", "call", "doc", "check-package", "package"};

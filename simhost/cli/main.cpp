@@ -36,7 +36,8 @@ int Run(int argc, char** argv) {
     if (options.command == "package") return Package(options);
     // "zrkhost list NSApplication.xojo_plugin": the package stands for --plugin.
     if (options.command == "list" && !options.plugin && options.positional.size() == 1 &&
-        options.positional.front().ends_with(".xojo_plugin")) {
+        (options.positional.front().ends_with(".xojo_plugin") ||
+         options.positional.front().ends_with(".xojo_plugin/"))) {
         options.plugin = options.positional.front();
         options.positional.clear();
     }

@@ -1,10 +1,10 @@
-// The plug-in package: its layout, the reference host's own platform in it, and the checks of
-// check-package. Images are read with nothing but their headers (PE export table, ELF dynamic
-// symbols), so the check runs the same on every platform.
+// The package's layout, the reference host's own platform in it, and the checks of check-package.
+// Each entry gets its findings gathered first and then its lines: faults and warnings, or one "ok"
+// when it has neither, so an entry is never both passed and failed.
 #include "simhost/cli/package.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <map>
 #include <set>
 
 #include "simhost/text_format.h"
@@ -12,122 +12,24 @@
 namespace simhost {
 namespace {
 
-constexpr std::string_view kBuildResources = "NSApplication/Build Resources/";
+constexpr std::string_view kBuildResources = "Build Resources";
+constexpr std::string_view kIdeResources = "IDE Resources";
+constexpr std::string_view kHelp = "Help";
+constexpr std::string_view kControlsPalette = "Controls Palette";
+constexpr std::string_view kHelpPage = "index.html";
 constexpr std::string_view kExport = "REALPluginMain";
 constexpr std::string_view kMarkerStart = "$$ Plugin version: ";
 constexpr std::string_view kMarkerEnd = " $$";
+constexpr std::string_view kCaseRule = " (the IDE matches names case-sensitively)";
 
-uint64_t Get(std::string_view bytes, uint64_t at, int size) {
-    uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-bool Fits(std::string_view bytes, uint64_t at, uint64_t size) {
-    return at <= bytes.size() && size <= bytes.size() - at;
-}
-
-// A NUL-ended name at `at`, empty when it runs past the image.
-std::string NameAt(std::string_view bytes, uint64_t at) {
-    if (at >= bytes.size()) return {};
-    size_t end = bytes.find('\0', at);
-    if (end == std::string_view::npos) return {};
-    return std::string(bytes.substr(at, end - at));
-}
-
-std::optional<ImageFacts> ReadPe(std::string_view bytes, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<ImageFacts> {
-        *error = why;
-        return std::nullopt;
-    };
-    if (!Fits(bytes, 0x3c, 4)) return fail("a truncated PE image");
-    uint64_t pe = Get(bytes, 0x3c, 4);
-    if (!Fits(bytes, pe, 24) || bytes.substr(pe, 4) != std::string_view("PE\0\0", 4))
-        return fail("no PE header");
-    ImageFacts facts;
-    facts.format = "PE";
-    uint64_t machine = Get(bytes, pe + 4, 2);
-    facts.machine = machine == 0xAA64   ? "ARM64"
-                    : machine == 0x8664 ? "x86-64"
-                                        : "machine 0x" + HexFlags(static_cast<uint32_t>(machine)).substr(2);
-    uint64_t sections = Get(bytes, pe + 6, 2);
-    uint64_t optionalSize = Get(bytes, pe + 20, 2);
-    uint64_t optional = pe + 24;
-    if (!Fits(bytes, optional, optionalSize) || optionalSize < 2)
-        return fail("a truncated PE optional header");
-    uint64_t magic = Get(bytes, optional, 2);
-    uint64_t directories = magic == 0x20b ? optional + 112 : magic == 0x10b ? optional + 96 : 0;
-    if (directories == 0 || directories + 8 > optional + optionalSize)
-        return fail("an unknown PE optional header");
-    uint64_t exportRva = Get(bytes, directories, 4);
-    uint64_t table = optional + optionalSize;
-    if (!Fits(bytes, table, sections * 40)) return fail("a truncated PE section table");
-    auto offsetOf = [&](uint64_t rva) -> std::optional<uint64_t> {
-        for (uint64_t i = 0; i < sections; ++i) {
-            uint64_t entry = table + 40 * i;
-            uint64_t size = std::max(Get(bytes, entry + 8, 4), Get(bytes, entry + 16, 4));
-            uint64_t address = Get(bytes, entry + 12, 4);
-            if (rva >= address && rva < address + size) return Get(bytes, entry + 20, 4) + (rva - address);
-        }
-        return std::nullopt;
-    };
-    if (exportRva == 0) return facts;
-    std::optional<uint64_t> directory = offsetOf(exportRva);
-    if (!directory || !Fits(bytes, *directory, 40)) return fail("the export table lies outside the image");
-    uint64_t functions = Get(bytes, *directory + 20, 4);
-    uint64_t names = Get(bytes, *directory + 24, 4);
-    std::optional<uint64_t> nameTable = offsetOf(Get(bytes, *directory + 32, 4));
-    if (names > 0 && (!nameTable || !Fits(bytes, *nameTable, names * 4)))
-        return fail("the export names lie outside the image");
-    for (uint64_t i = 0; i < names; ++i) {
-        std::optional<uint64_t> name = offsetOf(Get(bytes, *nameTable + 4 * i, 4));
-        facts.exports.push_back(name ? NameAt(bytes, *name) : std::string());
+std::vector<std::string_view> Split(std::string_view name) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        size_t slash = name.find('/');
+        parts.push_back(name.substr(0, slash));
+        if (slash == std::string_view::npos) return parts;
+        name.remove_prefix(slash + 1);
     }
-    // Exports by ordinal alone have no name, but the host could still reach them.
-    for (uint64_t i = names; i < functions; ++i) facts.exports.push_back("(by ordinal)");
-    return facts;
-}
-
-std::optional<ImageFacts> ReadElf(std::string_view bytes, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<ImageFacts> {
-        *error = why;
-        return std::nullopt;
-    };
-    if (!Fits(bytes, 0, 64) || bytes[4] != 2 || bytes[5] != 1)
-        return fail("not a 64-bit little-endian ELF image");
-    if (Get(bytes, 16, 2) != 3) return fail("an ELF file that is not a shared object");
-    ImageFacts facts;
-    facts.format = "ELF";
-    uint64_t machine = Get(bytes, 18, 2);
-    facts.machine = machine == 183  ? "ARM64"
-                    : machine == 62 ? "x86-64"
-                                    : "machine " + std::to_string(machine);
-    uint64_t sections = Get(bytes, 0x28, 8);
-    uint64_t entrySize = Get(bytes, 0x3a, 2);
-    uint64_t count = Get(bytes, 0x3c, 2);
-    if (entrySize < 64 || !Fits(bytes, sections, count * entrySize))
-        return fail("a truncated ELF section table");
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t header = sections + i * entrySize;
-        if (Get(bytes, header + 4, 4) != 11) continue;  // SHT_DYNSYM
-        uint64_t offset = Get(bytes, header + 0x18, 8);
-        uint64_t size = Get(bytes, header + 0x20, 8);
-        uint64_t link = Get(bytes, header + 0x28, 4);
-        uint64_t symbolSize = Get(bytes, header + 0x38, 8);
-        if (symbolSize < 24 || link >= count || !Fits(bytes, offset, size))
-            return fail("a damaged ELF symbol table");
-        uint64_t strings = Get(bytes, sections + link * entrySize + 0x18, 8);
-        for (uint64_t at = offset + symbolSize; at + symbolSize <= offset + size; at += symbolSize) {
-            uint64_t info = Get(bytes, at + 4, 1);
-            uint64_t visibility = Get(bytes, at + 5, 1) & 3;
-            uint64_t binding = info >> 4;
-            bool defined = Get(bytes, at + 6, 2) != 0;
-            bool visible = binding == 1 || binding == 2 || binding == 10;  // global, weak, unique
-            if (defined && visible && (visibility == 0 || visibility == 3))
-                facts.exports.push_back(NameAt(bytes, strings + Get(bytes, at, 4)));
-        }
-    }
-    return facts;
 }
 
 // The markers in an image: "23.5 (2023)" for "$$ Plugin version: 23.5 (2023) $$".
@@ -143,25 +45,79 @@ std::set<std::string> Markers(std::string_view bytes) {
     return found;
 }
 
-bool EqualsFolded(std::string_view a, std::string_view b) {
-    return EqualsIgnoringCase(a, b);
+std::string Join(const std::vector<std::string>& items, std::string_view between) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : std::string(between)) + item;
+    return out;
+}
+
+std::string Machines(const PackagePlatform& platform) {
+    std::vector<std::string> names;
+    for (const char* machine : platform.machines) {
+        if (machine) names.emplace_back(machine);
+    }
+    return Join(names, platform.universal ? " + " : " or ");
+}
+
+// "PE ARM64", "Mach-O universal x86-64 + ARM64".
+std::string Describe(const ImageFacts& facts) {
+    std::vector<std::string> machines;
+    for (const ImageSlice& slice : facts.slices) machines.push_back(slice.machine);
+    return facts.format + (facts.universal ? " universal " : " ") + Join(machines, " + ");
+}
+
+bool FitsPlatform(const ImageFacts& facts, const PackagePlatform& platform) {
+    if (facts.format != platform.format || facts.slices.empty()) return false;
+    auto wanted = [&](const std::string& machine) {
+        return std::any_of(std::begin(platform.machines), std::end(platform.machines),
+                           [&](const char* want) { return want && machine == want; });
+    };
+    for (const ImageSlice& slice : facts.slices) {
+        if (!wanted(slice.machine)) return false;
+    }
+    if (!platform.universal) return true;
+    for (const char* want : platform.machines) {
+        if (want && std::none_of(facts.slices.begin(), facts.slices.end(),
+                                 [&](const ImageSlice& slice) { return slice.machine == want; }))
+            return false;
+    }
+    return facts.universal;
+}
+
+struct Findings {
+    std::vector<std::string> faults;
+    std::vector<std::string> warnings;
+    std::string ok;
+};
+
+// The folder a name means when it differs from `want` only in case.
+bool CaseOnly(std::string_view name, std::string_view want) {
+    return name != want && EqualsIgnoringCase(name, want);
 }
 
 }  // namespace
 
 std::string PackageImageEntry(const PackagePlatform& platform) {
-    return std::string(kBuildResources) + platform.folder + "/" + platform.file;
+    return std::string(kPartName) + "/" + std::string(kBuildResources) + "/" + platform.folder + "/" +
+           platform.file;
+}
+
+const PackagePlatform* FindPackagePlatform(std::string_view folder) {
+    for (const PackagePlatform& platform : kPackagePlatforms) {
+        if (folder == platform.folder) return &platform;
+    }
+    return nullptr;
 }
 
 const PackagePlatform* HostPackagePlatform() {
 #if defined(_WIN32) && (defined(_M_ARM64) || defined(__aarch64__))
-    return &kPackagePlatforms[0];
+    return FindPackagePlatform("Windows arm64");
 #elif defined(_WIN32) && (defined(_M_X64) || defined(__x86_64__))
-    return &kPackagePlatforms[1];
+    return FindPackagePlatform("Windows x86-64");
 #elif defined(__linux__) && defined(__x86_64__)
-    return &kPackagePlatforms[2];
+    return FindPackagePlatform("Linux x86-64");
 #elif defined(__linux__) && defined(__aarch64__)
-    return &kPackagePlatforms[3];
+    return FindPackagePlatform("Linux arm64");
 #else
     return nullptr;
 #endif
@@ -171,109 +127,204 @@ bool LooksLikePackage(std::string_view bytes) {
     return bytes.substr(0, 4) == std::string_view("PK\3\4", 4);
 }
 
+bool LooksLikeHtml(std::string_view page) {
+    if (page.starts_with("\xEF\xBB\xBF")) page.remove_prefix(3);
+    size_t start = page.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    page.remove_prefix(start);
+    auto begins = [&](std::string_view with) {
+        return page.size() >= with.size() && EqualsIgnoringCase(page.substr(0, with.size()), with);
+    };
+    return begins("<!doctype html") || begins("<html");
+}
+
 std::vector<PackagedImage> PackagedImages(const std::vector<ZipEntry>& entries) {
     std::vector<PackagedImage> images;
     for (const PackagePlatform& platform : kPackagePlatforms) {
-        std::string name = PackageImageEntry(platform);
         for (const ZipEntry& entry : entries) {
-            if (entry.name == name) images.push_back({&platform, &entry});
+            if (IsFolderEntry(entry)) continue;
+            std::vector<std::string_view> parts = Split(entry.name);
+            if (parts.size() == 4 && parts[1] == kBuildResources && parts[2] == platform.folder)
+                images.push_back({&platform, &entry});
         }
     }
     return images;
 }
 
-std::optional<ImageFacts> ReadImageFacts(std::string_view bytes, std::string* error) {
-    if (bytes.substr(0, 2) == "MZ") return ReadPe(bytes, error);
-    if (bytes.substr(0, 4) ==
-        "\x7f"
-        "ELF")
-        return ReadElf(bytes, error);
-    *error = "neither a PE nor an ELF image";
-    return std::nullopt;
-}
-
 std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
+    // The part is the folder that holds "Build Resources"; failing that, the first entry's folder.
+    std::string part;
+    for (const ZipEntry& entry : entries) {
+        std::vector<std::string_view> parts = Split(entry.name);
+        if (parts.size() > 2 && EqualsIgnoringCase(parts[1], kBuildResources)) {
+            part = std::string(parts[0]);
+            break;
+        }
+        if (part.empty() && parts.size() > 1) part = std::string(parts[0]);
+    }
+    const bool ours = part == kPartName;
+
+    std::map<size_t, Findings> findings;  // by entry index
+    std::map<const PackagePlatform*, std::vector<size_t>> images;
+    bool helpPage = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& entry = entries[i];
+        if (IsFolderEntry(entry)) continue;
+        Findings& found = findings[i];
+        std::vector<std::string_view> parts = Split(entry.name);
+        if (parts.size() < 2 || parts[0] != part) {
+            found.faults.push_back("lies outside the part's folder \"" + part +
+                                   "/\": one package holds one part");
+            continue;
+        }
+        std::string_view area = parts.size() > 2 ? parts[1] : std::string_view{};
+        if (CaseOnly(area, kBuildResources) || CaseOnly(area, kIdeResources)) {
+            found.faults.push_back(
+                "the folder \"" + std::string(area) + "\" must be named \"" +
+                std::string(EqualsIgnoringCase(area, kBuildResources) ? kBuildResources : kIdeResources) +
+                "\"" + std::string(kCaseRule));
+        } else if (area == kBuildResources) {
+            if (parts.size() == 3) {
+                found.faults.push_back("lies in Build Resources outside any platform folder");
+                continue;
+            }
+            const PackagePlatform* platform = FindPackagePlatform(parts[2]);
+            if (!platform) {
+                const PackagePlatform* meant = nullptr;
+                for (const PackagePlatform& known : kPackagePlatforms) {
+                    if (EqualsIgnoringCase(parts[2], known.folder)) meant = &known;
+                }
+                found.faults.push_back(
+                    meant ? "the folder \"" + std::string(parts[2]) + "\" must be named \"" + meant->folder +
+                                "\"" + std::string(kCaseRule)
+                          : "\"" + std::string(parts[2]) + "\" is no platform folder the IDE knows");
+            } else if (parts.size() > 4) {
+                found.warnings.push_back("lies in a folder inside " + std::string(platform->folder) +
+                                         ", where the IDE loads no image from");
+            } else {
+                images[platform].push_back(i);
+            }
+        } else if (area == kIdeResources) {
+            std::string_view folder = parts.size() > 3 ? parts[2] : std::string_view{};
+            if (CaseOnly(folder, kHelp) || CaseOnly(folder, kControlsPalette)) {
+                found.faults.push_back(
+                    "the folder \"" + std::string(folder) + "\" must be named \"" +
+                    std::string(EqualsIgnoringCase(folder, kHelp) ? kHelp : kControlsPalette) + "\"" +
+                    std::string(kCaseRule));
+            } else if (folder == kHelp && parts.size() > 4) {
+                found.faults.push_back("lies in a folder inside Help, which holds files only");
+            } else if (folder == kHelp && parts[3] == kHelpPage) {
+                helpPage = true;
+                if (entry.data.empty()) {
+                    found.faults.push_back("the help page is empty");
+                } else if (!LooksLikeHtml(entry.data)) {
+                    found.faults.push_back("the help page is not HTML (no doctype or <html> at its start)");
+                } else {
+                    found.ok = "help page, HTML, " + std::to_string(entry.data.size()) + " bytes";
+                }
+            } else if (folder == kHelp) {
+                found.ok =
+                    "a help file beside the help page, " + std::to_string(entry.data.size()) + " bytes";
+            } else if (folder == kControlsPalette) {
+                found.ok = "a control icon, " + std::to_string(entry.data.size()) + " bytes";
+            } else {
+                found.warnings.push_back(
+                    "the IDE reads only the Help and Controls Palette folders of IDE "
+                    "Resources");
+            }
+        } else {
+            found.warnings.push_back("the IDE reads only the Build Resources and IDE Resources folders");
+        }
+    }
+
+    // Images: format and machine against the folder, REALPluginMain; this part's also its marker.
+    std::map<size_t, std::string> markers;
+    for (const auto& [platform, indexes] : images) {
+        for (size_t n = 0; n < indexes.size(); ++n) {
+            const ZipEntry& entry = entries[indexes[n]];
+            Findings& found = findings[indexes[n]];
+            if (n > 0) {
+                found.faults.push_back(std::string("a second file in ") + platform->folder +
+                                       ": the IDE loads one image per platform");
+            }
+            std::string error;
+            std::optional<ImageFacts> facts = ReadImageFacts(entry.data, &error);
+            if (!facts) {
+                found.faults.push_back(error);
+                continue;
+            }
+            if (!FitsPlatform(*facts, *platform)) {
+                found.faults.push_back((facts->format == "ELF" ? "an " : "a ") + Describe(*facts) +
+                                       " image, not " + platform->format + " for " + Machines(*platform));
+            }
+            bool alone = true, missing = false;
+            for (const ImageSlice& slice : facts->slices) {
+                size_t count = std::count(slice.exports.begin(), slice.exports.end(), kExport);
+                missing = missing || count != 1;
+                alone = alone && count == 1 && slice.exports.size() == 1;
+            }
+            bool strict = ours && platform->loadedBy;  // the images this repository builds
+            std::string exports;
+            for (const ImageSlice& slice : facts->slices) {
+                std::vector<std::string> names = slice.exports;
+                if (facts->slices.size() > 1) exports += (exports.empty() ? "" : "; ") + slice.machine + " ";
+                exports += names.empty() ? "nothing" : Join(names, ", ");
+            }
+            if (missing) {
+                found.faults.push_back("exports " + exports + ", not REALPluginMain once");
+            } else if (strict && !alone) {
+                found.faults.push_back("exports " + exports + " instead of REALPluginMain alone");
+            }
+            std::string ok =
+                Describe(*facts) + ", exports REALPluginMain" + (alone ? " alone" : " among others");
+            if (strict) {
+                std::string name(Split(entry.name).back());
+                if (name != platform->file) {
+                    found.faults.push_back("this part's image is named " + std::string(platform->file));
+                }
+                std::set<std::string> marks = Markers(entry.data);
+                if (marks.size() == 1) {
+                    markers[indexes[n]] = *marks.begin();
+                    ok += ", version marker " + *marks.begin();
+                } else {
+                    found.faults.push_back(marks.empty() ? "no version marker"
+                                                         : "more than one version marker");
+                }
+            }
+            found.ok = ok;
+        }
+    }
+    // One version in all: the product's, or the first image's where the product is missing.
+    const PackagePlatform* product = &kPackagePlatforms[0];
+    std::string wanted, whose = "the product's";
+    if (images.count(product) && markers.count(images[product].front())) {
+        wanted = markers[images[product].front()];
+    } else if (!markers.empty()) {
+        wanted = markers.begin()->second;
+        whose = "the first image's";
+    }
+    for (const auto& [index, marker] : markers) {
+        if (marker != wanted)
+            findings[index].faults.push_back("version marker " + marker + ", not " + whose + " " + wanted);
+    }
+
     std::vector<PackageCheck> checks;
-    auto add = [&](bool ok, std::string line) { checks.push_back({ok, std::move(line)}); };
-
-    // Every entry is an image of a known platform or the help page, under its exact name.
-    bool layoutOk = true;
-    for (const ZipEntry& entry : entries) {
-        std::string_view name = entry.name;
-        if (name == kPackageHelpPage) continue;
-        bool known = false;
-        for (const PackagePlatform& platform : kPackagePlatforms)
-            known = known || name == PackageImageEntry(platform);
-        if (known) continue;
-        layoutOk = false;
-        if (name.substr(0, kPackageFolder.size()) != kPackageFolder) {
-            add(false, "\"" + entry.name + "\" lies outside the NSApplication folder");
-            continue;
-        }
-        std::string hint;
-        for (const PackagePlatform& platform : kPackagePlatforms) {
-            if (EqualsFolded(name, PackageImageEntry(platform))) hint = PackageImageEntry(platform);
-        }
-        if (EqualsFolded(name, kPackageHelpPage)) hint = kPackageHelpPage;
-        if (!hint.empty()) {
-            add(false, "\"" + entry.name + "\" must be named \"" + hint +
-                           "\" (the IDE matches names case-sensitively)");
-        } else {
-            add(false, "\"" + entry.name + "\" is no image of a known platform nor the help page");
-        }
+    for (const auto& [index, found] : findings) {
+        for (const std::string& fault : found.faults)
+            checks.push_back({CheckResult::kFault, entries[index].name, fault});
+        for (const std::string& warning : found.warnings)
+            checks.push_back({CheckResult::kWarning, entries[index].name, warning});
+        if (found.faults.empty() && found.warnings.empty() && !found.ok.empty())
+            checks.push_back({CheckResult::kOk, entries[index].name, found.ok});
     }
-    if (layoutOk) add(true, "layout: every entry is a platform's image or the help page");
-
-    std::vector<PackagedImage> images = PackagedImages(entries);
-    bool product = std::any_of(images.begin(), images.end(), [](const PackagedImage& image) {
-        return image.platform == &kPackagePlatforms[0];
-    });
-    if (!product)
-        add(false, "no " + PackageImageEntry(kPackagePlatforms[0]) + ": the package lacks the product");
-
-    std::set<std::string> versions;
-    for (const PackagedImage& image : images) {
-        std::string where = std::string(image.platform->folder) + ": ";
-        std::string error;
-        std::optional<ImageFacts> facts = ReadImageFacts(image.entry->data, &error);
-        if (!facts) {
-            add(false, where + error);
-            continue;
-        }
-        bool windows = std::string_view(image.platform->folder).substr(0, 7) == "Windows";
-        std::string wantFormat = windows ? "PE" : "ELF";
-        std::string wantMachine =
-            std::string_view(image.platform->folder).ends_with("arm64") ? "ARM64" : "x86-64";
-        if (facts->format != wantFormat || facts->machine != wantMachine) {
-            add(false, where + (facts->format == "ELF" ? "an " : "a ") + facts->format + " image for " +
-                           facts->machine + ", not " + wantFormat + " for " + wantMachine);
-        }
-        if (facts->exports.size() == 1 && facts->exports.front() == kExport) {
-            add(true, where + facts->format + " " + facts->machine + ", exports REALPluginMain alone");
-        } else {
-            std::string list;
-            for (const std::string& name : facts->exports) list += (list.empty() ? "" : ", ") + name;
-            add(false,
-                where + "exports " + (list.empty() ? "nothing" : list) + " instead of REALPluginMain alone");
-        }
-        std::set<std::string> markers = Markers(image.entry->data);
-        if (markers.size() == 1) {
-            versions.insert(*markers.begin());
-            add(true, where + "version marker " + *markers.begin());
-        } else {
-            add(false, where + (markers.empty() ? "no version marker" : "more than one version marker"));
-        }
+    if (ours && !images.count(product))
+        checks.push_back(
+            {CheckResult::kFault, PackageImageEntry(*product), "missing: the package lacks the product"});
+    if (!helpPage && !part.empty()) {
+        checks.push_back({CheckResult::kWarning, part + "/IDE Resources/Help/index.html",
+                          "missing: the IDE shows no help page for the part"});
     }
-    if (versions.size() > 1) add(false, "the images carry different version markers");
-
-    for (const ZipEntry& entry : entries) {
-        if (entry.name != kPackageHelpPage) continue;
-        if (entry.data.empty()) {
-            add(false, "the help page is empty");
-        } else {
-            add(true, "help page: " + std::to_string(entry.data.size()) + " bytes");
-        }
-    }
+    if (part.empty()) checks.push_back({CheckResult::kFault, "(the package)", "holds no part's folder"});
     return checks;
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "simhost/cli/command.h"
-#include "simhost/cli/package.h"
+#include "simhost/cli/package_command.h"
 #include "simhost/part_checks.h"
 
 #if defined(_WIN32)
@@ -44,15 +44,6 @@ std::filesystem::path ExecutablePath(const char* argv0) {
 }
 
 }  // namespace
-
-std::vector<simhost::ZipEntry> ReadPackage(const Options& options, const std::string& path) {
-    std::optional<std::string> bytes = ReadFile(path);
-    if (!bytes) Refuse(options, "cannot read " + path);
-    std::string error;
-    std::optional<std::vector<simhost::ZipEntry>> entries = simhost::ReadStoredZip(*bytes, &error);
-    if (!entries) Refuse(options, path + " is not a plug-in package: " + error);
-    return std::move(*entries);
-}
 
 namespace {
 
@@ -136,44 +127,28 @@ UnpackedImage::~UnpackedImage() {
 }
 
 std::string UnpackedImage::Unpack(const Options& options, const std::string& package) {
-    std::vector<simhost::ZipEntry> entries = ReadPackage(options, package);
-    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
-    std::string held;
-    for (const simhost::PackagedImage& image : simhost::PackagedImages(entries)) {
-        if (image.platform != own) {
-            held += std::string(held.empty() ? "" : "; ") + image.platform->folder + " (" +
-                    image.platform->loadedBy + ")";
-            continue;
-        }
-        std::error_code error;
-        std::filesystem::path base = std::filesystem::temp_directory_path(error);
-        if (error) Refuse(options, "no temporary folder to unpack the package into");
-        std::filesystem::path folder = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
-        folder_ = folder.string();
-        std::filesystem::remove_all(folder, error);
-        std::filesystem::create_directories(folder, error);
-        std::string path = (folder / own->file).string();
-        if (std::optional<std::string> why = WriteFile(path, image.entry->data))
-            throw Failure{"zrkhost " + options.command + ": cannot unpack the package into " + folder_ +
-                          ": " + *why};
-        return path;
-    }
-    Refuse(options, FileName(package) + " holds no " + (own ? own->folder : "image for this platform") +
-                        " build; it holds " + (held.empty() ? "no image" : held));
+    std::string bad;
+    std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
+    if (!image) Refuse(options, bad);
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) Refuse(options, "no temporary folder to unpack the package into");
+    std::filesystem::path folder = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
+    folder_ = folder.string();
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    std::string path = (folder / image->file).string();
+    if (std::optional<std::string> why = WriteFile(path, image->bytes))
+        throw Failure{"zrkhost " + options.command + ": cannot unpack the package into " + folder_ + ": " +
+                      *why};
+    return path;
 }
 
 std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
     if (options.plugin) {
-        // Only a regular file is looked into: reading a FIFO would wait for a writer, and the
-        // loader says what the others are.
-        std::error_code notRegular;
-        if (!std::filesystem::is_regular_file(*options.plugin, notRegular)) return *options.plugin;
-        std::ifstream in(*options.plugin, std::ios::binary);
-        char head[4] = {};
-        in.read(head, sizeof head);
-        if (in && simhost::LooksLikePackage(std::string_view(head, sizeof head))) {
-            return unpacked->Unpack(options, *options.plugin);
-        }
+        // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
+        // loader says what anything else is.
+        if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(options, *options.plugin);
         return *options.plugin;
     }
 #if defined(_WIN32)

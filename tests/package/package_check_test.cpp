@@ -1,0 +1,235 @@
+// check-package's findings, line by line and in order, on small packages in the IDE's layouts:
+// this part's, this part's with a Mac build from elsewhere, another part's, and each fault.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "entry/plugin_version.h"
+#include "simhost/cli/package.h"
+#include "tests/package/fixture_images.h"
+
+namespace zrk::testing {
+namespace {
+
+using simhost::ZipEntry;
+
+const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
+const std::string kB = "NSApplication/Build Resources/";
+const std::string kHelp = "NSApplication/IDE Resources/Help/";
+const std::string kPage = "<!DOCTYPE html>\n<html><body>help</body></html>\n";
+
+const std::string kWinArm = PeImage(kPeArm64, {"REALPluginMain"}, kMarker);
+const std::string kWinX64 = PeImage(kPeX64, {"REALPluginMain"}, kMarker);
+const std::string kLinX64 = ElfImage(kElfX64, {"REALPluginMain"}, kMarker);
+const std::string kLinArm = ElfImage(kElfArm64, {"REALPluginMain"}, kMarker);
+const std::string kMacArm = MachOImage(kMachOArm64, {"REALPluginMain", "MacOnly"}, "");
+const std::string kMacUniversal =
+    UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")}, {kMachOArm64, kMacArm}});
+
+ZipEntry File(std::string name, std::string data) {
+    return {std::move(name), std::move(data), {}};
+}
+
+std::vector<std::string> Lines(const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+        const char* mark = check.result == simhost::CheckResult::kOk        ? "ok    "
+                           : check.result == simhost::CheckResult::kWarning ? "warn  "
+                                                                            : "FAIL  ";
+        lines.push_back(mark + check.entry + ": " + check.line);
+    }
+    return lines;
+}
+
+const std::string kOkArm = "ok    " + kB +
+                           "Windows arm64/NSApplication.dll: PE ARM64, exports REALPluginMain alone, "
+                           "version marker 23.5 (2023)";
+const std::string kOkPage =
+    "ok    " + kHelp + "index.html: help page, HTML, " + std::to_string(kPage.size()) + " bytes";
+const std::string kNoPage = "warn  " + kHelp + "index.html: missing: the IDE shows no help page for the part";
+
+TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
+    struct Row {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"this part: its four builds and the help page",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "Windows x86-64/NSApplication.dll", kWinX64),
+          File(kB + "Linux x86-64/NSApplication.so", kLinX64),
+          File(kB + "Linux arm64/NSApplication.so", kLinArm), File(kHelp + "index.html", kPage)},
+         {kOkArm,
+          "ok    " + kB +
+              "Windows x86-64/NSApplication.dll: PE x86-64, exports REALPluginMain alone, version "
+              "marker 23.5 (2023)",
+          "ok    " + kB +
+              "Linux x86-64/NSApplication.so: ELF x86-64, exports REALPluginMain alone, version "
+              "marker 23.5 (2023)",
+          "ok    " + kB +
+              "Linux arm64/NSApplication.so: ELF ARM64, exports REALPluginMain alone, version marker "
+              "23.5 (2023)",
+          kOkPage}},
+        {"zip -r of this part with the Mac build from elsewhere, a second help file and an icon",
+         {File("NSApplication/", ""), File(kB, ""), File(kB + "Mac Universal/", ""),
+          File(kB + "Mac Universal/NSApplication.dylib", kMacUniversal), File(kB + "Windows arm64/", ""),
+          File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp, ""),
+          File(kHelp + "index.html", kPage), File(kHelp + "style.css", "p {}"),
+          File("NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png", "\x89PNG")},
+         {"ok    " + kB +
+              "Mac Universal/NSApplication.dylib: Mach-O universal x86-64 + ARM64, exports "
+              "REALPluginMain among others",
+          kOkArm, kOkPage, "ok    " + kHelp + "style.css: a help file beside the help page, 4 bytes",
+          "ok    NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png: a control icon, 4 "
+          "bytes"}},
+        {"another part: no version markers, other exports, no product of ours, no help",
+         {File("Foo/Build Resources/Windows/Foo.dll", PeImage(kPeX86, {"REALPluginMain", "FooHelper"}, "")),
+          File("Foo/Build Resources/Linux X86/libFoo.so", ElfImage(kElfX86, {"REALPluginMain"}, "")),
+          File("Foo/Build Resources/Linux ARM/libFoo.so", ElfImage(kElfArm, {"REALPluginMain"}, "")),
+          File("Foo/Build Resources/iOS Device/Foo.dylib", MachOImage(kMachOArm64, {"REALPluginMain"}, "")),
+          File("Foo/Build Resources/Mac arm64/Foo.dylib", kMacArm),
+          File("Foo/Build Resources/WinUI arm64/Foo.dll", PeImage(kPeArm64, {"REALPluginMain"}, ""))},
+         {"ok    Foo/Build Resources/Windows/Foo.dll: PE x86, exports REALPluginMain among others",
+          "ok    Foo/Build Resources/Linux X86/libFoo.so: ELF x86, exports REALPluginMain alone",
+          "ok    Foo/Build Resources/Linux ARM/libFoo.so: ELF ARM, exports REALPluginMain alone",
+          "ok    Foo/Build Resources/iOS Device/Foo.dylib: Mach-O ARM64, exports REALPluginMain alone",
+          "ok    Foo/Build Resources/Mac arm64/Foo.dylib: Mach-O ARM64, exports REALPluginMain among others",
+          "ok    Foo/Build Resources/WinUI arm64/Foo.dll: PE ARM64, exports REALPluginMain alone",
+          "warn  Foo/IDE Resources/Help/index.html: missing: the IDE shows no help page for the part"}},
+        {"the x86-64 DLL in the arm64 folder: a fault and no ok",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinX64), File(kHelp + "index.html", kPage)},
+         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: a PE x86-64 image, not PE for ARM64", kOkPage}},
+        {"the Linux build in a Windows folder, a Windows DLL in a Linux folder",
+         {File(kB + "Windows arm64/NSApplication.dll", kLinArm),
+          File(kB + "Linux x86-64/NSApplication.so", kWinX64)},
+         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: an ELF ARM64 image, not PE for ARM64",
+          "FAIL  " + kB + "Linux x86-64/NSApplication.so: a PE x86-64 image, not ELF for x86-64", kNoPage}},
+        {"Mac folders: a thin image in Universal, a universal one in Mac arm64, a 64-bit ELF in Linux X86",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "Mac Universal/NSApplication.dylib", kMacArm),
+          File(kB + "Mac arm64/NSApplication.dylib", kMacUniversal),
+          File(kB + "iOS Simulator/NSApplication.dylib", UniversalImage({{kMachOArm64, kMacArm}})),
+          File(kB + "Linux X86/NSApplication.so", kLinX64), File(kHelp + "index.html", kPage)},
+         {kOkArm,
+          "FAIL  " + kB +
+              "Mac Universal/NSApplication.dylib: a Mach-O ARM64 image, not Mach-O for x86-64 + ARM64",
+          "FAIL  " + kB +
+              "Mac arm64/NSApplication.dylib: a Mach-O universal x86-64 + ARM64 image, not Mach-O for "
+              "ARM64",
+          "ok    " + kB +
+              "iOS Simulator/NSApplication.dylib: Mach-O universal ARM64, exports REALPluginMain among "
+              "others",
+          "FAIL  " + kB + "Linux X86/NSApplication.so: an ELF x86-64 image, not ELF for x86", kOkPage}},
+        {"folder names in the wrong case and unknown ones",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "mac arm64/NSApplication.dylib", kMacArm),
+          File("NSApplication/build resources/Linux arm64/NSApplication.so", kLinArm),
+          File(kB + "macOS/NSApplication.dylib", kMacArm),
+          File("NSApplication/IDE Resources/help/index.html", kPage)},
+         {kOkArm,
+          "FAIL  " + kB +
+              "mac arm64/NSApplication.dylib: the folder \"mac arm64\" must be named \"Mac arm64\" (the "
+              "IDE matches names case-sensitively)",
+          "FAIL  NSApplication/build resources/Linux arm64/NSApplication.so: the folder \"build resources\" "
+          "must be "
+          "named \"Build Resources\" (the IDE matches names case-sensitively)",
+          "FAIL  " + kB + "macOS/NSApplication.dylib: \"macOS\" is no platform folder the IDE knows",
+          "FAIL  NSApplication/IDE Resources/help/index.html: the folder \"help\" must be named \"Help\" "
+          "(the IDE "
+          "matches names case-sensitively)",
+          kNoPage}},
+        {"exports: none by that name, and a second one in an image this repository builds",
+         {File(kB + "Windows arm64/NSApplication.dll",
+               PeImage(kPeArm64, {"REALPluginMain", "unw_step"}, kMarker)),
+          File(kB + "Mac arm64/NSApplication.dylib", MachOImage(kMachOArm64, {"main"}, "")),
+          File(kHelp + "index.html", kPage)},
+         {"FAIL  " + kB +
+              "Windows arm64/NSApplication.dll: exports REALPluginMain, unw_step instead of "
+              "REALPluginMain alone",
+          "FAIL  " + kB + "Mac arm64/NSApplication.dylib: exports main, not REALPluginMain once", kOkPage}},
+        {"version markers: none, two, and one that differs from the product's",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "Windows x86-64/NSApplication.dll", PeImage(kPeX64, {"REALPluginMain"}, "")),
+          File(kB + "Linux x86-64/NSApplication.so",
+               ElfImage(kElfX64, {"REALPluginMain"}, kMarker + "$$ Plugin version: 23.4 (2023) $$")),
+          File(kB + "Linux arm64/NSApplication.so",
+               ElfImage(kElfArm64, {"REALPluginMain"}, "$$ Plugin version: 23.6 (2023) $$")),
+          File(kHelp + "index.html", kPage)},
+         {kOkArm, "FAIL  " + kB + "Windows x86-64/NSApplication.dll: no version marker",
+          "FAIL  " + kB + "Linux x86-64/NSApplication.so: more than one version marker",
+          "FAIL  " + kB +
+              "Linux arm64/NSApplication.so: version marker 23.6 (2023), not the product's 23.5 (2023)",
+          kOkPage}},
+        {"this part without its product, under another name, a second image in one folder",
+         {File(kB + "Linux x86-64/NSApplication64.so", kLinX64),
+          File(kB + "Linux arm64/NSApplication.so", kLinArm), File(kB + "Linux arm64/Other.so", kLinArm),
+          File(kHelp + "index.html", kPage)},
+         {"FAIL  " + kB + "Linux x86-64/NSApplication64.so: this part's image is named NSApplication.so",
+          "ok    " + kB +
+              "Linux arm64/NSApplication.so: ELF ARM64, exports REALPluginMain alone, version marker "
+              "23.5 (2023)",
+          "FAIL  " + kB +
+              "Linux arm64/Other.so: a second file in Linux arm64: the IDE loads one image per platform",
+          "FAIL  " + kB + "Linux arm64/Other.so: this part's image is named NSApplication.so", kOkPage,
+          "FAIL  " + kB + "Windows arm64/NSApplication.dll: missing: the package lacks the product"}},
+        {"help: not HTML, empty, a sub folder",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "hello\n"),
+          File(kHelp + "img/logo.png", "\x89PNG")},
+         {kOkArm,
+          "FAIL  " + kHelp + "index.html: the help page is not HTML (no doctype or <html> at its start)",
+          "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only"}},
+        {"an empty help page",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "")},
+         {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty"}},
+        {"entries the IDE does not read, a second part, an image outside a platform folder, not an image",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File("NSApplication/README.txt", "read me"),
+          File("NSApplication/IDE Resources/Notes/x.txt", "x"), File(kB + "Windows arm64/sub/x.dll", kWinArm),
+          File(kB + "NSApplication.dll", kWinArm),
+          File("Other/Build Resources/Windows arm64/Other.dll", kWinArm),
+          File(kB + "Windows x86-64/NSApplication.dll", "hello"), File(kHelp + "index.html", kPage)},
+         {kOkArm,
+          "warn  NSApplication/README.txt: the IDE reads only the Build Resources and IDE Resources folders",
+          "warn  NSApplication/IDE Resources/Notes/x.txt: the IDE reads only the Help and Controls Palette "
+          "folders "
+          "of IDE Resources",
+          "warn  " + kB +
+              "Windows arm64/sub/x.dll: lies in a folder inside Windows arm64, where the IDE loads no "
+              "image from",
+          "FAIL  " + kB + "NSApplication.dll: lies in Build Resources outside any platform folder",
+          "FAIL  Other/Build Resources/Windows arm64/Other.dll: lies outside the part's folder "
+          "\"NSApplication/\": "
+          "one package holds one part",
+          "FAIL  " + kB + "Windows x86-64/NSApplication.dll: neither a PE, an ELF nor a Mach-O image",
+          kOkPage}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Lines(row.entries), row.lines);
+    }
+}
+
+// The real plug-in this build made, in the folder of the platform it was built for.
+TEST(PackageCheckTest, TheBuiltPlugInPassesInItsOwnFolder) {
+    std::ifstream in(ZRK_PLUGIN_PATH, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty());
+    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    ASSERT_NE(own, nullptr);
+    std::vector<ZipEntry> entries = {File(simhost::PackageImageEntry(*own), image),
+                                     File(kHelp + "index.html", kPage)};
+    if (own != &simhost::kPackagePlatforms[0])
+        entries.push_back(File(kB + "Windows arm64/NSApplication.dll", kWinArm));
+    std::vector<std::string> lines = Lines(entries);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "ok    " + simhost::PackageImageEntry(*own) + ": " + own->format + " " +
+                                 own->machines[0] +
+                                 ", exports REALPluginMain alone, version marker " ZRK_PLUGIN_VERSION
+                                 " (" ZRK_PLUGIN_YEAR ")");
+}
+
+}  // namespace
+}  // namespace zrk::testing

@@ -1,0 +1,309 @@
+// zrkhost's package commands in process, on packages in a scratch folder: making one, writing
+// this part's images into an existing one (zip or folder) while keeping everything else, the help
+// page's rules, and the image of this host's platform taken out of a zip or a folder.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simhost/cli/package.h"
+#include "simhost/cli/package_command.h"
+#include "simhost/cli/package_files.h"
+#include "tests/package/fixture_images.h"
+
+namespace zrk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using simhost::ZipEntry;
+
+class Scratch {
+  public:
+    Scratch() {
+        static std::atomic<int> count{0};
+        path_ = fs::temp_directory_path() /
+                ("zrk-package-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++count));
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<ZipEntry> Entries(const std::string& path) {
+    std::string error;
+    std::optional<simhost::PackageOnDisk> package = simhost::ReadPackageFrom(path, &error);
+    EXPECT_TRUE(package) << error;
+    return package ? package->entries : std::vector<ZipEntry>{};
+}
+
+const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
+const std::string kB = "NSApplication/Build Resources/";
+const std::string kPageEntry = "NSApplication/IDE Resources/Help/index.html";
+const std::string kPage = "<!DOCTYPE html>\n<html><body>help</body></html>\n";
+const std::string kWinArm = PeImage(kPeArm64, {"REALPluginMain"}, kMarker);
+const std::string kLinX64 = ElfImage(kElfX64, {"REALPluginMain"}, kMarker);
+const std::string kMacUniversal =
+    UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
+                    {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
+
+TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
+    Scratch scratch;
+    WriteAll(scratch / "arm.dll", kWinArm);
+    WriteAll(scratch / "linux.so", kLinX64);
+    WriteAll(scratch / "mac.dylib", kMacUniversal);
+    WriteAll(scratch / "index.html", kPage);
+    WriteAll(scratch / "notes.txt", "hello\n");
+    WriteAll(scratch / "x64-in-arm.dll", PeImage(kPeX64, {"REALPluginMain"}, kMarker));
+    const std::string out = scratch / "out.xojo_plugin";
+    struct Row {
+        const char* what;
+        simhost::PackageRequest request;
+        std::string bad;                   // refused for this reason, or
+        int exitCode;                      // run to this end, writing
+        std::vector<std::string> entries;  // these entries (none: not written)
+        std::string lastLine;
+    };
+    const Row rows[] = {
+        {"the product, a Mac build from elsewhere and the help page",
+         {out,
+          {},
+          {"Mac Universal=" + (scratch / "mac.dylib"), "Windows arm64=" + (scratch / "arm.dll")},
+          scratch / "index.html"},
+         "",
+         0,
+         {kB + "Windows arm64/NSApplication.dll", kB + "Mac Universal/NSApplication.dylib", kPageEntry},
+         "Package checks: passed\n"},
+        {"no help page: written, with a warning",
+         {out, {}, {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         "",
+         0,
+         {kB + "Windows arm64/NSApplication.dll"},
+         "  warn  " + kPageEntry +
+             ": missing: the IDE shows no help page for the part\nPackage checks: passed, 1 warning\n"},
+        {"a help page that is not HTML",
+         {out, {}, {"Windows arm64=" + (scratch / "arm.dll")}, scratch / "notes.txt"},
+         "--help-page: " + (scratch / "notes.txt") +
+             " is not an HTML page (no doctype or <html> at its start)",
+         2,
+         {},
+         ""},
+        {"a faulty image: not written",
+         {out, {}, {"Windows arm64=" + (scratch / "x64-in-arm.dll")}, scratch / "index.html"},
+         "",
+         1,
+         {},
+         "Package checks: 1 failed\n"},
+        {"a platform folder the IDE does not know",
+         {out, {}, {"Mac ARM64=" + (scratch / "mac.dylib")}, {}},
+         "\"Mac ARM64=" + (scratch / "mac.dylib") +
+             "\" is not PLATFORM=IMAGE with PLATFORM one of \"Windows arm64\", "
+             "\"Windows x86-64\", \"Linux x86-64\", \"Linux arm64\", \"Linux X86\", \"Linux ARM\", \"iOS "
+             "Device\", \"iOS "
+             "Simulator\", \"Mac arm64\", \"Mac x86-64\", \"Mac Universal\", \"Windows\", \"WinUI x86\", "
+             "\"WinUI x86-64\", "
+             "\"WinUI arm64\"",
+         2,
+         {},
+         ""},
+        {"both a new file and --into",
+         {out, out, {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         "takes a new package FILE or --into EXISTING, not both",
+         2,
+         {},
+         ""},
+        {"--into a package that is not there",
+         {{}, scratch / "none.xojo_plugin", {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         "--into: cannot read " + (scratch / "none.xojo_plugin") + ": no such file or folder",
+         2,
+         {},
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(out);
+        simhost::PackageRun run = simhost::PackageCommand(row.request);
+        EXPECT_EQ(run.bad.value_or(""), row.bad);
+        if (!row.bad.empty()) {
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.out;
+        EXPECT_TRUE(run.out.ends_with(row.lastLine)) << run.out;
+        std::vector<std::string> names;
+        if (fs::exists(out)) {
+            for (const ZipEntry& entry : Entries(out)) names.push_back(entry.name);
+        }
+        EXPECT_EQ(names, row.entries);
+    }
+}
+
+TEST(PackageCommandTest, TheSameImagesGiveTheSameBytesInAnyOrder) {
+    Scratch scratch;
+    WriteAll(scratch / "arm.dll", kWinArm);
+    WriteAll(scratch / "linux.so", kLinX64);
+    WriteAll(scratch / "index.html", kPage);
+    simhost::PackageRun a = simhost::PackageCommand(
+        {scratch / "a.xojo_plugin",
+         {},
+         {"Windows arm64=" + (scratch / "arm.dll"), "Linux x86-64=" + (scratch / "linux.so")},
+         scratch / "index.html"});
+    simhost::PackageRun b = simhost::PackageCommand(
+        {scratch / "b.xojo_plugin",
+         {},
+         {"Linux x86-64=" + (scratch / "linux.so"), "Windows arm64=" + (scratch / "arm.dll")},
+         scratch / "index.html"});
+    ASSERT_EQ(a.exitCode, 0) << a.out << a.bad.value_or("");
+    ASSERT_EQ(b.exitCode, 0) << b.out;
+    EXPECT_EQ(ReadAll(scratch / "a.xojo_plugin"), ReadAll(scratch / "b.xojo_plugin"));
+    simhost::PackageRun checked = simhost::CheckPackageCommand(scratch / "a.xojo_plugin");
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    EXPECT_TRUE(checked.out.starts_with(scratch / "a.xojo_plugin" + ": a zip of 3 entries, stored\n"))
+        << checked.out;
+}
+
+// The package a Mac developer keeps: the Mac build, help files and an icon from elsewhere, some of
+// it deflated, with folder entries; this repository's images go in and nothing else changes.
+TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
+    const std::vector<ZipEntry> existing = {
+        {"NSApplication/", "", {}},
+        {kB + "Mac Universal/NSApplication.dylib", kMacUniversal, Deflate(kMacUniversal)},
+        {kB + "Windows arm64/NSApplication.dll",
+         PeImage(kPeArm64, {"REALPluginMain"}, "$$ Plugin version: 23.4 (2023) $$"),
+         {}},
+        {kB + "Windows arm64/Old name.dll", kWinArm, {}},
+        {kPageEntry, kPage, Deflate(kPage)},
+        {"NSApplication/IDE Resources/Help/style.css", "p {}", {}},
+        {"NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png", "\x89PNG", {}},
+    };
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder package" : "a zip package");
+        Scratch scratch;
+        WriteAll(scratch / "arm.dll", kWinArm);
+        WriteAll(scratch / "linux.so", kLinX64);
+        const std::string package = scratch / "NSApplication.xojo_plugin";
+        if (folder) {
+            for (const ZipEntry& entry : existing) {
+                if (simhost::IsFolderEntry(entry)) continue;
+                WriteAll(package + "/" + entry.name, entry.data);
+            }
+        } else {
+            WriteAll(package, simhost::WriteZip(existing));
+        }
+        std::vector<ZipEntry> before = Entries(package);
+        simhost::PackageRun run = simhost::PackageCommand(
+            {{},
+             package,
+             {"Linux x86-64=" + (scratch / "linux.so"), "Windows arm64=" + (scratch / "arm.dll")},
+             {}});
+        ASSERT_FALSE(run.bad) << *run.bad;
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("2 entries replaced"), std::string::npos) << run.out;
+        std::vector<ZipEntry> after = Entries(package);
+        // Every entry but the replaced platform's is there as it was, the deflated bytes too.
+        std::vector<ZipEntry> kept;
+        for (const ZipEntry& entry : before) {
+            if (!entry.name.starts_with(kB + "Windows arm64/")) kept.push_back(entry);
+        }
+        for (const ZipEntry& old : kept) {
+            auto same = std::find_if(after.begin(), after.end(),
+                                     [&](const ZipEntry& e) { return e.name == old.name; });
+            ASSERT_NE(same, after.end()) << old.name;
+            EXPECT_EQ(same->data, old.data) << old.name;
+            EXPECT_EQ(same->deflated, old.deflated) << old.name;
+        }
+        std::vector<std::string> images;
+        for (const ZipEntry& entry : after) {
+            if (entry.name == kB + "Windows arm64/NSApplication.dll") {
+                EXPECT_EQ(entry.data, kWinArm);
+            }
+            if (entry.name == kB + "Linux x86-64/NSApplication.so") {
+                EXPECT_EQ(entry.data, kLinX64);
+            }
+            if (entry.name.starts_with(kB) && !simhost::IsFolderEntry(entry)) images.push_back(entry.name);
+        }
+        std::sort(images.begin(), images.end());
+        EXPECT_EQ(images, (std::vector<std::string>{kB + "Linux x86-64/NSApplication.so",
+                                                    kB + "Mac Universal/NSApplication.dylib",
+                                                    kB + "Windows arm64/NSApplication.dll"}));
+        EXPECT_EQ(after.size(), kept.size() + 2);
+        EXPECT_EQ(simhost::CheckPackageCommand(package).exitCode, 0)
+            << simhost::CheckPackageCommand(package).out;
+    }
+}
+
+TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
+    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    ASSERT_NE(own, nullptr);
+    const std::string image = "the image bytes";
+    const std::string entry =
+        kB + own->folder + "/Other name" + (std::string(own->format) == "PE" ? ".dll" : ".so");
+    Scratch scratch;
+    WriteAll(scratch / "stored.xojo_plugin",
+             simhost::WriteZip({{"NSApplication/", "", {}}, {entry, image, {}}}));
+    WriteAll(scratch / "deflated.xojo_plugin", simhost::WriteZip({{entry, image, Deflate(image)}}));
+    WriteAll(scratch / "folder.xojo_plugin/" + entry, image);
+    for (const char* name : {"stored.xojo_plugin", "deflated.xojo_plugin", "folder.xojo_plugin"}) {
+        SCOPED_TRACE(name);
+        std::string bad;
+        std::optional<simhost::HostImage> got = simhost::HostImageFromPackage(scratch / name, &bad);
+        ASSERT_TRUE(got) << bad;
+        EXPECT_EQ(got->file, entry.substr(entry.rfind('/') + 1));
+        EXPECT_EQ(got->bytes, image);
+    }
+    const simhost::PackagePlatform* other =
+        &simhost::kPackagePlatforms[own == &simhost::kPackagePlatforms[0] ? 1 : 0];
+    WriteAll(scratch / "other.xojo_plugin",
+             simhost::WriteZip({{simhost::PackageImageEntry(*other), image, {}},
+                                {kB + "Mac arm64/NSApplication.dylib", image, {}}}));
+    std::string bad;
+    EXPECT_FALSE(simhost::HostImageFromPackage(scratch / "other.xojo_plugin", &bad));
+    EXPECT_EQ(bad, std::string("other.xojo_plugin holds no ") + own->folder + " build; it holds " +
+                       other->folder + " (" + other->loadedBy + "); Mac arm64");
+}
+
+TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
+    Scratch scratch;
+    WriteAll(scratch / "text.xojo_plugin", "a text file, not a zip archive of a plug-in");
+    struct Row {
+        std::string path;
+        std::string bad;
+    };
+    const Row rows[] = {
+        {scratch / "missing.xojo_plugin",
+         "cannot read " + (scratch / "missing.xojo_plugin") + ": no such file or folder"},
+        {scratch / "text.xojo_plugin",
+         (scratch / "text.xojo_plugin") +
+             " is not a plug-in package: not a zip archive (no end of central directory)"},
+    };
+    for (const Row& row : rows) {
+        simhost::PackageRun run = simhost::CheckPackageCommand(row.path);
+        EXPECT_EQ(run.bad.value_or(""), row.bad);
+    }
+}
+
+}  // namespace
+}  // namespace zrk::testing

@@ -1,0 +1,278 @@
+// The zip reader and writer: what zip -r and other archivers write is read back entry by entry,
+// what we write reads back the same, and every way an archive can lie or escape its folder is
+// refused with its own reason.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simhost/cli/zip_archive.h"
+#include "tests/package/fixture_images.h"
+
+namespace zrk::testing {
+namespace {
+
+using simhost::ZipEntry;
+
+void Put(std::string& out, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// One entry as an archiver might write it; each optional field makes one header say otherwise.
+struct Raw {
+    std::string name{};
+    std::string content{};
+    bool deflate = false;
+    bool descriptor = false;  // sizes and CRC after the data, zero in the local header
+    uint16_t flags = 0;
+    std::optional<std::string> packed{};  // the bytes held, instead of the content (deflated)
+    std::optional<uint16_t> method{};
+    std::optional<uint16_t> localMethod{};
+    std::optional<uint32_t> crc{};
+    std::optional<uint32_t> size{};
+    std::optional<uint32_t> packedSize{};
+    std::optional<uint32_t> localSize{};
+    std::optional<uint32_t> descriptorSize{};
+    std::optional<std::string> localName{};
+};
+
+std::string Archive(const std::vector<Raw>& entries) {
+    std::string out, central;
+    for (const Raw& raw : entries) {
+        std::string held = raw.packed ? *raw.packed : raw.deflate ? Deflate(raw.content) : raw.content;
+        uint16_t method = raw.method ? *raw.method : raw.deflate ? 8 : 0;
+        uint32_t crc = raw.crc ? *raw.crc : simhost::Crc32(raw.content);
+        uint32_t size = raw.size ? *raw.size : static_cast<uint32_t>(raw.content.size());
+        uint32_t packed = raw.packedSize ? *raw.packedSize : static_cast<uint32_t>(held.size());
+        uint16_t flags = raw.flags | (raw.descriptor ? 0x8 : 0);
+        std::string localName = raw.localName ? *raw.localName : raw.name;
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        Put(out, 0x04034b50, 4);
+        Put(out, 20, 2);
+        Put(out, flags, 2);
+        Put(out, raw.localMethod ? *raw.localMethod : method, 2);
+        Put(out, 0, 4);  // time, date
+        Put(out, raw.descriptor ? 0 : crc, 4);
+        Put(out, raw.descriptor ? 0 : packed, 4);
+        Put(out, raw.descriptor ? 0 : raw.localSize ? *raw.localSize : size, 4);
+        Put(out, localName.size(), 2);
+        Put(out, 0, 2);
+        out += localName + held;
+        if (raw.descriptor) {
+            Put(out, 0x08074b50, 4);
+            Put(out, crc, 4);
+            Put(out, packed, 4);
+            Put(out, raw.descriptorSize ? *raw.descriptorSize : size, 4);
+        }
+        Put(central, 0x02014b50, 4);
+        Put(central, 0x031e, 2);  // made by Unix, 3.0, as Info-ZIP writes
+        Put(central, 20, 2);
+        Put(central, flags, 2);
+        Put(central, method, 2);
+        Put(central, 0, 4);
+        Put(central, crc, 4);
+        Put(central, packed, 4);
+        Put(central, size, 4);
+        Put(central, raw.name.size(), 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 4);
+        Put(central, offset, 4);
+        central += raw.name;
+    }
+    uint32_t at = static_cast<uint32_t>(out.size());
+    out += central;
+    Put(out, 0x06054b50, 4);
+    Put(out, 0, 4);
+    Put(out, entries.size(), 2);
+    Put(out, entries.size(), 2);
+    Put(out, central.size(), 4);
+    Put(out, at, 4);
+    Put(out, 0, 2);
+    return out;
+}
+
+const std::string kText = "the help page, the help page, the help page of the part";
+
+TEST(ZipArchiveTest, CrcOfTheCheckString) {
+    EXPECT_EQ(simhost::Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(simhost::Crc32(""), 0u);
+}
+
+TEST(ZipArchiveTest, ArchivesAsArchiversWriteThemAreRead) {
+    struct Row {
+        const char* what;
+        std::vector<Raw> entries;
+    };
+    const Row rows[] = {
+        {"stored", {{.name = "a", .content = kText}}},
+        {"deflated", {{.name = "a", .content = kText, .deflate = true}}},
+        {"an empty file deflated", {{.name = "a", .content = "", .deflate = true}}},
+        {"zip -r: folder entries, then deflated and stored files",
+         {{.name = "NSApplication/"},
+          {.name = "NSApplication/IDE Resources/"},
+          {.name = "NSApplication/IDE Resources/Help/"},
+          {.name = "NSApplication/IDE Resources/Help/index.html", .content = kText, .deflate = true},
+          {.name = "NSApplication/IDE Resources/Help/x", .content = "x"}}},
+        {"data descriptors, as streaming archivers write",
+         {{.name = "a", .content = kText, .deflate = true, .descriptor = true},
+          {.name = "b", .content = "stored", .descriptor = true}}},
+        {"UTF-8 names", {{.name = "äöü/名前", .content = kText, .deflate = true, .flags = 0x800}}},
+        {"a large deflated entry", {{.name = "big", .content = std::string(300000, 'z'), .deflate = true}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(Archive(row.entries), &error);
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(read->size(), row.entries.size());
+        for (size_t i = 0; i < read->size(); ++i) {
+            const Raw& raw = row.entries[i];
+            EXPECT_EQ((*read)[i].name, raw.name);
+            EXPECT_EQ((*read)[i].data, raw.content);
+            EXPECT_EQ((*read)[i].deflated, raw.deflate ? Deflate(raw.content) : "");
+        }
+    }
+}
+
+TEST(ZipArchiveTest, WhatIsWrittenReadsBackTheSameAndTheSameTwice) {
+    const std::vector<std::vector<ZipEntry>> archives = {
+        {},
+        {{"a", "", {}}},
+        {{"NSApplication/", "", {}},
+         {"NSApplication/IDE Resources/Help/index.html", "<p>x</p>", {}},
+         {"b/c", std::string("\0\xff\n", 3), {}}},
+        {{"big", std::string(200000, 'z'), {}}, {"äöü/名前", "utf-8 names", {}}},
+        // An entry read deflated keeps its deflated bytes.
+        {{"Mac/x.dylib", kText, Deflate(kText)}, {"stored", kText, {}}},
+    };
+    for (const std::vector<ZipEntry>& entries : archives) {
+        std::string bytes = simhost::WriteZip(entries);
+        EXPECT_EQ(bytes, simhost::WriteZip(entries));
+        std::string error;
+        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(bytes, &error);
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(read->size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ((*read)[i].name, entries[i].name);
+            EXPECT_EQ((*read)[i].data, entries[i].data);
+            EXPECT_EQ((*read)[i].deflated, entries[i].deflated);
+            if (!entries[i].deflated.empty()) {
+                EXPECT_NE(bytes.find(entries[i].deflated), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(ZipArchiveTest, EntriesAreStoredWithTheEarliestTimeStamp) {
+    std::string bytes = simhost::WriteZip({{"n", "data", {}}});
+    // Local header: method at 8, time at 10, date at 12 (1980-01-01 is 0x0021).
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\3\4"));
+    EXPECT_EQ(bytes.substr(8, 2), std::string("\0\0", 2));
+    EXPECT_EQ(bytes.substr(10, 4), std::string("\0\0\x21\0", 4));
+    EXPECT_NE(bytes.find("data"), std::string::npos);  // uncompressed
+}
+
+TEST(ZipArchiveTest, WriterRefusesNamesItCannotStore) {
+    EXPECT_THROW(simhost::WriteZip({{"", "x", {}}}), std::invalid_argument);
+    EXPECT_THROW(simhost::WriteZip({{"a", "1", {}}, {"a", "2", {}}}), std::invalid_argument);
+    EXPECT_THROW(simhost::WriteZip({{std::string(70000, 'n'), "x", {}}}), std::length_error);
+}
+
+TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
+    const std::string deflated = Deflate(kText);
+    const std::string good =
+        Archive({{.name = "one", .content = "first"}, {.name = "two", .content = "second"}});
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"empty", "", "not a zip archive (too short)"},
+        {"text", std::string(100, 'x'), "not a zip archive (no end of central directory)"},
+        {"cut short", good.substr(0, good.size() - 1), "not a zip archive (no end of central directory)"},
+        {"directory past the end", good.substr(0, good.size() - 6) + std::string("\xff\xff\0\0\0\0", 6),
+         "the central directory lies outside the archive"},
+        {"a .. that leads out", Archive({{.name = "NSApplication/../../evil.dll", .content = "x"}}),
+         "\"NSApplication/../../evil.dll\" cannot be unpacked safely: a \"..\" in the path, which leads out "
+         "of the package"},
+        {"a .. alone", Archive({{.name = "..", .content = "x"}}),
+         "\"..\" cannot be unpacked safely: a \"..\" in the path, which leads out of the package"},
+        {"an absolute path", Archive({{.name = "/etc/evil", .content = "x"}}),
+         "\"/etc/evil\" cannot be unpacked safely: an absolute path"},
+        {"a drive", Archive({{.name = "C:/Windows/evil.dll", .content = "x"}}),
+         "\"C:/Windows/evil.dll\" cannot be unpacked safely: a name that starts with a drive"},
+        {"a backslash", Archive({{.name = "NSApplication\\..\\evil.dll", .content = "x"}}),
+         "\"NSApplication\\..\\evil.dll\" cannot be unpacked safely: a backslash in the name (folders are "
+         "split by /)"},
+        {"an empty folder name", Archive({{.name = "a//b", .content = "x"}}),
+         "\"a//b\" cannot be unpacked safely: an empty folder name in the path"},
+        {"a name twice", Archive({{.name = "one", .content = "1"}, {.name = "one", .content = "2"}}),
+         "\"one\" is stored twice"},
+        {"encrypted", Archive({{.name = "one", .content = "x", .flags = 0x1}}), "\"one\" is encrypted"},
+        {"strongly encrypted", Archive({{.name = "one", .content = "x", .flags = 0x41}}),
+         "\"one\" is encrypted"},
+        {"another compression", Archive({{.name = "one", .content = "x", .method = 12}}),
+         "\"one\" is compressed with method 12; only stored (0) and deflated (8) entries are read"},
+        {"stored with two sizes", Archive({{.name = "one", .content = "first", .packedSize = 4}}),
+         "\"one\" is stored with two different sizes"},
+        {"local size disagrees", Archive({{.name = "one", .content = "first", .localSize = 4}}),
+         "\"one\": the sizes or CRC-32 of the local header and the directory disagree"},
+        {"local method disagrees", Archive({{.name = "one", .content = "first", .localMethod = 8}}),
+         "\"one\": the local header does not match the directory"},
+        {"local name disagrees", Archive({{.name = "one", .content = "first", .localName = "onf"}}),
+         "\"one\": the local header names another entry"},
+        {"data descriptor disagrees",
+         Archive(
+             {{.name = "one", .content = kText, .deflate = true, .descriptor = true, .descriptorSize = 3}}),
+         "\"one\": the data descriptor and the directory disagree"},
+        {"data changed", Archive({{.name = "one", .content = "first", .crc = simhost::Crc32("First")}}),
+         "\"one\" fails its CRC-32 check"},
+        {"deflated, claims one byte more",
+         Archive({{.name = "one",
+                   .content = kText,
+                   .deflate = true,
+                   .size = static_cast<uint32_t>(kText.size() + 1)}}),
+         "\"one\" inflates to " + std::to_string(kText.size()) + " bytes, not the " +
+             std::to_string(kText.size() + 1) + " its directory gives"},
+        {"deflated, claims one byte less",
+         Archive({{.name = "one",
+                   .content = kText,
+                   .deflate = true,
+                   .size = static_cast<uint32_t>(kText.size() - 1)}}),
+         "\"one\" inflates to more than the " + std::to_string(kText.size() - 1) +
+             " bytes its directory gives"},
+        {"deflated, claims more than deflate can give",
+         Archive({{.name = "one", .content = kText, .deflate = true, .size = 100000000}}),
+         "\"one\" claims 100000000 bytes from " + std::to_string(deflated.size()) +
+             ", more than deflate can give"},
+        {"deflate stream cut short",
+         Archive({{.name = "one", .content = kText, .deflate = true, .packed = deflated.substr(0, 5)}}),
+         "\"one\" ends inside its deflate stream"},
+        {"damaged deflate data",
+         Archive(
+             {{.name = "one", .content = kText, .deflate = true, .packed = std::string("\xff\xff\xff", 3)}}),
+         "\"one\" holds damaged deflate data"},
+        {"data after the deflate stream",
+         Archive({{.name = "one", .content = kText, .deflate = true, .packed = deflated + "xx"}}),
+         "\"one\" has data after its deflate stream"},
+        {"a folder with data", Archive({{.name = "NSApplication/", .content = "x"}}),
+         "\"NSApplication/\" is a folder entry with data"},
+        {"ZIP64 sizes",
+         Archive({{.name = "one", .content = "x", .size = 0xFFFFFFFFu, .packedSize = 0xFFFFFFFFu}}),
+         "\"one\" needs ZIP64 (not a plain zip)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        EXPECT_FALSE(simhost::ReadZip(row.bytes, &error));
+        EXPECT_EQ(error, row.error);
+    }
+}
+
+}  // namespace
+}  // namespace zrk::testing
