@@ -6,12 +6,16 @@
 #   windows-arm64  the product: everything linked by Zig for aarch64-windows-gnu; the whole suite
 #                  and zrkhost.exe under arm64 Wine in qemu (scripts/cross/arm64-wine.sh); image
 #                  checks
-# GoogleTest is built for each target from Debian's sources in /usr/src/googletest.
+# GoogleTest is built for each target from Debian's sources in /usr/src/googletest; zlib (which
+# zrkhost inflates packages with) is Debian's mingw build for windows-x64 and, for the ARM64
+# targets, built from the pinned sources scripts/cross/zlib-source.sh fetches.
 # Install the toolchains first (as root): scripts/cross/install.sh
 #
 #   package        NSApplication.xojo_plugin from the images the targets above and the native
 #                  build tested (build/cross/release, debug information beside it); checked,
-#                  loaded by zrkhost.exe under both Wines; its size and SHA-256
+#                  loaded by zrkhost.exe under both Wines; the same tree zipped with zip -r and
+#                  kept as a folder, listed and checked natively and under both Wines; its size
+#                  and SHA-256
 #
 # usage: run-all.sh [TARGET...]     (default: all four, in this order)
 # ZRK_CROSS_DIR: where the builds go (default: build/cross in the source tree)
@@ -47,14 +51,33 @@ gtest_for() {
     echo "$where/prefix/lib/cmake/GTest"
 }
 
+# zlib for a toolchain Debian has none for, built once per build folder; prints its prefix.
+zlib_for() {
+    local toolchain=$1 where=$cross_dir/zlib-$1 source
+    if [[ ! -f $where/prefix/lib/libz.a ]]; then
+        step "zlib for $toolchain" >&2
+        source=$("$source_dir/scripts/cross/zlib-source.sh")
+        cmake -S "$source_dir/scripts/cross/zlib" -B "$where/build" -G Ninja --log-level=WARNING \
+            -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DZRK_ZLIB_SOURCE="$source" -DCMAKE_INSTALL_PREFIX="$where/prefix" >/dev/null
+        ninja -C "$where/build" -j"$jobs" install >/dev/null
+    fi
+    echo "$where/prefix"
+}
+
 # Configures and builds one test build of the whole tree for a toolchain.
 build_suite() {
-    local toolchain=$1 build=$2 gtest
+    local toolchain=$1 build=$2 gtest zlib=()
     gtest=$(gtest_for "$toolchain")
+    if [[ $toolchain != mingw-w64-x86_64 ]]; then
+        local prefix
+        prefix=$(zlib_for "$toolchain")
+        zlib=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
+    fi
     step "configure and build ($toolchain)"
     cmake -S "$source_dir" -B "$build" -G Ninja --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$toolchain.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZRK_WERROR=ON -DGTest_DIR="$gtest"
+        -DZRK_WERROR=ON -DGTest_DIR="$gtest" "${zlib[@]}"
     ninja -C "$build" -j"$jobs"
 }
 
@@ -284,6 +307,45 @@ target_package() {
     same_as_native "arm64: listing from the package" "$listing" list
     listing=$("$source_dir/scripts/cross/wine-run.sh" "$cross_dir/windows-x64/simhost/zrkhost.exe" list "$package")
     same_as_native "x86-64: listing from the package" "$listing" list
+
+    # What users keep: the release tree zipped with zip -r (deflated entries, folder entries) and
+    # the tree itself as a folder package; each listed and checked here and by both zrkhost.exe.
+    step "the package as users make it: zip -r of the release tree, and the tree as a folder"
+    command -v zip >/dev/null || { echo "zip not found (scripts/cross/install.sh installs it)" >&2; return 1; }
+    local made=$cross_dir/made-by-users tree zipped checked runner
+    tree=$made/tree/NSApplication.xojo_plugin
+    zipped=$made/zip-r/NSApplication.xojo_plugin
+    rm -rf "$made"
+    mkdir -p "$tree" "$(dirname "$zipped")"
+    unzip -q "$package" -d "$tree"
+    (cd "$tree" && zip -qr "$zipped" NSApplication)
+    for runner in native arm64 x86-64; do
+        for package in "$zipped" "$tree"; do
+            case $runner in
+            native)
+                listing=$("$native_zrkhost" list "$package")
+                checked=$("$native_zrkhost" check-package "$package") ;;
+            arm64)
+                listing=$(ZRK_ARM64_BIND=$cross_dir:$native_build "$source_dir/scripts/cross/arm64-wine.sh" \
+                    "$cross_dir/windows-arm64/simhost/zrkhost.exe" list "$package")
+                checked=$(ZRK_ARM64_BIND=$cross_dir:$native_build "$source_dir/scripts/cross/arm64-wine.sh" \
+                    "$cross_dir/windows-arm64/simhost/zrkhost.exe" check-package "$package") ;;
+            x86-64)
+                listing=$("$source_dir/scripts/cross/wine-run.sh" "$cross_dir/windows-x64/simhost/zrkhost.exe" \
+                    list "$package")
+                checked=$("$source_dir/scripts/cross/wine-run.sh" "$cross_dir/windows-x64/simhost/zrkhost.exe" \
+                    check-package "$package") ;;
+            esac
+            same_as_native "$runner: listing from ${package#"$made/"}" "$listing" list
+            [[ $runner == native ]] && printf '%s\n' "$checked"
+            if [[ $checked != "$("$native_zrkhost" check-package "$package")" ]]; then
+                echo "$runner: check-package of ${package#"$made/"} differs from the native one" >&2
+                return 1
+            fi
+            echo "$runner: check-package of ${package#"$made/"} passed, as natively"
+        done
+    done
+    package=$release/NSApplication.xojo_plugin
 
     step "package"
     echo "$package"
