@@ -87,7 +87,10 @@ Result ReadPe(std::string_view bytes, std::string* error) {
             std::optional<uint64_t> name = offsetOf(Get(bytes, *nameTable + 4 * i, 4));
             slice.exports.push_back(name ? NameAt(bytes, *name) : std::string());
         }
-        // Exports by ordinal alone have no name, but the host could still reach them.
+        // Exports by ordinal alone have no name, but the host could still reach them. Their
+        // addresses are 4 bytes each, so the count cannot exceed what the image could hold.
+        if (functions > bytes.size() / 4)
+            return Fail(error, "the export table counts more functions than fit");
         for (uint64_t i = names; i < functions; ++i) slice.exports.push_back("(by ordinal)");
     }
     facts.slices.push_back(std::move(slice));
@@ -124,12 +127,15 @@ Result ReadElf(std::string_view bytes, std::string* error) {
         uint64_t size = Get(bytes, header + sizeField, word);
         uint64_t link = Get(bytes, header + linkField, 4);
         uint64_t symbolSize = Get(bytes, header + entryField, word);
-        if (symbolSize < (wide ? 24u : 16u) || link >= count || !Fits(bytes, offset, size))
+        if (symbolSize < (wide ? 24u : 16u) || symbolSize > 256 || link >= count ||
+            !Fits(bytes, offset, size))
             return Fail(error, "a damaged ELF symbol table");
         uint64_t strings = Get(bytes, sections + link * entrySize + offsetField, word);
         // Elf64_Sym: name, info, other, section; Elf32_Sym: name, value, size, info, other, section.
         const uint64_t infoAt = wide ? 4 : 12, sectionAt = wide ? 6 : 14;
-        for (uint64_t at = offset + symbolSize; at + symbolSize <= offset + size; at += symbolSize) {
+        // Symbol 0 is the null symbol.
+        for (uint64_t n = 1; n < size / symbolSize; ++n) {
+            uint64_t at = offset + n * symbolSize;
             uint64_t info = Get(bytes, at + infoAt, 1);
             uint64_t visibility = Get(bytes, at + infoAt + 1, 1) & 3;
             uint64_t binding = info >> 4;

@@ -212,6 +212,57 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
     }
 }
 
+// Images that lie about their own layout: each refused with its reason, nothing read past its end.
+TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
+    auto patched = [](std::string image, size_t at, uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return image;
+    };
+    auto patchedBig = [](std::string image, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((value >> (8 * (3 - i))) & 0xFF);
+        return image;
+    };
+    const std::string elf = ElfImage(kElfX64, {"REALPluginMain"}, "");
+    const size_t sections = static_cast<size_t>(static_cast<uint8_t>(elf[0x28])) |
+                            static_cast<size_t>(static_cast<uint8_t>(elf[0x29])) << 8;
+    const std::string macho = MachOImage(kMachOArm64, {"REALPluginMain"}, "");
+    struct Row {
+        const char* what;
+        std::string image;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"a PE header past the end", patched(kWinArm, 0x3c, 0xFFFFFF00, 4), "no PE header"},
+        {"a PE export table counting four billion functions", patched(kWinArm, 0x200 + 20, 0xFFFFFFFF, 4),
+         "the export table counts more functions than fit"},
+        {"a PE section table past the end", patched(kWinArm, 0x46, 0xFFFF, 2),
+         "a truncated PE section table"},
+        {"an ELF symbol size that wraps around", patched(elf, sections + 64 + 0x38, 0xFFFFFFFFFFFFFF00, 8),
+         "a damaged ELF symbol table"},
+        {"an ELF symbol table past the end", patched(elf, sections + 64 + 0x20, 0xFFFFFF, 8),
+         "a damaged ELF symbol table"},
+        {"a 32-bit ELF cut short", ElfImage(kElfX86, {"REALPluginMain"}, "").substr(0, 40),
+         "not a little-endian ELF image"},
+        {"a Mach-O header cut short", macho.substr(0, 20), "a truncated Mach-O image"},
+        {"a Mach-O symbol table past the end", patched(macho, 32 + 8, 0xFFFFFF00, 4),
+         "a damaged Mach-O symbol table"},
+        {"a Mach-O executable", patched(macho, 12, 2, 4),
+         "a Mach-O file that is neither a dynamic library nor a bundle"},
+        {"a universal part past the end",
+         patchedBig(UniversalImage({{kMachOArm64, macho}}), 8 + 12, 0xFFFFFF),
+         "a universal image part lies outside the image"},
+        {"a universal part for another CPU than it says",
+         patchedBig(UniversalImage({{kMachOArm64, macho}}), 8, kMachOX64),
+         "a universal image part is not for the CPU its header names"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        EXPECT_FALSE(simhost::ReadImageFacts(row.image, &error));
+        EXPECT_EQ(error, row.error);
+    }
+}
+
 // The real plug-in this build made, in the folder of the platform it was built for.
 TEST(PackageCheckTest, TheBuiltPlugInPassesInItsOwnFolder) {
     std::ifstream in(ZRK_PLUGIN_PATH, std::ios::binary);
