@@ -22,6 +22,12 @@ constexpr std::string_view kMarkerStart = "$$ Plugin version: ";
 constexpr std::string_view kMarkerEnd = " $$";
 constexpr std::string_view kCaseRule = " (the IDE matches names case-sensitively)";
 
+// What the Mac's archiver and Finder add beside the files: resource forks under "__MACOSX/" and
+// ".DS_Store" folder settings.
+bool MacMetadata(const std::vector<std::string_view>& parts) {
+    return parts.front() == "__MACOSX" || parts.back() == ".DS_Store";
+}
+
 std::vector<std::string_view> Split(std::string_view name) {
     std::vector<std::string_view> parts;
     while (true) {
@@ -156,6 +162,7 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
     std::string part;
     for (const ZipEntry& entry : entries) {
         std::vector<std::string_view> parts = Split(entry.name);
+        if (MacMetadata(parts)) continue;
         if (parts.size() > 2 && EqualsIgnoringCase(parts[1], kBuildResources)) {
             part = std::string(parts[0]);
             break;
@@ -172,6 +179,10 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
         if (IsFolderEntry(entry)) continue;
         Findings& found = findings[i];
         std::vector<std::string_view> parts = Split(entry.name);
+        if (MacMetadata(parts)) {
+            found.warnings.push_back("the Mac's archiver or Finder left this; the IDE reads nothing of it");
+            continue;
+        }
         if (parts.size() < 2 || parts[0] != part) {
             found.faults.push_back("lies outside the part's folder \"" + part +
                                    "/\": one package holds one part");

@@ -182,6 +182,16 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
          {kOkArm,
           "FAIL  " + kHelp + "index.html: the help page is not HTML (no doctype or <html> at its start)",
           "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only"}},
+        {"zipped on a Mac: resource forks and folder settings beside the files",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File("__MACOSX/NSApplication/._index.html", "fork"), File("NSApplication/.DS_Store", "settings"),
+          File(kHelp + "index.html", kPage)},
+         {kOkArm,
+          "warn  __MACOSX/NSApplication/._index.html: the Mac's archiver or Finder left this; the IDE reads "
+          "nothing of it",
+          "warn  NSApplication/.DS_Store: the Mac's archiver or Finder left this; the IDE reads nothing of "
+          "it",
+          kOkPage}},
         {"an empty help page",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "")},
          {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty"}},
