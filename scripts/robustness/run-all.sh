@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Robustness checks beyond the test suites:
-#   1. the three fuzz targets (fuzz preset: clang, libFuzzer, address and undefined-behaviour
+#   1. the four fuzz targets (fuzz preset: clang, libFuzzer, address and undefined-behaviour
 #      sanitizers) replay their seed corpora, then fuzz for a bounded time each;
 #   2. the whole suite of the default build, checked for host references that a scenario left held
 #      or released twice, also where a test did not look at the host's faults;
@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 seconds=${ZRK_FUZZ_SECONDS:-60}
 jobs=${ZRK_JOBS:-$(nproc)}
-targets=(registration rewrite strings)
+targets=(registration rewrite strings package)
 # Inputs as large as the longest declarations the rewrite target is meant to see (64 KiB).
 max_len=66000
 

@@ -3,6 +3,7 @@
 // directory and must agree with the local header, the data descriptor and the inflated data.
 #include "simhost/cli/zip_archive.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <set>
@@ -225,6 +226,13 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
     if (uint64_t{centralOffset} + centralSize > end)
         return fail("the central directory lies outside the archive");
 
+    // Every entry's headers are checked before any is inflated.
+    struct Held {
+        std::string name;
+        uint32_t method, crc, size;
+        uint64_t local, data, packed, end;  // the local header, the data, the end of both
+    };
+    std::vector<Held> held;
     std::vector<ZipEntry> entries;
     std::set<std::string, std::less<>> names;
     uint64_t directoryEnd = uint64_t{centralOffset} + centralSize;
@@ -284,18 +292,35 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
                 Get32(bytes, descriptor + 4) != packed || Get32(bytes, descriptor + 8) != size)
                 return fail(quoted + ": the data descriptor and the directory disagree");
         }
-        ZipEntry entry{std::move(name), {}, {}};
-        std::string_view raw = bytes.substr(data, packed);
-        if (method == kStored) {
+        uint64_t descriptorEnd = data + packed + ((localFlags & kDescriptor) ? 16 : 0);
+        held.push_back({std::move(name), method, crc, size, local, data, packed,
+                        std::min<uint64_t>(descriptorEnd, centralOffset)});
+    }
+    // Entries that share bytes are how zip bombs multiply a small archive into terabytes; an
+    // archiver never writes them.
+    std::vector<const Held*> byOffset;
+    for (const Held& entry : held) byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Held* a, const Held* b) { return a->local < b->local; });
+    for (size_t i = 1; i < byOffset.size(); ++i) {
+        if (byOffset[i]->local < byOffset[i - 1]->end)
+            return fail("\"" + byOffset[i - 1]->name + "\" and \"" + byOffset[i]->name +
+                        "\" share bytes of the archive");
+    }
+    for (Held& item : held) {
+        std::string quoted = "\"" + item.name + "\"";
+        ZipEntry entry{std::move(item.name), {}, {}};
+        std::string_view raw = bytes.substr(item.data, item.packed);
+        if (item.method == kStored) {
             entry.data = std::string(raw);
         } else {
             std::string why;
-            std::optional<std::string> inflated = Inflate(raw, size, &why);
+            std::optional<std::string> inflated = Inflate(raw, item.size, &why);
             if (!inflated) return fail(quoted + " " + why);
             entry.data = std::move(*inflated);
             entry.deflated = std::string(raw);
         }
-        if (Crc32(entry.data) != crc) return fail(quoted + " fails its CRC-32 check");
+        if (Crc32(entry.data) != item.crc) return fail(quoted + " fails its CRC-32 check");
         if (IsFolderEntry(entry) && !entry.data.empty()) return fail(quoted + " is a folder entry with data");
         entries.push_back(std::move(entry));
     }

@@ -3,6 +3,7 @@
 // refused with its own reason.
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,53 @@ std::string Archive(const std::vector<Raw>& entries) {
     Put(out, at, 4);
     Put(out, 0, 2);
     return out;
+}
+
+// The zip bomb's trick: the entry "two" lies inside the data of "one", each header true.
+std::string Overlapping() {
+    auto local = [](const std::string& name, const std::string& data) {
+        std::string out;
+        Put(out, 0x04034b50, 4);
+        Put(out, 20, 2);
+        Put(out, 0, 2);
+        Put(out, 0, 2);
+        Put(out, 0, 4);
+        Put(out, simhost::Crc32(data), 4);
+        Put(out, data.size(), 4);
+        Put(out, data.size(), 4);
+        Put(out, name.size(), 2);
+        Put(out, 0, 2);
+        return out + name + data;
+    };
+    const std::string inner = local("two", "second");
+    const std::string out = local("one", inner);
+    std::string central;
+    for (const auto& [name, data, offset] : {std::tuple{std::string("one"), inner, 0u},
+                                             std::tuple{std::string("two"), std::string("second"), 33u}}) {
+        Put(central, 0x02014b50, 4);
+        Put(central, 20, 2);
+        Put(central, 20, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 4);
+        Put(central, simhost::Crc32(data), 4);
+        Put(central, data.size(), 4);
+        Put(central, data.size(), 4);
+        Put(central, name.size(), 2);
+        Put(central, 0, 8);
+        Put(central, 0, 4);
+        Put(central, offset, 4);
+        central += name;
+    }
+    std::string end;
+    Put(end, 0x06054b50, 4);
+    Put(end, 0, 4);
+    Put(end, 2, 2);
+    Put(end, 2, 2);
+    Put(end, central.size(), 4);
+    Put(end, out.size(), 4);
+    Put(end, 0, 2);
+    return out + central + end;
 }
 
 const std::string kText = "the help page, the help page, the help page of the part";
@@ -260,6 +308,7 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
         {"data after the deflate stream",
          Archive({{.name = "one", .content = kText, .deflate = true, .packed = deflated + "xx"}}),
          "\"one\" has data after its deflate stream"},
+        {"entries that share bytes", Overlapping(), "\"one\" and \"two\" share bytes of the archive"},
         {"a folder with data", Archive({{.name = "NSApplication/", .content = "x"}}),
          "\"NSApplication/\" is a folder entry with data"},
         {"ZIP64 sizes",
