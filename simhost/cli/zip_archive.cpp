@@ -283,18 +283,16 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
             return fail(quoted + ": the sizes or CRC-32 of the local header and the directory disagree");
         uint64_t data = uint64_t{local} + kLocalSize + localName + localExtra;
         if (data + packed > centralOffset) return fail(quoted + " runs past the end of the data");
+        uint64_t end = data + packed;
         if (localFlags & kDescriptor) {
             // CRC, packed and full size after the data, with or without a signature before them.
-            uint64_t descriptor = data + packed;
-            if (descriptor + 4 <= centralOffset && Get32(bytes, descriptor) == kDescriptorSignature)
-                descriptor += 4;
-            if (descriptor + 12 > centralOffset || Get32(bytes, descriptor) != crc ||
-                Get32(bytes, descriptor + 4) != packed || Get32(bytes, descriptor + 8) != size)
+            if (end + 4 <= centralOffset && Get32(bytes, end) == kDescriptorSignature) end += 4;
+            if (end + 12 > centralOffset || Get32(bytes, end) != crc || Get32(bytes, end + 4) != packed ||
+                Get32(bytes, end + 8) != size)
                 return fail(quoted + ": the data descriptor and the directory disagree");
+            end += 12;
         }
-        uint64_t descriptorEnd = data + packed + ((localFlags & kDescriptor) ? 16 : 0);
-        held.push_back({std::move(name), method, crc, size, local, data, packed,
-                        std::min<uint64_t>(descriptorEnd, centralOffset)});
+        held.push_back({std::move(name), method, crc, size, local, data, packed, end});
     }
     // Entries that share bytes are how zip bombs multiply a small archive into terabytes; an
     // archiver never writes them.

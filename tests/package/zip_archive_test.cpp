@@ -25,7 +25,8 @@ struct Raw {
     std::string name{};
     std::string content{};
     bool deflate = false;
-    bool descriptor = false;  // sizes and CRC after the data, zero in the local header
+    bool descriptor = false;      // sizes and CRC after the data, zero in the local header
+    bool bareDescriptor = false;  // the descriptor without its signature, as some archivers write it
     uint16_t flags = 0;
     std::optional<std::string> packed{};  // the bytes held, instead of the content (deflated)
     std::optional<uint16_t> method{};
@@ -61,7 +62,7 @@ std::string Archive(const std::vector<Raw>& entries) {
         Put(out, 0, 2);
         out += localName + held;
         if (raw.descriptor) {
-            Put(out, 0x08074b50, 4);
+            if (!raw.bareDescriptor) Put(out, 0x08074b50, 4);
             Put(out, crc, 4);
             Put(out, packed, 4);
             Put(out, raw.descriptorSize ? *raw.descriptorSize : size, 4);
@@ -167,7 +168,9 @@ TEST(ZipArchiveTest, ArchivesAsArchiversWriteThemAreRead) {
           {.name = "NSApplication/IDE Resources/Help/x", .content = "x"}}},
         {"data descriptors, as streaming archivers write",
          {{.name = "a", .content = kText, .deflate = true, .descriptor = true},
-          {.name = "b", .content = "stored", .descriptor = true}}},
+          {.name = "b", .content = "stored", .descriptor = true},
+          {.name = "c", .content = kText, .deflate = true, .descriptor = true, .bareDescriptor = true},
+          {.name = "d", .content = "stored", .descriptor = true, .bareDescriptor = true}}},
         {"UTF-8 names", {{.name = "äöü/名前", .content = kText, .deflate = true, .flags = 0x800}}},
         {"a large deflated entry", {{.name = "big", .content = std::string(300000, 'z'), .deflate = true}}},
     };
