@@ -181,6 +181,48 @@ TEST(ZrkhostPackageTest, ZipDashRAndFolderPackagesAreListedAndChecked) {
     }
 }
 
+// Mac builds as a linker writes them (clang and lld for macOS, llvm-lipo for the universal one),
+// not only as the fixtures spell them out: each passes in its own folder and fails in another.
+TEST(ZrkhostPackageTest, RealMacBuildsAreCheckedAgainstTheirFolders) {
+    TempFolder folder;
+    const std::string f = folder.path();
+    WriteAll(f + "/x.c", "int REALPluginMain(void* host) { return host != 0; }\nstatic int hidden;\n");
+    const std::string build =
+        "cd '" + f + "' && for a in arm64 x86_64; do clang --target=$a-apple-macos11 -shared -fuse-ld=lld " +
+        "-nostdlib -Wl,-undefined,dynamic_lookup x.c -o $a.dylib || exit 1; done && " +
+        "$(command -v llvm-lipo || command -v llvm-lipo-14) -create arm64.dylib x86_64.dylib -output "
+        "universal.dylib";
+    ASSERT_EQ(std::system(build.c_str()), 0)
+        << "clang, lld and llvm-lipo are needed (scripts/cross/install.sh)";
+    WriteAll(f + "/arm.dll", kArm64Dll);
+    WriteAll(f + "/index.html", kPage);
+    const std::string b = "NSApplication/Build Resources/";
+    Outcome made = RunZrkhost({"package", f + "/p.xojo_plugin", "Windows arm64=" + f + "/arm.dll",
+                               "Mac arm64=" + f + "/arm64.dylib", "Mac x86-64=" + f + "/x86_64.dylib",
+                               "Mac Universal=" + f + "/universal.dylib", "--help-page", f + "/index.html"});
+    EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
+    for (const std::string& line :
+         {b + "Mac arm64/NSApplication.dylib: Mach-O ARM64, exports REALPluginMain alone",
+          b + "Mac x86-64/NSApplication.dylib: Mach-O x86-64, exports REALPluginMain alone",
+          b + "Mac Universal/NSApplication.dylib: Mach-O universal x86-64 + ARM64, exports REALPluginMain "
+              "alone"}) {
+        EXPECT_NE(made.out.find("  ok    " + line + "\n"), std::string::npos) << line << "\n" << made.out;
+    }
+    Outcome swapped = RunZrkhost({"package", f + "/q.xojo_plugin", "Windows arm64=" + f + "/arm.dll",
+                                  "Mac arm64=" + f + "/x86_64.dylib", "Mac Universal=" + f + "/arm64.dylib"});
+    EXPECT_EQ(swapped.exitCode, 1) << swapped.out;
+    EXPECT_NE(
+        swapped.out.find("  FAIL  " + b +
+                         "Mac arm64/NSApplication.dylib: a Mach-O x86-64 image, not Mach-O for ARM64\n"),
+        std::string::npos)
+        << swapped.out;
+    EXPECT_NE(swapped.out.find(
+                  "  FAIL  " + b +
+                  "Mac Universal/NSApplication.dylib: a Mach-O ARM64 image, not Mach-O for x86-64 + ARM64\n"),
+              std::string::npos)
+        << swapped.out;
+}
+
 TEST(ZrkhostPackageTest, IntoKeepsTheMacBuildAndTheListingFollows) {
     TempFolder folder;
     const std::string package = folder.path() + "/NSApplication.xojo_plugin";
