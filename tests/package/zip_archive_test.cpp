@@ -47,7 +47,7 @@ std::string Archive(const std::vector<Raw>& entries) {
         uint32_t crc = raw.crc ? *raw.crc : simhost::Crc32(raw.content);
         uint32_t size = raw.size ? *raw.size : static_cast<uint32_t>(raw.content.size());
         uint32_t packed = raw.packedSize ? *raw.packedSize : static_cast<uint32_t>(held.size());
-        uint16_t flags = raw.flags | (raw.descriptor ? 0x8 : 0);
+        uint16_t flags = static_cast<uint16_t>(raw.flags | (raw.descriptor ? 0x8 : 0));
         std::string localName = raw.localName ? *raw.localName : raw.name;
         uint32_t offset = static_cast<uint32_t>(out.size());
         Put(out, 0x04034b50, 4);
