@@ -334,6 +334,10 @@ Options ParseCommandLine(int argc, char** argv) {
 
     // No command is list: the outer level takes list's options. A command takes its own.
     CLI::App app("zrkhost");
+    // zrkhost's options are all "-x" and "--name"; on Windows CLI11 would also take "/name", and so
+    // take a path such as "/home/me/NSApplication.xojo_plugin" (Wine's view of a Unix file) for an
+    // unknown option. Subcommands inherit the setting.
+    app.allow_windows_style_options(false);
     app.set_help_flag();
     app.require_subcommand(0, 1);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
