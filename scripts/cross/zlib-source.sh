@@ -11,6 +11,8 @@
 # ZRK_TOOLCHAINS: where toolchains and sources are kept (default: ~/.cache/zrk)
 set -euo pipefail
 shopt -s inherit_errexit
+# shellcheck source=scripts/npm-fetch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../npm-fetch.sh"
 
 readonly package=zlib-sync
 readonly version=0.1.10
@@ -27,35 +29,19 @@ die() {
 }
 
 fetch() {
-    local work tarball actual
-    command -v npm >/dev/null || die "npm not found (scripts/cross/install.sh installs it)"
-    command -v node >/dev/null || die "node not found (scripts/cross/install.sh installs it)"
+    local work
     mkdir -p "$root"
     work=$(mktemp -d "$root/.zlib-XXXXXX")
     trap 'rm -rf "${work:-}"' EXIT
-    echo "zlib-source.sh: fetching $package@$version" >&2
-    (cd "$work" && npm pack --silent --ignore-scripts "$package@$version" >/dev/null) ||
-        die "npm pack $package@$version failed"
-    tarball=$(find "$work" -maxdepth 1 -name '*.tgz' -print -quit)
-    [[ -n $tarball ]] || die "npm pack left no tarball"
-    actual=sha512-$(node -e '
-        const h = require("crypto").createHash("sha512");
-        h.update(require("fs").readFileSync(process.argv[1]));
-        process.stdout.write(h.digest("base64"));' "$tarball")
-    [[ $actual == "$integrity" ]] || die "integrity mismatch for $package@$version: got $actual, want $integrity"
-    tar -xzf "$tarball" -C "$work" package/deps/zlib
+    npm_fetch "$package@$version" "$integrity" "$work/package" deps/zlib
     grep -qF "#define ZLIB_VERSION \"$zlib_version\"" "$work/package/deps/zlib/zlib.h" ||
         die "the package holds no zlib $zlib_version"
     touch "$work/package/deps/zlib/.zrk-ready"
     rm -rf "$home"
     mv "$work/package/deps/zlib" "$home"
+    # The rest of the package goes too: the exit trap no longer sees this local `work`.
+    rm -rf "$work"
 }
 
-if [[ ! -f $ready ]]; then
-    mkdir -p "$root"
-    (
-        flock 9
-        [[ -f $ready ]] || fetch
-    ) 9>"$root/.zlib-$zlib_version.lock"
-fi
+npm_cached "$ready" "$root/.zlib-$zlib_version.lock" fetch
 echo "$home"

@@ -9,6 +9,8 @@
 # ZRK_TOOLCHAINS: where the validator is kept (default: ~/.cache/zrk)
 set -euo pipefail
 shopt -s inherit_errexit
+# shellcheck source=scripts/npm-fetch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../npm-fetch.sh"
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # name@version integrity; the cli's one dependency and the core it expects beside it.
@@ -30,27 +32,13 @@ die() {
 }
 
 make_validator() {
-    local entry name integrity tarball actual work
-    command -v npm >/dev/null || die "npm not found (scripts/cross/install.sh installs it)"
-    command -v node >/dev/null || die "node not found (scripts/cross/install.sh installs it)"
+    local entry name integrity work
     work=$(mktemp -d "$root/.action-validator-XXXXXX")
     trap 'rm -rf "${work:-}"' EXIT
     for entry in "${packages[@]}"; do
         read -r name integrity <<<"$entry"
-        echo "validate.sh: fetching $name" >&2
-        rm -f "$work"/*.tgz
-        (cd "$work" && npm pack --silent --ignore-scripts "$name" >/dev/null) || die "npm pack $name failed"
-        tarball=$(find "$work" -maxdepth 1 -name '*.tgz' -print -quit)
-        [[ -n $tarball ]] || die "npm pack $name left no tarball"
-        actual=sha512-$(node -e '
-            const h = require("crypto").createHash("sha512");
-            h.update(require("fs").readFileSync(process.argv[1]));
-            process.stdout.write(h.digest("base64"));' "$tarball")
-        [[ $actual == "$integrity" ]] || die "integrity mismatch for $name: got $actual, want $integrity"
         # node_modules/NAME, the scope kept: the cli finds the others beside it by name.
-        mkdir -p "$work/node_modules/${name%@*}"
-        tar -xzf "$tarball" -C "$work/node_modules/${name%@*}" --strip-components=1
-        rm -f "$tarball"
+        npm_fetch "$name" "$integrity" "$work/node_modules/${name%@*}"
     done
     [[ -f $work/node_modules/@action-validator/cli/cli.mjs ]] || die "the cli package holds no cli.mjs"
     touch "$work/.zrk-ready-$layout"
@@ -58,13 +46,7 @@ make_validator() {
     mv "$work" "$home"
 }
 
-if [[ ! -f $ready ]]; then
-    mkdir -p "$root"
-    (
-        flock 9
-        [[ -f $ready ]] || make_validator
-    ) 9>"$root/.action-validator.lock"
-fi
+npm_cached "$ready" "$root/.action-validator.lock" make_validator
 validate() { node "$home/node_modules/@action-validator/cli/cli.mjs" "$1"; }
 
 scratch=$(mktemp -d)
