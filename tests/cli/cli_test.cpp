@@ -23,12 +23,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-Args WithPlugin(Args args) {
-    args.push_back("--plugin");
-    args.push_back(ZRK_PLUGIN_PATH);
-    return args;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;

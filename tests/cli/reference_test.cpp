@@ -18,12 +18,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-Args WithPlugin(Args args) {
-    args.push_back("--plugin");
-    args.push_back(ZRK_PLUGIN_PATH);
-    return args;
-}
-
 // One statement's outcome, read from `zrkhost call --json`.
 struct Seen {
     std::string outcome;  // "value", "done", "assigned", "raised", "no instance", ...

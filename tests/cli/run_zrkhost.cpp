@@ -111,6 +111,12 @@ Outcome RunProgram(std::vector<std::string> argv, const RunOptions& options) {
     return outcome;
 }
 
+std::vector<std::string> WithPlugin(std::vector<std::string> args) {
+    args.push_back("--plugin");
+    args.push_back(ZRK_PLUGIN_PATH);
+    return args;
+}
+
 std::string ShellLine(const std::vector<std::string>& args) {
     std::string line = "zrkhost";
     for (const std::string& arg : args) {

@@ -26,6 +26,9 @@ struct RunOptions {
 // so neither can fill up while the other is read.
 Outcome RunZrkhost(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// `args` followed by --plugin and the plug-in this build made.
+std::vector<std::string> WithPlugin(std::vector<std::string> args);
+
 // Any program so, `argv[0]` its path.
 Outcome RunProgram(std::vector<std::string> argv, const RunOptions& options = {});
 
