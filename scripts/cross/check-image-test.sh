@@ -127,7 +127,7 @@ version_resources() {
         expect "$output" "ok    subsystem: IMAGE_SUBSYSTEM_WINDOWS_GUI"
     done
 }
-llvm_rc() { llvm-rc -no-preprocess /fo "$2" "$1" 2>/dev/null || llvm-rc-14 -no-preprocess /fo "$2" "$1"; }
+llvm_rc() { llvm-rc -no-preprocess -fo "$2" -- "$1" 2>/dev/null || llvm-rc-14 -no-preprocess -fo "$2" -- "$1"; }
 mingw_rc() { x86_64-w64-mingw32-windres -i "$1" -o "$2"; }
 
 # With `zig`: only the ARM64 DLL linked by Zig (its symbols are in a PDB), once the windows-arm64
