@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Robustness checks beyond the test suites:
 #   1. the four fuzz targets (fuzz preset: clang, libFuzzer, address and undefined-behaviour
-#      sanitizers) replay their seed corpora, then fuzz for a bounded time each;
+#      sanitizers) replay their seed corpora, then fuzz for a bounded time each, as many at once
+#      as there are jobs;
 #   2. the whole suite of the default build, checked for host references that a scenario left held
 #      or released twice, also where a test did not look at the host's faults;
 #   3. the start-up under valgrind memcheck: the reference host loads the plug-in on hosts that
@@ -10,7 +11,8 @@
 #      host keeps stay reachable).
 #
 # Environment: ZRK_FUZZ_SECONDS fuzzing time per target (default 60; 0 replays only),
-# ZRK_JOBS build parallelism (default: all cores), ZRK_VALGRIND=0 skips step 3.
+# ZRK_JOBS build parallelism and fuzz targets at once (default: all cores), ZRK_VALGRIND=0 skips
+# step 3.
 # Needs: cmake, ninja, clang with libclang-rt-14-dev (libFuzzer), g++, libgtest-dev, valgrind.
 set -euo pipefail
 
@@ -47,17 +49,34 @@ for t in "${targets[@]}"; do
   fi
 done
 
+fuzz_one() {
+  local t=$1 scheduling=() status=0
+  mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
+  cp "fuzz/corpus/$t"/* "$work/corpus-$t/"
+  # Registration inputs range from microseconds to a tenth of a second (arrays of 10000 members,
+  # each with its lines): libFuzzer is told to spend its time on the inputs that cost less.
+  if [ "$t" = registration ]; then scheduling=(-entropic_scale_per_exec_time=1); fi
+  "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=4096 -print_final_stats=1 \
+      "${scheduling[@]}" -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1 || status=$?
+  echo "$status" >"$work/fuzz-$t.status"
+}
+
 if [ "$seconds" -gt 0 ]; then
-  step "bounded fuzzing, ${seconds}s per target"
+  # Each target is single-threaded: as many at once as there are cores, so that two cores fuzz
+  # every target for its full time in half the wall time.
+  step "bounded fuzzing, ${seconds}s per target, up to $jobs at once"
+  running=0
   for t in "${targets[@]}"; do
-    mkdir -p "$work/corpus-$t" "$work/artifacts-$t"
-    cp "fuzz/corpus/$t"/* "$work/corpus-$t/"
-    # Registration inputs range from microseconds to a tenth of a second (arrays of 10000 members,
-    # each with its lines): libFuzzer is told to spend its time on the inputs that cost less.
-    scheduling=()
-    [ "$t" = registration ] && scheduling=(-entropic_scale_per_exec_time=1)
-    if "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=4096 -print_final_stats=1 \
-        "${scheduling[@]}" -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1; then
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    fuzz_one "$t" &
+    running=$((running + 1))
+  done
+  wait
+  for t in "${targets[@]}"; do
+    if [ "$(cat "$work/fuzz-$t.status" 2>/dev/null)" = 0 ]; then
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz-$t.log")
       echo "$t: ${runs:-?} executions in ${seconds}s, nothing found"
     else
