@@ -208,7 +208,8 @@ def main():
     test_command = ["ctest", "--test-dir", str(build), f"-j{args.jobs}", "--timeout", "60"]
     if args.tests:
         test_command += ["--tests-regex", args.tests]
-    if not (build / "CMakeCache.txt").is_file():
+    # CMake leaves a cache behind when configuring fails; only a build file says it succeeded.
+    if not (build / "build.ninja").is_file():
         if run(["cmake", "-S", str(source), "--preset", "default", "-B", str(build)], logs / "configure.log"):
             fail(f"configuring failed, see {logs / 'configure.log'}")
     print(f"--- unmutated build and suite ({args.jobs} jobs)", flush=True)
