@@ -27,8 +27,8 @@
 #include "host/globals.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
-#include "simhost/host.h"
-#include "simhost/record_versions.h"
+#include "simhost/model/host.h"
+#include "simhost/model/record_versions.h"
 #include "tests/support/startup_state.h"
 
 namespace zrk::fuzz {

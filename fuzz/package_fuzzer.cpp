@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "simhost/cli/image_facts.h"
-#include "simhost/cli/package.h"
-#include "simhost/cli/zip_archive.h"
+#include "simhost/image/image_facts.h"
+#include "simhost/image/package.h"
+#include "simhost/image/zip_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

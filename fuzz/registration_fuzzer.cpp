@@ -41,7 +41,7 @@
 #include "registration/class_extension.h"
 #include "registration/register_class.h"
 #include "registration/register_module.h"
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 #include "tests/support/in_process_host.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "host/entry_table.h"
 #include "host/globals.h"
 #include "host/platform.h"
-#include "simhost/host.h"
-#include "simhost/text_encoding.h"
+#include "simhost/model/host.h"
+#include "simhost/text/text_encoding.h"
 #include "tests/support/in_process_host.h"
 
 namespace {

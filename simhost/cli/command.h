@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/cli/listing.h"
-#include "simhost/host.h"
+#include "simhost/render/listing.h"
+#include "simhost/model/host.h"
 
 namespace zrkhost {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "simhost/cli/command.h"
-#include "simhost/cli/listing_call.h"
+#include "simhost/render/listing_call.h"
 
 namespace zrkhost {
 

@@ -7,8 +7,8 @@
 
 #include "simhost/changelog.h"
 #include "simhost/cli/command.h"
-#include "simhost/cli/listing_call.h"
-#include "simhost/cli/reference.h"
+#include "simhost/render/listing_call.h"
+#include "simhost/render/reference.h"
 
 namespace zrkhost {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "simhost/cli/command.h"
-#include "simhost/cli/listing.h"
+#include "simhost/render/listing.h"
 
 namespace zrkhost {
 

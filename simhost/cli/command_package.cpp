@@ -3,7 +3,7 @@
 #include <string>
 
 #include "simhost/cli/command.h"
-#include "simhost/cli/package_command.h"
+#include "simhost/image/package_command.h"
 
 namespace zrkhost {
 namespace {

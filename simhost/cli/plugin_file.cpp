@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "simhost/cli/command.h"
-#include "simhost/cli/package_command.h"
-#include "simhost/part_checks.h"
+#include "simhost/image/package_command.h"
+#include "simhost/model/part_checks.h"
 
 #if defined(_WIN32)
 #include <io.h>

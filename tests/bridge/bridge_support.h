@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/entry_table.h"
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 
 namespace zrk::testing {
 

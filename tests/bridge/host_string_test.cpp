@@ -13,7 +13,7 @@
 #include "diagnostics/debug_switch.h"
 #include "host/globals.h"
 #include "host/platform.h"
-#include "simhost/text_format.h"
+#include "simhost/text/text_format.h"
 #include "tests/bridge/bridge_support.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/in_process_host.h"

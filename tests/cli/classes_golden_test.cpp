@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "simhost/cli/listing.h"
-#include "simhost/host.h"
+#include "simhost/render/listing.h"
+#include "simhost/model/host.h"
 #include "tests/support/case_table.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_settings.h"

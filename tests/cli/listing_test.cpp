@@ -8,8 +8,8 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
-#include "simhost/cli/listing.h"
-#include "simhost/cli/listing_call.h"
+#include "simhost/render/listing.h"
+#include "simhost/render/listing_call.h"
 
 namespace simhost {
 namespace {

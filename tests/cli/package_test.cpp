@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/cli/package.h"
-#include "simhost/cli/zip_archive.h"
+#include "simhost/image/package.h"
+#include "simhost/image/zip_archive.h"
 #include "tests/cli/run_zrkhost.h"
 #include "tests/package/fixture_images.h"
 

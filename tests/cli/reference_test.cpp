@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/cli/reference.h"
+#include "simhost/render/reference.h"
 #include "tests/cli/run_zrkhost.h"
 
 namespace zrk::testing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "registration/definitions.h"
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 #include "tests/support/case_table.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "host/platform.h"
-#include "simhost/host.h"
-#include "simhost/user_code.h"
+#include "simhost/model/host.h"
+#include "simhost/model/user_code.h"
 #include "tests/support/case_table.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"

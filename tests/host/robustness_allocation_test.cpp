@@ -14,8 +14,8 @@
 
 #include "host/platform.h"
 #include "registration/definitions.h"
-#include "simhost/host.h"
-#include "simhost/user_code.h"
+#include "simhost/model/host.h"
+#include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 

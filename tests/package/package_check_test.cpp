@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/plugin_version.h"
-#include "simhost/cli/package.h"
+#include "simhost/image/package.h"
 #include "tests/package/fixture_images.h"
 
 namespace zrk::testing {

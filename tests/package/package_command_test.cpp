@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/cli/package.h"
-#include "simhost/cli/package_command.h"
-#include "simhost/cli/package_files.h"
+#include "simhost/image/package.h"
+#include "simhost/image/package_command.h"
+#include "simhost/image/package_files.h"
 #include "tests/package/fixture_images.h"
 
 namespace zrk::testing {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/cli/zip_archive.h"
+#include "simhost/image/zip_archive.h"
 #include "tests/package/fixture_images.h"
 
 namespace zrk::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "registration/definitions.h"
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 
 namespace zrk::testing {
 

@@ -14,7 +14,7 @@
 #include "bridge/host_string.h"
 #include "host/entry_table.h"
 #include "host/platform.h"
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 #include "tests/support/in_process_host.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/host.h"
-#include "simhost/user_code.h"
+#include "simhost/model/host.h"
+#include "simhost/model/user_code.h"
 
 namespace {
 

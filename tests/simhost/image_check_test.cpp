@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "simhost/host.h"
-#include "simhost/image_check.h"
+#include "simhost/model/host.h"
+#include "simhost/image/image_check.h"
 
 namespace {
 

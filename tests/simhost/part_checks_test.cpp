@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/host.h"
-#include "simhost/part_checks.h"
+#include "simhost/model/host.h"
+#include "simhost/model/part_checks.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "simhost/host.h"
-#include "simhost/record_checks.h"
+#include "simhost/model/host.h"
+#include "simhost/model/record_checks.h"
 #include "tests/support/guarded_record.h"
 
 namespace zrk::testing {

@@ -8,8 +8,8 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
-#include "simhost/host.h"
-#include "simhost/record_versions.h"
+#include "simhost/model/host.h"
+#include "simhost/model/record_versions.h"
 #include "tests/support/guarded_bytes.h"
 
 namespace zrk::testing {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 
 namespace zrk::testing {
 

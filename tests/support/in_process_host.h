@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 #include "tests/support/startup_state.h"
 
 namespace zrk::testing {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "simhost/host.h"
+#include "simhost/model/host.h"
 
 namespace zrk::testing {
 

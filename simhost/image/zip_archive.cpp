@@ -1,0 +1,328 @@
+// Zip archives of stored and deflated entries. No ZIP64, no encryption, no other compression: the
+// reader refuses those with a reason instead of guessing. Sizes are taken from the central
+// directory and must agree with the local header, the data descriptor and the inflated data.
+#include "simhost/image/zip_archive.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#if defined(ZRK_HAVE_ZLIB)
+#include <zlib.h>
+#endif
+
+namespace simhost {
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kDescriptorSignature = 0x08074b50;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr uint16_t kVersion = 20;            // 2.0: folders, stored and deflated entries
+constexpr uint16_t kUtf8Names = 0x800;       // general-purpose flag bit 11
+constexpr uint16_t kEncrypted = 0x1 | 0x40;  // traditional and strong encryption
+constexpr uint16_t kDescriptor = 0x8;        // sizes and CRC follow the data
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr uint16_t kDosTime = 0;
+// Deflate's best case: a 258-byte match in about two bits, so no stream of n bytes inflates to
+// more than about 1032 n. A directory that claims more is lying, and is not believed with memory.
+constexpr uint64_t kMostInflation = 1032;
+
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+void Put16(std::string& out, uint32_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+void Put32(std::string& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+uint32_t Get16(std::string_view bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+}
+uint32_t Get32(std::string_view bytes, size_t at) {
+    return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
+
+// The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
+// all of `packed`; nullopt and a reason otherwise.
+std::optional<std::string> Inflate(std::string_view packed, uint32_t size, std::string* why) {
+#if defined(ZRK_HAVE_ZLIB)
+    std::string out(size, '\0');
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        *why = "zlib cannot start inflating";
+        return std::nullopt;
+    }
+    // One buffer each way; zlib takes at most 4 GiB per call, which a plain zip never exceeds.
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int status = inflate(&stream, Z_FINISH);
+    uint64_t produced = stream.total_out;
+    uint64_t consumed = stream.total_in;
+    bool full = stream.avail_out == 0;
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END && produced == size && consumed == packed.size()) return out;
+    if (status == Z_STREAM_END && consumed != packed.size()) {
+        *why = "has data after its deflate stream";
+    } else if (status == Z_STREAM_END || status == Z_BUF_ERROR) {
+        // Z_BUF_ERROR with room left: the input ended first; without room: it inflates to more.
+        *why = full && status == Z_BUF_ERROR
+                   ? "inflates to more than the " + std::to_string(size) + " bytes its directory gives"
+               : status == Z_STREAM_END ? "inflates to " + std::to_string(produced) + " bytes, not the " +
+                                              std::to_string(size) + " its directory gives"
+                                        : "ends inside its deflate stream";
+    } else {
+        *why = "holds damaged deflate data";
+    }
+    return std::nullopt;
+#else
+    (void)packed;
+    (void)size;
+    *why =
+        "is compressed, and this zrkhost was built without zlib: unzip the package into a folder named "
+        "NAME.xojo_plugin and give that folder instead";
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+bool CanInflate() {
+#if defined(ZRK_HAVE_ZLIB)
+    return true;
+#else
+    return false;
+#endif
+}
+
+uint32_t Crc32(std::string_view data) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (char byte : data) c = kCrcTable[(c ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string UnsafeEntryName(std::string_view name) {
+    if (name.empty()) return "an entry without a name";
+    if (name.find('\0') != std::string_view::npos) return "a name with a NUL byte in it";
+    if (name.find('\\') != std::string_view::npos) return "a backslash in the name (folders are split by /)";
+    if (name.front() == '/') return "an absolute path";
+    if (name.size() >= 2 && name[1] == ':') return "a name that starts with a drive";
+    std::string_view rest = name;
+    if (rest.back() == '/') rest.remove_suffix(1);  // a folder entry
+    while (true) {
+        size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        if (part.empty()) return "an empty folder name in the path";
+        if (part == "..") return "a \"..\" in the path, which leads out of the package";
+        if (part == ".") return "a \".\" in the path";
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return {};
+}
+
+std::string WriteZip(const std::vector<ZipEntry>& entries) {
+    constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+    std::string out;
+    std::string central;
+    std::set<std::string_view> names;
+    for (const ZipEntry& entry : entries) {
+        if (entry.name.empty()) throw std::invalid_argument("a zip entry without a name");
+        if (!names.insert(entry.name).second)
+            throw std::invalid_argument("zip entry stored twice: " + entry.name);
+        bool deflated = !entry.deflated.empty();
+        const std::string& stored = deflated ? entry.deflated : entry.data;
+        if (entry.name.size() > 0xFFFF || entry.data.size() >= kMax || stored.size() >= kMax ||
+            entries.size() >= 0xFFFF)
+            throw std::length_error("zip entry too large for a plain zip: " + entry.name);
+        if (out.size() >= kMax) throw std::length_error("zip archive too large for a plain zip");
+        uint32_t offset = static_cast<uint32_t>(out.size());
+        uint32_t crc = Crc32(entry.data);
+        auto common = [&](std::string& to) {
+            Put16(to, kVersion);  // version needed to extract
+            Put16(to, kUtf8Names);
+            Put16(to, deflated ? kDeflated : kStored);
+            Put16(to, kDosTime);
+            Put16(to, kDosDate);
+            Put32(to, crc);
+            Put32(to, static_cast<uint32_t>(stored.size()));
+            Put32(to, static_cast<uint32_t>(entry.data.size()));
+            Put16(to, static_cast<uint32_t>(entry.name.size()));
+            Put16(to, 0);  // extra field
+        };
+        Put32(out, kLocalSignature);
+        common(out);
+        out += entry.name;
+        out += stored;
+
+        Put32(central, kCentralSignature);
+        Put16(central, kVersion);  // made by: MS-DOS attributes, version 2.0
+        common(central);
+        Put16(central, 0);                                // comment
+        Put16(central, 0);                                // disk
+        Put16(central, 0);                                // internal attributes
+        Put32(central, IsFolderEntry(entry) ? 0x10 : 0);  // MS-DOS folder attribute
+        Put32(central, offset);
+        central += entry.name;
+    }
+    if (out.size() + central.size() >= kMax) throw std::length_error("zip archive too large for a plain zip");
+    uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    Put32(out, kEndSignature);
+    Put16(out, 0);  // this disk
+    Put16(out, 0);  // disk of the central directory
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);  // comment
+    return out;
+}
+
+std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::vector<ZipEntry>> {
+        *error = std::move(why);
+        return std::nullopt;
+    };
+    // The end record sits in the last 22 bytes plus a comment of up to 65535.
+    if (bytes.size() < kEndSize) return fail("not a zip archive (too short)");
+    size_t end = std::string_view::npos;
+    size_t lowest = bytes.size() > kEndSize + 0xFFFF ? bytes.size() - kEndSize - 0xFFFF : 0;
+    for (size_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
+        if (Get32(bytes, at) == kEndSignature && at + kEndSize + Get16(bytes, at + 20) == bytes.size()) {
+            end = at;
+            break;
+        }
+    }
+    if (end == std::string_view::npos) return fail("not a zip archive (no end of central directory)");
+    if (Get16(bytes, end + 4) != 0 || Get16(bytes, end + 6) != 0)
+        return fail("a zip archive split over disks");
+    uint32_t count = Get16(bytes, end + 10);
+    uint32_t centralSize = Get32(bytes, end + 12);
+    uint32_t centralOffset = Get32(bytes, end + 16);
+    if (count == 0xFFFF || centralOffset == 0xFFFFFFFFu) return fail("a ZIP64 archive (not a plain zip)");
+    if (Get16(bytes, end + 8) != count)
+        return fail("the end of the central directory gives two entry counts");
+    if (uint64_t{centralOffset} + centralSize > end)
+        return fail("the central directory lies outside the archive");
+
+    // Every entry's headers are checked before any is inflated.
+    struct Held {
+        std::string name;
+        uint32_t method, crc, size;
+        uint64_t local, data, packed, end;  // the local header, the data, the end of both
+    };
+    std::vector<Held> held;
+    std::vector<ZipEntry> entries;
+    std::set<std::string, std::less<>> names;
+    uint64_t directoryEnd = uint64_t{centralOffset} + centralSize;
+    size_t at = centralOffset;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string damaged = "central directory entry " + std::to_string(i + 1) + " is damaged";
+        if (at + kCentralSize > directoryEnd || Get32(bytes, at) != kCentralSignature) return fail(damaged);
+        uint32_t flags = Get16(bytes, at + 8);
+        uint32_t method = Get16(bytes, at + 10);
+        uint32_t crc = Get32(bytes, at + 16);
+        uint32_t packed = Get32(bytes, at + 20);
+        uint32_t size = Get32(bytes, at + 24);
+        size_t nameLength = Get16(bytes, at + 28);
+        size_t extraLength = Get16(bytes, at + 30);
+        size_t commentLength = Get16(bytes, at + 32);
+        uint32_t local = Get32(bytes, at + 42);
+        if (at + kCentralSize + nameLength + extraLength + commentLength > directoryEnd) return fail(damaged);
+        std::string name(bytes.substr(at + kCentralSize, nameLength));
+        at += kCentralSize + nameLength + extraLength + commentLength;
+
+        std::string quoted = "\"" + name + "\"";
+        if (std::string unsafe = UnsafeEntryName(name); !unsafe.empty())
+            return fail(quoted + " cannot be unpacked safely: " + unsafe);
+        if (flags & kEncrypted) return fail(quoted + " is encrypted");
+        if (method != kStored && method != kDeflated)
+            return fail(quoted + " is compressed with method " + std::to_string(method) +
+                        "; only stored (0) and deflated (8) entries are read");
+        if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || local == 0xFFFFFFFFu)
+            return fail(quoted + " needs ZIP64 (not a plain zip)");
+        if (method == kStored && packed != size) return fail(quoted + " is stored with two different sizes");
+        if (method == kDeflated && size > (uint64_t{packed} + 1) * kMostInflation)
+            return fail(quoted + " claims " + std::to_string(size) + " bytes from " + std::to_string(packed) +
+                        ", more than deflate can give");
+        if (!names.insert(name).second) return fail(quoted + " is stored twice");
+        if (uint64_t{local} + kLocalSize > bytes.size() || Get32(bytes, local) != kLocalSignature)
+            return fail(quoted + " has no local header where the directory points");
+        size_t localName = Get16(bytes, local + 26);
+        size_t localExtra = Get16(bytes, local + 28);
+        if (local + kLocalSize + localName > bytes.size() ||
+            bytes.substr(local + kLocalSize, localName) != name)
+            return fail(quoted + ": the local header names another entry");
+        uint32_t localFlags = Get16(bytes, local + 6);
+        if (Get16(bytes, local + 8) != method || (localFlags & kEncrypted) != (flags & kEncrypted))
+            return fail(quoted + ": the local header does not match the directory");
+        if (!(localFlags & kDescriptor) &&
+            (Get32(bytes, local + 14) != crc || Get32(bytes, local + 18) != packed ||
+             Get32(bytes, local + 22) != size))
+            return fail(quoted + ": the sizes or CRC-32 of the local header and the directory disagree");
+        uint64_t data = uint64_t{local} + kLocalSize + localName + localExtra;
+        if (data + packed > centralOffset) return fail(quoted + " runs past the end of the data");
+        uint64_t end = data + packed;
+        if (localFlags & kDescriptor) {
+            // CRC, packed and full size after the data, with or without a signature before them.
+            if (end + 4 <= centralOffset && Get32(bytes, end) == kDescriptorSignature) end += 4;
+            if (end + 12 > centralOffset || Get32(bytes, end) != crc || Get32(bytes, end + 4) != packed ||
+                Get32(bytes, end + 8) != size)
+                return fail(quoted + ": the data descriptor and the directory disagree");
+            end += 12;
+        }
+        held.push_back({std::move(name), method, crc, size, local, data, packed, end});
+    }
+    // Entries that share bytes are how zip bombs multiply a small archive into terabytes; an
+    // archiver never writes them.
+    std::vector<const Held*> byOffset;
+    for (const Held& entry : held) byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Held* a, const Held* b) { return a->local < b->local; });
+    for (size_t i = 1; i < byOffset.size(); ++i) {
+        if (byOffset[i]->local < byOffset[i - 1]->end)
+            return fail("\"" + byOffset[i - 1]->name + "\" and \"" + byOffset[i]->name +
+                        "\" share bytes of the archive");
+    }
+    for (Held& item : held) {
+        std::string quoted = "\"" + item.name + "\"";
+        ZipEntry entry{std::move(item.name), {}, {}};
+        std::string_view raw = bytes.substr(item.data, item.packed);
+        if (item.method == kStored) {
+            entry.data = std::string(raw);
+        } else {
+            std::string why;
+            std::optional<std::string> inflated = Inflate(raw, item.size, &why);
+            if (!inflated) return fail(quoted + " " + why);
+            entry.data = std::move(*inflated);
+            entry.deflated = std::string(raw);
+        }
+        if (Crc32(entry.data) != item.crc) return fail(quoted + " fails its CRC-32 check");
+        if (IsFolderEntry(entry) && !entry.data.empty()) return fail(quoted + " is a folder entry with data");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace simhost

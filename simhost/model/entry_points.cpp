@@ -1,0 +1,421 @@
+// The entry points the host offers (the seventeen the library uses, and the other registration
+// entry points), and the resolver that hands them out.
+//
+// Each entry point records its call (arguments as stable text, the result after " -> "), checks
+// what the host relies on, and updates the model. Breaches go to faults() and the entry answers as
+// a forgiving host would, so one scenario shows every fault instead of stopping at the first.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "simhost/model/host_model.h"
+#include "simhost/model/record_checks.h"
+#include "simhost/model/registration_entries.h"
+#include "simhost/text/text_encoding.h"
+#include "simhost/text/text_format.h"
+
+namespace simhost {
+
+void RememberRecord(const void* record);
+
+namespace {
+
+std::string QuoteData(const void* data, uint32_t count) {
+    return data == nullptr ? "null" : QuoteBytes(std::string_view(static_cast<const char*>(data), count));
+}
+
+std::string QuoteText(const char* text) {
+    return text == nullptr ? "null" : QuoteBytes(text);
+}
+
+const char* BooleanText(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+struct EntryPoints {
+    // The active host; an entry point called with none is a test's own fault and stops the process.
+    static Host& Current(const char* entry) {
+        Host* host = Host::Current();
+        if (host == nullptr) {
+            std::fprintf(stderr, "simhost: %s called while no host is active\n", entry);
+            std::abort();
+        }
+        return *host;
+    }
+
+    // Records the call now, so calls the entry point causes come after it, and gives its index for
+    // the result.
+    static size_t Begin(Host& host, const char* entry, std::string args) {
+        host.Record(entry, std::move(args));
+        return host.calls_.size() - 1;
+    }
+    static void Result(Host& host, size_t call, const std::string& result) {
+        std::string& args = host.calls_[call].args;
+        args += args.empty() ? "-> " : " -> ";
+        args += result;
+    }
+
+    static double REALGetRBVersion() {
+        Host& host = Current("REALGetRBVersion");
+        HostLock lock(host);
+        double version = host.settings_.hostVersion.value_or(0.0);
+        Result(host, Begin(host, "REALGetRBVersion", ""), FormatDouble(version));
+        return version;
+    }
+
+    static void RegisterPluginVersion(int32_t sdkVersion) {
+        Host& host = Current("RegisterPluginVersion");
+        HostLock lock(host);
+        Begin(host, "RegisterPluginVersion", std::to_string(sdkVersion));
+        if (host.reportedSdkVersion_) {
+            host.Fault("RegisterPluginVersion: reported again (" + std::to_string(sdkVersion) + " after " +
+                       std::to_string(*host.reportedSdkVersion_) + ")");
+        }
+        if (!host.registrations_.empty()) host.Fault("RegisterPluginVersion: reported after a registration");
+        host.reportedSdkVersion_ = sdkVersion;
+    }
+
+    static zrk::HostBoolean REALinRuntime() {
+        Host& host = Current("REALinRuntime");
+        HostLock lock(host);
+        Result(host, Begin(host, "REALinRuntime", ""), BooleanText(host.settings_.inRuntime));
+        return host.settings_.inRuntime ? 1 : 0;
+    }
+
+    static void Register(const char* entry, RegistrationKind kind, const void* record) {
+        Host& host = Current(entry);
+        HostLock lock(host);
+        std::string name = RecordName(kind, record);
+        Begin(host, entry, record == nullptr ? "null" : name);
+        if (record == nullptr) {
+            host.Fault(std::string(entry) + ": null record");
+            return;
+        }
+        for (std::string& fault :
+             CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
+            host.Fault(std::move(fault));
+        }
+        host.registrations_.push_back({kind, record, name});
+        host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
+        RememberRecord(record);
+    }
+    static void PluginRegisterClass(zrk::ClassDefinition* definition) {
+        Register("PluginRegisterClass", RegistrationKind::kClass, definition);
+    }
+    static void PluginRegisterClassExtension(zrk::ClassDefinition* definition) {
+        Register("PluginRegisterClassExtension", RegistrationKind::kExtension, definition);
+    }
+    static void PluginRegisterModule(zrk::ModuleDefinition* definition) {
+        Register("PluginRegisterModule", RegistrationKind::kModule, definition);
+    }
+
+    // Any other registration: the call is recorded and the record kept, read as far as its known
+    // layout goes. One function per entry point, so that the record is filed under its name.
+    template <size_t Row>
+    static void RegisterOther(const void* record) {
+        const OtherRegistrationEntry& row = kOtherRegistrationEntries[Row];
+        Host& host = Current(row.entry);
+        HostLock lock(host);
+        OtherRegistration registration{.entry = row.entry, .record = record};
+        if (record != nullptr && row.layout != OtherLayout::kUnread) {
+            const char* bytes = static_cast<const char*>(record);
+            const char* name = nullptr;
+            std::memcpy(&registration.version, bytes + kOtherVersionOffset, sizeof registration.version);
+            std::memcpy(&name, bytes + kOtherNameOffset, sizeof name);
+            if (name != nullptr) registration.name = name;
+            registration.read = true;
+        }
+        Begin(host, row.entry,
+              record == nullptr   ? "null"
+              : registration.name ? *registration.name
+                                  : "(unread record)");
+        if (record == nullptr) {
+            host.Fault(std::string(row.entry) + ": null record");
+        } else if (row.layout == OtherLayout::kInterface) {
+            const char* bytes = static_cast<const char*>(record);
+            const void* methods = nullptr;
+            uint32_t count = 0;
+            std::memcpy(&methods, bytes + kInterfaceMethodsOffset, sizeof methods);
+            std::memcpy(&count, bytes + kInterfaceMethodCountOffset, sizeof count);
+            registration.methodCount = count;
+            std::string where = std::string(row.entry) + " " + registration.name.value_or("(null)") + ": ";
+            if (count != 0 && methods == nullptr)
+                host.Fault(where + "methods is null with methodCount " + std::to_string(count));
+            if (count == 0 && methods != nullptr)
+                host.Fault(where + "methodCount is 0 with a non-null methods");
+        }
+        host.otherRegistrations_.push_back(std::move(registration));
+        if (record != nullptr) RememberRecord(record);
+    }
+
+    template <size_t... Rows>
+    static void* OtherAddress(std::string_view name, std::index_sequence<Rows...>) {
+        using Fn = void (*)(const void*);
+        constexpr Fn kFunctions[] = {&RegisterOther<Rows>...};
+        for (size_t i = 0; i < sizeof...(Rows); ++i) {
+            if (name == kOtherRegistrationEntries[i].entry) return reinterpret_cast<void*>(kFunctions[i]);
+        }
+        return nullptr;
+    }
+
+    // Both builders copy the bytes during the call; the caller owns the new string.
+    static HostString Build(Host& host, size_t call, const void* data, uint32_t byteCount,
+                            std::optional<Encoding> encoding) {
+        if (host.settings_.onBuildString) {
+            try {
+                host.settings_.onBuildString();
+            } catch (...) {
+                Result(host, call, "threw");
+                throw;
+            }
+        }
+        if (data == nullptr && byteCount != 0) {
+            host.Fault(host.calls_[call].entry + ": null data with " + std::to_string(byteCount) + " bytes");
+            Result(host, call, "nil");
+            return nullptr;
+        }
+        std::string bytes =
+            data == nullptr ? std::string() : std::string(static_cast<const char*>(data), byteCount);
+        StringInfo* string = host.model_->NewString(std::move(bytes), encoding, true);
+        Result(host, call, host.model_->NameOf(string));
+        return reinterpret_cast<HostString>(string);
+    }
+    static HostString REALBuildString(const void* data, uint32_t byteCount) {
+        Host& host = Current("REALBuildString");
+        HostLock lock(host);
+        size_t call =
+            Begin(host, "REALBuildString", QuoteData(data, byteCount) + ", " + std::to_string(byteCount));
+        return Build(host, call, data, byteCount, std::nullopt);
+    }
+    static HostString REALBuildStringWithEncoding(const void* data, uint32_t byteCount, Encoding encoding) {
+        Host& host = Current("REALBuildStringWithEncoding");
+        HostLock lock(host);
+        size_t call = Begin(
+            host, "REALBuildStringWithEncoding",
+            QuoteData(data, byteCount) + ", " + std::to_string(byteCount) + ", " + HexEncoding(encoding));
+        return Build(host, call, data, byteCount, encoding);
+    }
+
+    // A string argument the host must know; null after a fault otherwise.
+    static StringInfo* KnownString(Host& host, const char* entry, HostString string) {
+        if (string == nullptr) {
+            host.Fault(std::string(entry) + ": nil string");
+            return nullptr;
+        }
+        StringInfo* info = host.model_->FindString(string);
+        if (info == nullptr)
+            host.Fault(std::string(entry) + ": " + host.model_->NameOf(string) + " is not a string");
+        return info;
+    }
+
+    static void REALSetStringEncoding(HostString string, Encoding encoding) {
+        Host& host = Current("REALSetStringEncoding");
+        HostLock lock(host);
+        Begin(host, "REALSetStringEncoding", host.model_->NameOf(string) + ", " + HexEncoding(encoding));
+        if (StringInfo* info = KnownString(host, "REALSetStringEncoding", string))
+            info->value.encoding = encoding;
+    }
+
+    static HostString REALConvertString(HostString string, Encoding encoding) {
+        Host& host = Current("REALConvertString");
+        HostLock lock(host);
+        size_t call =
+            Begin(host, "REALConvertString", host.model_->NameOf(string) + ", " + HexEncoding(encoding));
+        // Converting nil gives nil: the library passes nil on and must cope with the answer.
+        StringInfo* source = string == nullptr ? nullptr : KnownString(host, "REALConvertString", string);
+        if (source == nullptr) {
+            Result(host, call, "nil");
+            return nullptr;
+        }
+        StringInfo* converted = host.model_->NewString(
+            ConvertText(source->value.bytes, source->value.encoding, encoding), encoding, true);
+        Result(host, call, host.model_->NameOf(converted));
+        return reinterpret_cast<HostString>(converted);
+    }
+
+    // Takes one of the plug-in's references; a reference it does not hold is a release too many.
+    static void Release(Host& host, const char* entry, void* reference, int& libraryReferences) {
+        if (libraryReferences > 0) {
+            --libraryReferences;
+            return;
+        }
+        host.Fault(std::string(entry) + ": " + host.model_->NameOf(reference) + " released twice");
+    }
+
+    static void REALUnlockString(HostString string) {
+        Host& host = Current("REALUnlockString");
+        HostLock lock(host);
+        Begin(host, "REALUnlockString", host.model_->NameOf(string));
+        if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
+            Release(host, "REALUnlockString", string, info->libraryReferences);
+        }
+    }
+
+    static HostObject PluginNewInstance(const char* className) {
+        Host& host = Current("PluginNewInstance");
+        HostLock lock(host);
+        size_t call = Begin(host, "PluginNewInstance", QuoteText(className));
+        ObjectRecord* made = nullptr;
+        if (className == nullptr) {
+            host.Fault("PluginNewInstance: null class name");
+        } else if (host.model_->exceptionClasses.contains(className)) {
+            made = host.model_->NewObject(className, 0);
+            made->isException = true;
+            made->info.libraryReferences = 1;
+        } else {
+            made = host.model_->Instantiate(className, true);
+        }
+        void* object = made != nullptr ? made->block.get() : nullptr;
+        Result(host, call, host.model_->NameOf(object));
+        return static_cast<HostObject>(object);
+    }
+
+    // An object argument the host must know and that still exists; null after a fault otherwise.
+    static ObjectRecord* KnownObject(Host& host, const char* entry, HostObject object) {
+        ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
+        if (record == nullptr) {
+            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " is not an object");
+        } else if (record->destroyed) {
+            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " was destroyed");
+            record = nullptr;
+        }
+        return record;
+    }
+
+    static zrk::HostBoolean REALSetPropValueString(HostObject object, const char* property,
+                                                   HostString value) {
+        Host& host = Current("REALSetPropValueString");
+        HostLock lock(host);
+        size_t call = Begin(
+            host, "REALSetPropValueString",
+            host.model_->NameOf(object) + ", " + QuoteText(property) + ", " + host.model_->NameOf(value));
+        bool set = false;
+        ObjectRecord* record = KnownObject(host, "REALSetPropValueString", object);
+        if (value != nullptr && host.model_->FindString(value) == nullptr) {
+            host.Fault("REALSetPropValueString: " + host.model_->NameOf(value) + " is not a string");
+        } else if (record != nullptr && property != nullptr) {
+            set = host.model_->SetStringProperty(*record, property, value);
+        }
+        Result(host, call, BooleanText(set));
+        return set ? 1 : 0;
+    }
+
+    static zrk::HostBoolean REALSetPropValueInteger(HostObject object, const char* property, int64_t value) {
+        Host& host = Current("REALSetPropValueInteger");
+        HostLock lock(host);
+        size_t call =
+            Begin(host, "REALSetPropValueInteger",
+                  host.model_->NameOf(object) + ", " + QuoteText(property) + ", " + std::to_string(value));
+        bool set = false;
+        ObjectRecord* record = KnownObject(host, "REALSetPropValueInteger", object);
+        if (record != nullptr && property != nullptr)
+            set = host.model_->SetIntegerProperty(*record, property, value);
+        Result(host, call, BooleanText(set));
+        return set ? 1 : 0;
+    }
+
+    static void RuntimeRaiseException(HostObject exception) {
+        Host& host = Current("RuntimeRaiseException");
+        HostLock lock(host);
+        Begin(host, "RuntimeRaiseException", host.model_->NameOf(exception));
+        ObjectRecord* record = KnownObject(host, "RuntimeRaiseException", exception);
+        if (record == nullptr) return;
+        if (!record->isException) {
+            host.Fault("RuntimeRaiseException: " + host.model_->NameOf(exception) + " is not an exception");
+            return;
+        }
+        // The host keeps the raised instance for user code, beside the plug-in's own reference.
+        ++record->info.hostHolds;
+        RaisedException raised;
+        raised.className = record->info.className;
+        if (const StringInfo* message = host.model_->FindString(record->message))
+            raised.message = message->value;
+        raised.errorNumber = record->errorNumber;
+        host.raised_.push_back(std::move(raised));
+    }
+
+    static void REALUnlockObject(HostObject object) {
+        Host& host = Current("REALUnlockObject");
+        HostLock lock(host);
+        Begin(host, "REALUnlockObject", host.model_->NameOf(object));
+        ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
+        if (record == nullptr) {
+            host.Fault("REALUnlockObject: " + host.model_->NameOf(object) + " is not an object");
+            return;
+        }
+        Release(host, "REALUnlockObject", object, record->info.libraryReferences);
+    }
+
+    static HostArray RuntimeArrayCreateSingleDimBoundedArray(int32_t elementKind, int64_t bound) {
+        Host& host = Current("RuntimeArrayCreateSingleDimBoundedArray");
+        HostLock lock(host);
+        size_t call = Begin(host, "RuntimeArrayCreateSingleDimBoundedArray",
+                            std::to_string(elementKind) + ", " + std::to_string(bound));
+        if (bound < -1) {
+            host.Fault("RuntimeArrayCreateSingleDimBoundedArray: bound " + std::to_string(bound) +
+                       " is below -1");
+            Result(host, call, "nil");
+            return nullptr;
+        }
+        ArrayInfo* array = host.model_->NewArray(elementKind, bound);
+        Result(host, call, host.model_->NameOf(array));
+        return reinterpret_cast<HostArray>(array);
+    }
+
+    static void* Address(std::string_view name) {
+#define ZRK_OFFER(entry, raw, wrapped, params, args, missing) \
+    if (name == #entry) return reinterpret_cast<void*>(static_cast<zrk::entry##Fn>(&EntryPoints::entry));
+        ZRK_LAZY_HOST_ENTRIES(ZRK_OFFER)
+#undef ZRK_OFFER
+        if (name == zrk::kREALGetRBVersionName) {
+            return reinterpret_cast<void*>(
+                static_cast<zrk::REALGetRBVersionFn>(&EntryPoints::REALGetRBVersion));
+        }
+        if (name == zrk::kRegisterPluginVersionName) {
+            return reinterpret_cast<void*>(
+                static_cast<zrk::RegisterPluginVersionFn>(&EntryPoints::RegisterPluginVersion));
+        }
+        return OtherAddress(name, std::make_index_sequence<std::size(kOtherRegistrationEntries)>());
+    }
+
+    static void* Resolve(const char* name) {
+        Host* host = Host::Current();
+        if (host == nullptr || name == nullptr) return nullptr;
+        HostLock lock(*host);
+        host->asks_.emplace_back(name);
+        int ask = ++host->askCounts_[name];
+        void* answer = Answer(host->settings_, name, ask);
+        if (host->settings_.onAsk) host->settings_.onAsk(name, answer != nullptr);
+        return answer;
+    }
+
+    static void* Answer(const Settings& settings, const char* name, int ask) {
+        if (settings.withheld.contains(name)) return nullptr;
+        if (auto from = settings.answerFromAsk.find(name);
+            from != settings.answerFromAsk.end() && ask < from->second) {
+            return nullptr;
+        }
+        if (!settings.hostVersion && std::strcmp(name, zrk::kREALGetRBVersionName) == 0) return nullptr;
+        return Address(name);
+    }
+};
+
+void* Host::Resolve(const char* name) {
+    return EntryPoints::Resolve(name);
+}
+
+bool Host::Offers(std::string_view name) {
+    return EntryPoints::Address(name) != nullptr;
+}
+
+std::vector<std::string> Host::OfferedNames() {
+    std::vector<std::string> names{zrk::kREALGetRBVersionName, zrk::kRegisterPluginVersionName};
+    for (const char* name : zrk::kHostEntryNames) names.emplace_back(name);
+    for (const OtherRegistrationEntry& row : kOtherRegistrationEntries) names.emplace_back(row.entry);
+    return names;
+}
+
+}  // namespace simhost

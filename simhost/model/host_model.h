@@ -1,0 +1,124 @@
+// The host's inner state: the strings, objects and arrays it handed out, who holds them, and the
+// helpers that the entry points, the record checks and the user-code side share. Internal to
+// simhost; tests see it through Host's accessors.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simhost/text/declaration.h"
+#include "simhost/model/host.h"
+
+namespace simhost {
+
+struct ObjectRecord {
+    ObjectInfo info;
+    std::unique_ptr<unsigned char[]> block;  // kInstanceHeaderSize bytes of header, then the data area
+    const zrk::ClassDefinition* pluginClass = nullptr;  // null for the host's own classes
+    bool isException = false;
+    bool destroyed = false;
+    void* message = nullptr;  // "Message" of an exception: a string the host holds
+    int64_t errorNumber = 0;  // "ErrorNumber" of an exception
+};
+
+struct Host::Model {
+    explicit Model(Host& owner);
+
+    Host& host;
+    std::map<const void*, std::unique_ptr<StringInfo>> strings;
+    std::map<const void*, std::unique_ptr<ObjectRecord>> objects;
+    std::map<const void*, std::unique_ptr<ArrayInfo>> arrays;
+    std::set<std::string> exceptionClasses;
+    std::map<std::string, void*> applicationObjects;  // the host's own object per application class
+    int nextStringId = 1;
+    int nextObjectId = 1;
+    int nextArrayId = 1;
+
+    // The name a call text or fault gives an address: "nil", "string#1", "RuntimeException#2",
+    // "array#1", or "unknown 0x..." for an address the host never handed out.
+    std::string NameOf(const void* address) const;
+
+    StringInfo* NewString(std::string bytes, std::optional<Encoding> encoding, bool libraryOwned);
+    ObjectRecord* NewObject(const std::string& className, size_t dataSize);
+    ArrayInfo* NewArray(int32_t elementKind, int64_t bound);
+    StringInfo* FindString(const void* address);
+    ObjectRecord* FindObject(const void* address);
+    ArrayInfo* FindArray(const void* address);
+
+    // A new instance of a registered plug-in class, its constructors run; null if no such class.
+    ObjectRecord* Instantiate(std::string_view className, bool libraryOwned);
+    // The registered class record of that name (the latest registration), or null.
+    const zrk::ClassDefinition* FindClass(std::string_view className) const;
+
+    // References the plug-in owns: taken over by user code when a member returns one.
+    void TakeOverResult(const std::string& member, void* reference);
+    std::vector<std::string> Leaks() const;
+
+    // The host's own holds on a string, object or array it keeps (in a property, as a raised
+    // exception); nil and unknown addresses are ignored.
+    void Hold(void* reference);
+    void Unhold(void* reference);
+
+    // REALSetPropValueString and REALSetPropValueInteger: "Message" and "ErrorNumber" of an
+    // exception, or a property of a plug-in class instance. False when there is no such property
+    // of that type.
+    bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
+    bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
+
+    // The parsed form of a declaration that user code calls through, kept per address with its text
+    // beside it, so that an address holding another text now is parsed afresh.
+    const Declaration& Parsed(const char* declaration);
+    std::map<const char*, std::pair<std::string, Declaration>> parsedDeclarations;
+
+    // The host's own object of one of its application classes ("Application"), made on first use.
+    ObjectRecord& ApplicationObject(std::string_view className);
+};
+
+// The host's lock, held by every entry point and every user-code operation; a thread may take it
+// again while it holds it (the plug-in calls back into the host from a member).
+class HostLock {
+  public:
+    explicit HostLock(const Host& host);
+    ~HostLock();
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+
+  private:
+    const Host& host_;
+};
+
+// Around a call into the plug-in: when the lock is held once only (the call comes from user code
+// itself, not from inside an entry point), it is let go until the call returns, so that members run
+// on several threads at once as on a real host.
+class HostUnlockedDuringCall {
+  public:
+    explicit HostUnlockedDuringCall(const Host& host);
+    ~HostUnlockedDuringCall();
+    HostUnlockedDuringCall(const HostUnlockedDuringCall&) = delete;
+    HostUnlockedDuringCall& operator=(const HostUnlockedDuringCall&) = delete;
+
+  private:
+    const Host& host_;
+    bool released_;
+};
+
+// Wraps every call from the host into the plug-in: when the host captures standard error, the
+// plug-in's debug lines are collected around the call.
+class PluginCallScope {
+  public:
+    explicit PluginCallScope(Host& host);
+    ~PluginCallScope();
+    PluginCallScope(const PluginCallScope&) = delete;
+    PluginCallScope& operator=(const PluginCallScope&) = delete;
+
+  private:
+    Host& host_;
+    struct Capture;
+    std::unique_ptr<Capture> capture_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,78 @@
+#include "simhost/model/part_checks.h"
+
+#include <cstring>
+
+#include "registration/definitions.h"
+
+namespace simhost {
+namespace {
+
+constexpr std::string_view kMarkerOpen = "$$ Plugin version: ";
+constexpr std::string_view kMarkerClose = " $$";
+
+size_t CountMarkers(std::string_view image) {
+    size_t count = 0;
+    for (size_t at = image.find(kMarkerOpen); at != std::string_view::npos;
+         at = image.find(kMarkerOpen, at + kMarkerOpen.size())) {
+        size_t end = image.find(kMarkerClose, at + kMarkerOpen.size());
+        if (end != std::string_view::npos && end - at <= 64) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int32_t SdkVersionForHost(double hostVersion) {
+    if (hostVersion >= 2013.04) return 13;
+    if (hostVersion >= 2013.03) return 12;
+    if (hostVersion >= 2013.0) return 11;
+    if (hostVersion >= 2012.0) return 10;
+    return 9;
+}
+
+bool IsThisPart(const Host& host, std::string_view image) {
+    if (image.find(kMarkerOpen) != std::string_view::npos) return true;
+    for (const Registration& registration : host.registrations()) {
+        if (registration.kind == RegistrationKind::kClass && registration.name == "NSApplicationZRK")
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> CheckPartConventions(const Host& host, std::string_view image) {
+    std::vector<std::string> faults;
+    if (!IsThisPart(host, image)) return faults;
+    // Reported or not, the part stamps the version it derives; only without a report is that
+    // left to this check (with one, the host holds the records to it).
+    std::optional<int32_t> derived;
+    if (!host.reportedSdkVersion()) derived = SdkVersionForHost(host.settings().hostVersion.value_or(0.0));
+    for (const Registration& registration : host.registrations()) {
+        if (registration.record == nullptr) continue;
+        std::string where =
+            std::string(registration.kind == RegistrationKind::kModule      ? "PluginRegisterModule"
+                        : registration.kind == RegistrationKind::kExtension ? "PluginRegisterClassExtension"
+                                                                            : "PluginRegisterClass") +
+            " " + registration.name + ": ";
+        uint32_t version = 0;
+        std::memcpy(&version, registration.record, sizeof version);
+        if (derived && version != static_cast<uint32_t>(*derived)) {
+            faults.push_back(where + "version " + std::to_string(version) + ", expected " +
+                             std::to_string(*derived) + " for this host");
+        }
+        if (registration.kind == RegistrationKind::kClass) {
+            uint64_t dataSize = 0;
+            std::memcpy(
+                &dataSize,
+                static_cast<const char*>(registration.record) + offsetof(zrk::ClassDefinition, dataSize),
+                sizeof dataSize);
+            if (dataSize % 16 != 0)
+                faults.push_back(where + "dataSize " + std::to_string(dataSize) + " is not a multiple of 16");
+        }
+    }
+    size_t markers = CountMarkers(image);
+    if (markers == 0) faults.push_back("the image carries no \"$$ Plugin version: ... $$\" marker");
+    if (markers > 1) faults.push_back("the image carries " + std::to_string(markers) + " version markers");
+    return faults;
+}
+
+}  // namespace simhost

@@ -1,0 +1,32 @@
+// What the host checks in a record handed to a registration entry point, and the snapshot it keeps
+// to notice a record that changes after it was handed over.
+//
+// The host reads the registered record as far as its version defines (simhost/record_versions.h)
+// and every array and text reachable from it with the sizes of the record types (so a record too
+// short, or an array shorter than its count, shows under the sanitizers and valgrind), and reports
+// what a host relies on: a count that does not match its pointer, a `version` other than the SDK
+// version the plug-in reported. Conventions of one plug-in (such as a rounded `dataSize`) are not
+// the host's business: see simhost/part_checks.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhost/model/host.h"
+
+namespace simhost {
+
+// One text per breach, each beginning with `where` (e.g. "PluginRegisterClass NSApplicationZRK").
+// Without an expected version (none was reported) the stamp is not checked.
+std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record,
+                                     std::optional<int32_t> expectedVersion, const std::string& where);
+
+// Every field of the record and of everything reachable from it, as text.
+std::string SnapshotRecord(RegistrationKind kind, const void* record);
+
+// The record's name field, "(null)" when missing.
+std::string RecordName(RegistrationKind kind, const void* record);
+
+}  // namespace simhost

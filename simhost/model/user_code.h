@@ -1,0 +1,53 @@
+// UserCode: compiled user code acting on what a plug-in registered with a Host.
+//
+// A Host is the host model: the entry points, the records it was handed, the strings, objects and
+// arrays with their references, and its checks. User code is the other side of the plug-in: it
+// creates instances of the registered classes, reads and assigns their properties and calls their
+// methods, each call going into the plug-in through the member's entry point. Tests and zrkhost's
+// `call` act through this facade; the host never needs it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "simhost/model/host.h"
+
+namespace simhost {
+
+// Every member throws UsageError for unknown classes or members and for arguments that do not fit
+// the declaration. A member is named by its name, or by its whole declaration where overloads share
+// a name; names match as the host language matches them (ASCII, any case).
+class UserCode {
+  public:
+    explicit UserCode(Host& host) : host_(host) {}
+
+    Host& host() const { return host_; }
+
+    // A new instance of a registered class: data area of the registered dataSize, zero-filled; the
+    // class constructor, then a parameterless "Constructor" method when the class has one.
+    HostObject CreateInstance(std::string_view className);
+    void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
+    // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
+    // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
+    // and assign like properties.
+    Value GetProperty(HostObject instance, std::string_view name);
+    void SetProperty(HostObject instance, std::string_view name, const Value& value);
+    // Shared members of a class, or the members of a registered module named in its place.
+    Value GetSharedProperty(std::string_view className, std::string_view name);
+    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
+    Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
+    Value CallSharedMethod(std::string_view className, std::string_view member,
+                           const std::vector<Value>& args = {});
+    // A method added to a host class ("Application"): through a class extension, or through a
+    // module method whose first parameter "extends" that class. The host's own object of that
+    // class is passed first.
+    Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                              const std::vector<Value>& args = {});
+    // A string held by user code, to pass as an argument or assign.
+    HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
+
+  private:
+    Host& host_;
+};
+
+}  // namespace simhost

@@ -1,0 +1,580 @@
+// Statements of user code from the command line, run against the host, with a transcript.
+#include "simhost/render/listing_call.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "simhost/text/declaration.h"
+#include "simhost/text/text_format.h"
+#include "simhost/model/user_code.h"
+
+namespace simhost {
+namespace {
+
+// A decimal number as std::from_chars reads one (optional '-', digits with an optional point, an
+// optional exponent), finite and in range. Not from_chars itself: the libc++ of the ARM64 Windows
+// toolchain has no floating-point from_chars. strtod alone would also take hexadecimal, "inf",
+// a leading '+' or blanks, so the text is matched first.
+std::optional<double> ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    // The user's program never changes the C locale, so the decimal point is '.'.
+    std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    void Blanks() {
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    }
+    bool AtEnd() {
+        Blanks();
+        return pos_ == text_.size();
+    }
+    bool Take(char c) {
+        Blanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<std::string> Identifier() {
+        Blanks();
+        size_t start = pos_;
+        auto head = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+        auto tail = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        if (pos_ >= text_.size() || !head(text_[pos_])) return std::nullopt;
+        while (pos_ < text_.size() && tail(text_[pos_])) ++pos_;
+        return std::string(text_.substr(start, pos_ - start));
+    }
+    // A quoted text; the opening quote is next.
+    std::optional<std::string> Quoted(std::string* error) {
+        if (!Take('"')) return std::nullopt;
+        std::string out;
+        while (pos_ < text_.size() && text_[pos_] != '"') {
+            char c = text_[pos_++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size()) break;
+            char escaped = text_[pos_++];
+            switch (escaped) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case '"':
+                case '\\':
+                    out += escaped;
+                    break;
+                default:
+                    *error = std::string("unknown escape \\") + escaped + " in a string";
+                    return std::nullopt;
+            }
+        }
+        if (pos_ >= text_.size()) {
+            *error = "a string without its closing quote";
+            return std::nullopt;
+        }
+        ++pos_;
+        return out;
+    }
+    std::optional<Literal> Value(std::string* error) {
+        Blanks();
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            std::optional<std::string> text = Quoted(error);
+            if (!text) return std::nullopt;
+            return Literal(*text);
+        }
+        size_t start = pos_;
+        if (std::optional<std::string> word = Identifier()) {
+            if (EqualsIgnoringCase(*word, "nil")) return Literal(Nil{});
+            if (EqualsIgnoringCase(*word, "true")) return Literal(true);
+            if (EqualsIgnoringCase(*word, "false")) return Literal(false);
+            if (Take('.')) {
+                if (std::optional<std::string> name = Identifier())
+                    return Literal(ConstantName{*word, *name});
+            }
+            *error = "\"" + *word +
+                     "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
+            return std::nullopt;
+        }
+        while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                       text_[pos_] == '-' || text_[pos_] == '+' || text_[pos_] == '.')) {
+            ++pos_;
+        }
+        std::string_view number = text_.substr(start, pos_ - start);
+        if (number.empty()) {
+            *error = "a value is missing";
+            return std::nullopt;
+        }
+        const char* first = number.data();
+        const char* last = number.data() + number.size();
+        if (number.find_first_of(".eE") == std::string_view::npos) {
+            int64_t value = 0;
+            auto [end, ec] = std::from_chars(first, last, value);
+            if (ec == std::errc() && end == last) return Literal(value);
+        } else if (std::optional<double> value = ParseDecimal(number)) {
+            return Literal(*value);
+        }
+        *error = "\"" + std::string(number) +
+                 "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = nullptr;
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind == RegistrationKind::kClass && EqualsIgnoringCase(registration.name, name)) {
+            found = &registration;  // the latest registration of a name is the one the host uses
+        }
+    }
+    return found;
+}
+
+// The declaration of a class constant ("Name = value", "Name as Type = value"); null when the
+// class has none of that name.
+const ListedMember* FindConstant(const ListedRegistration* registration, std::string_view name) {
+    if (registration == nullptr) return nullptr;
+    for (const ListedMember& constant : registration->members(Section::kConstants)) {
+        std::string_view declaration = constant.declaration;
+        size_t end = declaration.find_first_of(" =");
+        if (EqualsIgnoringCase(declaration.substr(0, end), name)) return &constant;
+    }
+    return nullptr;
+}
+
+// The value a class constant stands for, read from its declaration as a literal is.
+Literal ConstantValue(const Listing& listing, const ConstantName& constant) {
+    const ListedRegistration* registration = FindClass(listing, constant.className);
+    if (registration == nullptr) throw UsageError("no registered class \"" + constant.className + "\"");
+    const ListedMember* found = FindConstant(registration, constant.name);
+    if (found == nullptr) throw UsageError(registration->name + " has no constant \"" + constant.name + "\"");
+    size_t equals = found->declaration.find('=');
+    std::string text = equals == std::string::npos ? "" : found->declaration.substr(equals + 1);
+    std::string error;
+    Parser parser(text);
+    std::optional<Literal> value = parser.Value(&error);
+    if (!value || !parser.AtEnd() || std::holds_alternative<ConstantName>(*value)) {
+        throw UsageError(registration->name + "." + constant.name + " = " + text +
+                         ": a value user code here cannot pass");
+    }
+    return *value;
+}
+
+Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
+    struct Visitor {
+        UserCode& user;
+        const Listing& listing;
+        Value operator()(Nil) const { return Reference{}; }
+        Value operator()(bool b) const { return b; }
+        Value operator()(int64_t i) const { return i; }
+        Value operator()(double d) const { return d; }
+        Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
+        Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }
+    };
+    return std::visit(Visitor{user, listing}, literal);
+}
+
+// Code outside a class cannot New it when its Constructor is private or protected.
+void CheckConstructorScope(const ListedRegistration* registration) {
+    if (registration == nullptr) return;
+    for (const ListedMember& method : registration->members(Section::kMethods)) {
+        Declaration declaration = ParseDeclaration(method.declaration);
+        if (!EqualsIgnoringCase(declaration.name, "Constructor") || !declaration.parameters.empty()) continue;
+        uint32_t flags = method.flags.value_or(0);
+        const char* scope = (flags & 0x80) != 0 ? "private" : (flags & 0x40) != 0 ? "protected" : nullptr;
+        if (scope == nullptr) return;
+        throw UsageError(registration->name + ".Constructor is " + scope +
+                         ": only code inside the class can create one with New (--ignore-scope calls "
+                         "it anyway)");
+    }
+}
+
+// A member used without parentheses reads like a property when it is one, or when it is a method
+// declared "name as type" without parameters; otherwise it is a call.
+bool ReadsLikeProperty(const ListedRegistration* registration, bool shared, std::string_view member) {
+    if (registration == nullptr) return false;
+    Section properties = shared ? Section::kSharedProperties : Section::kProperties;
+    Section methods = shared ? Section::kSharedMethods : Section::kMethods;
+    for (const ListedMember& property : registration->members(properties)) {
+        if (EqualsIgnoringCase(ParseDeclaration(property.declaration).name, member)) return true;
+    }
+    for (const ListedMember& method : registration->members(methods)) {
+        Declaration declaration = ParseDeclaration(method.declaration);
+        if (!EqualsIgnoringCase(declaration.name, member) && !EqualsIgnoringCase(method.declaration, member))
+            continue;
+        if (declaration.parameters.empty() && !declaration.resultType.empty()) return true;
+    }
+    return false;
+}
+
+// What the host saw from one point on: the calls into it, the debug lines, the exceptions raised.
+class Recorder {
+  public:
+    explicit Recorder(const Host& host) : host_(host) { Begin(); }
+
+    void Begin() {
+        calls_ = host_.calls().size();
+        lines_ = host_.debugLines().size();
+        raised_ = host_.raised().size();
+    }
+
+    // Since Begin; starts again from here.
+    Effects Take() {
+        Effects effects;
+        effects.calls.assign(host_.calls().begin() + static_cast<std::ptrdiff_t>(calls_),
+                             host_.calls().end());
+        effects.debugLines.assign(host_.debugLines().begin() + static_cast<std::ptrdiff_t>(lines_),
+                                  host_.debugLines().end());
+        effects.debugSources.assign(host_.debugLineSources().begin() + static_cast<std::ptrdiff_t>(lines_),
+                                    host_.debugLineSources().end());
+        effects.raised.assign(host_.raised().begin() + static_cast<std::ptrdiff_t>(raised_),
+                              host_.raised().end());
+        Begin();
+        return effects;
+    }
+
+  private:
+    const Host& host_;
+    size_t calls_ = 0;
+    size_t lines_ = 0;
+    size_t raised_ = 0;
+};
+
+class Transcript {
+  public:
+    Transcript(const CallOptions& options, std::string* out) : options_(options), out_(*out) {}
+
+    void Show(const Effects& effects) {
+        if (options_.showCalls) {
+            for (const Call& call : effects.calls) {
+                Wrapped("  host  ", call.entry + (call.args.empty() ? "" : " " + call.args), "\x1b[2m");
+            }
+        }
+        for (const std::string& line : effects.debugLines) Wrapped("  log   ", line, "\x1b[36m");
+        for (const RaisedException& exception : effects.raised) {
+            Wrapped("  raised ", exception.className, "\x1b[31m");
+            Wrapped("    Message      ", MessageText(exception), "");
+            Wrapped("    ErrorNumber  ", std::to_string(exception.errorNumber), "");
+        }
+    }
+
+    // `label` then `text`, wrapped under the text's first column.
+    void Wrapped(const std::string& label, std::string_view text, const char* colour) {
+        std::vector<std::string> lines = WrapText(text, label.size(), 0, options_.render.width);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string line = i == 0 ? label + lines[i].substr(label.size()) : lines[i];
+            if (options_.render.colour && *colour != '\0') line = colour + line + "\x1b[0m";
+            out_ += line + '\n';
+        }
+    }
+    void Line(const std::string& text) { out_ += text + '\n'; }
+    void Header(const std::string& text) { Wrapped("", text, "\x1b[1m"); }
+
+  private:
+    const CallOptions& options_;
+    std::string& out_;
+};
+
+}  // namespace
+
+std::optional<Statement> ParseStatement(std::string_view text, std::string* error) {
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    Statement statement;
+    statement.text = std::string(text);
+    Parser parser(text);
+    std::optional<std::string> first = parser.Identifier();
+    if (first && EqualsIgnoringCase(*first, "new")) {
+        std::optional<std::string> name = parser.Identifier();
+        if (!name || !parser.AtEnd()) {
+            *error = "new takes one class name, as in: new NSApplicationZRK";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kNew;
+        statement.target = *name;
+        return statement;
+    }
+    if (first) statement.target = *first;
+    if (!parser.Take('.')) {
+        *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
+                       : "a statement starts with new, .member or Class.member";
+        return std::nullopt;
+    }
+    if (std::optional<std::string> name = parser.Identifier()) {
+        statement.member = *name;
+    } else if (std::optional<std::string> declaration = parser.Quoted(error)) {
+        statement.member = *declaration;
+    } else {
+        if (error->empty()) *error = "a member name is missing after \".\"";
+        return std::nullopt;
+    }
+    if (parser.Take('(')) {
+        statement.kind = Statement::Kind::kCall;
+        if (!parser.Take(')')) {
+            do {
+                std::optional<Literal> value = parser.Value(error);
+                if (!value) return std::nullopt;
+                statement.arguments.push_back(*value);
+            } while (parser.Take(','));
+            if (!parser.Take(')')) {
+                *error = "the argument list lacks its closing \")\"";
+                return std::nullopt;
+            }
+        }
+    } else if (parser.Take('=')) {
+        statement.kind = Statement::Kind::kAssign;
+        std::optional<Literal> value = parser.Value(error);
+        if (!value) return std::nullopt;
+        statement.arguments.push_back(*value);
+    }
+    if (!parser.AtEnd()) {
+        *error = "unexpected text after the statement";
+        return std::nullopt;
+    }
+    return statement;
+}
+
+std::string EncodingLabel(std::optional<Encoding> encoding) {
+    if (!encoding) return "no encoding";
+    switch (*encoding) {
+        case kEncodingUTF8:
+            return "UTF-8";
+        case kEncodingUTF16:
+            return "UTF-16";
+        case kEncodingUTF32:
+            return "UTF-32";
+        case kEncodingASCII:
+            return "ASCII";
+        default:
+            return HexEncoding(*encoding);
+    }
+}
+
+std::string MessageText(const RaisedException& exception) {
+    if (!exception.message) return "nil";
+    return QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
+}
+
+void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
+                 bool ignoreScope) {
+    Recorder recorder(host);
+    UserCode user(host);
+    std::vector<HostObject> alive;
+    HostObject instance = nullptr;
+    std::string instanceClass;
+
+    for (size_t number = 1; number <= statements.size(); ++number) {
+        const Statement& statement = statements[number - 1];
+        if (before) before(statement);
+        Outcome outcome;
+        outcome.statement = statement.text;
+        recorder.Begin();
+        try {
+            std::vector<Value> arguments;
+            for (const Literal& literal : statement.arguments)
+                arguments.push_back(ToValue(user, listing, literal));
+            std::optional<Value> result;
+            bool assigned = false;
+            if (statement.kind == Statement::Kind::kNew) {
+                if (!ignoreScope) CheckConstructorScope(FindClass(listing, statement.target));
+                HostObject created = user.CreateInstance(statement.target);
+                outcome.effects = recorder.Take();
+                if (!outcome.effects.raised.empty()) {
+                    // The creation raised: user code never sees the object, and the host lets it go.
+                    outcome.kind = Outcome::Kind::kNoInstance;
+                    outcome.value = host.Describe(Reference{created});
+                    user.DestroyInstance(created);
+                    outcome.cleanup = recorder.Take();
+                    outcomes->push_back(std::move(outcome));
+                    continue;
+                }
+                alive.push_back(created);
+                instance = created;
+                instanceClass = statement.target;
+                result = Reference{created};
+            } else if (statement.target.empty()) {
+                if (instance == nullptr) {
+                    throw UsageError(
+                        "there is no instance yet; create one first, as in: new NSApplicationZRK");
+                }
+                const ListedRegistration* registration = FindClass(listing, instanceClass);
+                switch (statement.kind) {
+                    case Statement::Kind::kRead:
+                        result = ReadsLikeProperty(registration, false, statement.member)
+                                     ? user.GetProperty(instance, statement.member)
+                                     : user.CallMethod(instance, statement.member);
+                        break;
+                    case Statement::Kind::kAssign:
+                        user.SetProperty(instance, statement.member, arguments.front());
+                        assigned = true;
+                        break;
+                    default:
+                        result = user.CallMethod(instance, statement.member, arguments);
+                }
+            } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
+                switch (statement.kind) {
+                    case Statement::Kind::kRead:
+                        if (ReadsLikeProperty(registration, true, statement.member)) {
+                            result = user.GetSharedProperty(statement.target, statement.member);
+                        } else if (FindConstant(registration, statement.member) != nullptr) {
+                            result = ToValue(user, listing, ConstantName{statement.target, statement.member});
+                        } else {
+                            result = user.CallSharedMethod(statement.target, statement.member);
+                        }
+                        break;
+                    case Statement::Kind::kAssign:
+                        user.SetSharedProperty(statement.target, statement.member, arguments.front());
+                        assigned = true;
+                        break;
+                    default:
+                        result = user.CallSharedMethod(statement.target, statement.member, arguments);
+                }
+            } else {
+                if (statement.kind == Statement::Kind::kAssign) {
+                    throw UsageError("no registered class \"" + statement.target +
+                                     "\" with a shared property \"" + statement.member + "\"");
+                }
+                result = user.CallExtensionMethod(statement.target, statement.member, arguments);
+            }
+            if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();
+            if (!outcome.effects.raised.empty()) {
+                outcome.kind = Outcome::Kind::kRaised;  // the exception replaces the result for user code
+            } else if (assigned) {
+                outcome.kind = Outcome::Kind::kAssigned;
+            } else if (result && std::holds_alternative<std::monostate>(*result)) {
+                outcome.kind = Outcome::Kind::kDone;
+            } else {
+                outcome.kind = Outcome::Kind::kValue;
+                if (result) outcome.value = host.Describe(*result);
+            }
+            outcomes->push_back(std::move(outcome));
+        } catch (const UsageError& error) {
+            outcome.kind = Outcome::Kind::kRefused;
+            outcome.effects = recorder.Take();
+            outcome.value =
+                "statement " + std::to_string(number) + " (" + statement.text + "): " + error.what();
+            outcomes->push_back(outcome);
+            throw UsageError(outcome.value);
+        }
+    }
+
+    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::kDestroyed;
+        recorder.Begin();
+        outcome.value = host.Describe(Reference{*it});
+        user.DestroyInstance(*it);
+        outcome.effects = recorder.Take();
+        outcomes->push_back(std::move(outcome));
+    }
+}
+
+std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options) {
+    std::string out;
+    Transcript transcript(options, &out);
+    bool ended = false;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.kind == Outcome::Kind::kDestroyed) {
+            if (!ended) transcript.Header("end of user code");
+            ended = true;
+            transcript.Line("  " + outcome.value + " destroyed");
+            transcript.Show(outcome.effects);
+            continue;
+        }
+        transcript.Wrapped("> ", outcome.statement, "\x1b[1m");
+        transcript.Show(outcome.effects);
+        switch (outcome.kind) {
+            case Outcome::Kind::kNoInstance:
+                transcript.Line("  no instance: the creation raised; " + outcome.value + " is destroyed");
+                transcript.Show(outcome.cleanup);
+                break;
+            case Outcome::Kind::kAssigned:
+                transcript.Line("  assigned");
+                break;
+            case Outcome::Kind::kDone:
+                transcript.Line("  done");
+                break;
+            case Outcome::Kind::kValue:
+                if (!outcome.value.empty()) transcript.Wrapped("  = ", outcome.value, "");
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+const char* OutcomeKindName(Outcome::Kind kind) {
+    switch (kind) {
+        case Outcome::Kind::kValue:
+            return "value";
+        case Outcome::Kind::kDone:
+            return "done";
+        case Outcome::Kind::kAssigned:
+            return "assigned";
+        case Outcome::Kind::kRaised:
+            return "raised";
+        case Outcome::Kind::kNoInstance:
+            return "no instance";
+        case Outcome::Kind::kDestroyed:
+            return "destroyed";
+        case Outcome::Kind::kRefused:
+            return "refused";
+    }
+    return "";
+}
+
+void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                   const CallOptions& options, std::string* out) {
+    std::vector<Outcome> outcomes;
+    try {
+        RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
+    } catch (const UsageError&) {
+        *out += RenderOutcomes(outcomes, options);
+        throw;
+    }
+    *out += RenderOutcomes(outcomes, options);
+}
+
+}  // namespace simhost

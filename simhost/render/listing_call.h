@@ -1,0 +1,120 @@
+// User code on the command line: one statement per argument, in a small subset of the host
+// language, run against a host that has loaded the plug-in, and a transcript of what each did.
+//
+//   new NSDockTileZRK                     create an instance; later ".member" statements use it
+//   .badgeLabel = "Hello"                 assign a property of that instance
+//   .badgeLabel                           read a property (or call a method without arguments)
+//   .postEvent(nil, true)                 call a method
+//   NSServiceProviderZRK.Debugging = true assign a shared property
+//   NSApplicationZRK.sharedApplication    read a shared property or call a shared method
+//   Application.NSApplicationZRK          call a method added to a host class
+//   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
+//
+//   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
+//
+// Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t),
+// class constants. As in the host language, `new` refuses a class whose parameterless Constructor
+// is private or protected, unless the run ignores scope (to test that constructor itself).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "simhost/render/listing.h"
+#include "simhost/model/host.h"
+
+namespace simhost {
+
+struct Nil {
+    friend bool operator==(Nil, Nil) = default;
+};
+// A class constant where a value goes (NSApplicationZRK.NSCriticalRequest): its value is the one
+// the class registered, looked up when the statement runs.
+struct ConstantName {
+    std::string className;
+    std::string name;
+    friend bool operator==(const ConstantName&, const ConstantName&) = default;
+};
+using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
+
+struct Statement {
+    enum class Kind { kNew, kRead, kAssign, kCall };
+    Kind kind = Kind::kRead;
+    std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
+    std::string member;
+    std::vector<Literal> arguments;  // kCall: the arguments; kAssign: the one value
+    std::string text;                // as written
+    friend bool operator==(const Statement&, const Statement&) = default;
+};
+
+// Null with one line in *error when the statement does not parse.
+std::optional<Statement> ParseStatement(std::string_view text, std::string* error);
+
+// What the host saw while user code ran one statement.
+struct Effects {
+    std::vector<Call> calls;
+    std::vector<std::string> debugLines;
+    std::vector<std::string> debugSources;  // per line, the entry point that wrote it
+    std::vector<RaisedException> raised;
+};
+
+// What one statement did, as user code saw it; also one per instance destroyed at the end.
+struct Outcome {
+    enum class Kind {
+        kValue,  // `value` is the result as the host model names it ("42", "nil")
+        kDone,   // a method without a result
+        kAssigned,
+        kRaised,      // the exceptions in `effects` replace the result
+        kNoInstance,  // `new` raised; `value` is the instance the host destroyed, `cleanup` its effects
+        kDestroyed,   // at the end of user code: `value` is the instance
+        kRefused,     // bad input (unknown member, wrong arguments): `value` is the line
+    };
+    Kind kind = Kind::kValue;
+    std::string statement;  // as written; empty for kDestroyed
+    std::string value;
+    Effects effects;
+    Effects cleanup;
+};
+const char* OutcomeKindName(Outcome::Kind kind);  // "value", "no instance", ...
+// "\"text\" UTF-8", or "nil" for a nil Message.
+std::string MessageText(const RaisedException& exception);
+
+// Runs the statements in order as user code would, each as if inside its own Try, and destroys the
+// instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
+// of each statement. Throws UsageError (with the statement it belongs to) after appending that
+// statement's kRefused outcome. With `ignoreScope`, `new` calls a private or protected Constructor.
+void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {},
+                 bool ignoreScope = false);
+
+struct CallOptions {
+    bool showCalls = false;    // list the host calls each statement caused
+    bool ignoreScope = false;  // `new` calls a private or protected Constructor
+    RenderOptions render;
+};
+
+// Runs the statements in order as user code would, each as if inside its own Try: an exception
+// the plug-in raises is shown and the next statement runs. At the end every instance still alive
+// is destroyed. Appends the transcript to *out as it goes; throws UsageError (with the statement
+// it belongs to) for an unknown class or member, a wrong argument, or a member used without an
+// instance, leaving the transcript up to that statement in *out.
+void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                   const CallOptions& options, std::string* out);
+
+// The transcript of outcomes, as `zrkhost call` prints it.
+std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
+
+// Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
+// any) and the host's faults.
+std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
+                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults);
+
+// "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
+std::string EncodingLabel(std::optional<Encoding> encoding);
+
+}  // namespace simhost

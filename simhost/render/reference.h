@@ -1,0 +1,51 @@
+// The plug-in's reference for a Xojo developer, generated from what the reference host observes:
+// the registrations of every host version where a rule changes, and every member called as user
+// code would call it, each on a freshly loaded plug-in. Nothing is written by hand, so the page
+// cannot drift from the code.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simhost/render/listing.h"
+#include "simhost/render/listing_call.h"
+
+namespace simhost {
+
+// The host versions a reference loads the plug-in on: one below every rule, then each version
+// where a rule changes, ascending. Every host version between two of them registers as the lower.
+std::vector<double> ReferenceHostVersions();
+
+// The release a host version names as Xojo developers know it: 2019.02 is "2019r2", 2023.03
+// "2023r3"; a rule at a year's start (2013.0) takes effect with the year's first release, "2013r1".
+// Empty for the rules' placeholder versions from the year 3000 on, which no release reaches.
+std::string ReleaseName(double version);
+
+struct ReferenceInput {
+    Listing chosen;              // the host the behaviour is observed on
+    std::vector<Listing> hosts;  // one per ReferenceHostVersions(), the chosen one included
+    std::string target;          // "Windows", the target the observed behaviour belongs to
+    // Runs user code on a freshly loaded plug-in on the chosen host, as `zrkhost call` would,
+    // with the debug log switched on at start-up or not.
+    std::function<std::vector<Outcome>(const std::vector<Statement>&, bool debug)> run;
+    // The version history (CHANGELOG.md); the page shows its newest entry.
+    std::string changelog;
+};
+
+enum class ReferenceFormat { kMarkdown, kHtml };
+
+// Markdown for the repository, or one self-contained HTML page (no script, no external resource)
+// for the IDE's help viewer.
+std::string RenderReference(const ReferenceInput& input, ReferenceFormat format);
+
+// The newest entry of a version history in Markdown: its "## " heading without the marks, and the
+// lines up to the next such heading. Empty when there is none.
+struct HistoryEntry {
+    std::string heading;
+    std::vector<std::string> lines;
+};
+HistoryEntry NewestHistoryEntry(const std::string& changelog);
+
+}  // namespace simhost

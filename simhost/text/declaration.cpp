@@ -1,0 +1,119 @@
+// Declaration reading: enough of the host language's member syntax to call a member.
+#include "simhost/text/declaration.h"
+
+#include <cctype>
+
+#include "simhost/text/text_format.h"
+
+namespace simhost {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The part after a leading " as " (any case), or empty.
+std::string_view AfterAs(std::string_view text) {
+    text = Trim(text);
+    if (text.size() > 3 && EqualsIgnoringCase(text.substr(0, 2), "as") &&
+        std::isspace(static_cast<unsigned char>(text[2]))) {
+        return Trim(text.substr(3));
+    }
+    return {};
+}
+
+Parameter ParseParameter(std::string_view text) {
+    Parameter parameter;
+    text = Trim(text);
+    if (size_t equals = text.find('='); equals != std::string_view::npos) text = Trim(text.substr(0, equals));
+    for (std::string_view keyword : {"byref", "byval", "extends", "paramarray", "optional", "assigns"}) {
+        if (text.size() > keyword.size() && EqualsIgnoringCase(text.substr(0, keyword.size()), keyword) &&
+            std::isspace(static_cast<unsigned char>(text[keyword.size()]))) {
+            if (keyword == "extends") parameter.extends = true;
+            text = Trim(text.substr(keyword.size()));
+        }
+    }
+    size_t space = text.find_first_of(" \t");
+    std::string_view name = text.substr(0, space);
+    std::string_view type =
+        space == std::string_view::npos ? std::string_view{} : AfterAs(text.substr(space));
+    bool arrayName = name.size() > 2 && name.substr(name.size() - 2) == "()";
+    if (arrayName) name.remove_suffix(2);
+    parameter.name = std::string(name);
+    parameter.type = std::string(type);
+    if (arrayName) parameter.type += "()";
+    return parameter;
+}
+
+}  // namespace
+
+Declaration ParseDeclaration(std::string_view text) {
+    Declaration declaration;
+    text = Trim(text);
+    size_t end = text.find_first_of("( \t");
+    declaration.name = std::string(text.substr(0, end));
+    if (end == std::string_view::npos) return declaration;
+    std::string_view rest = text.substr(end);
+    if (rest.front() == '(') {
+        int depth = 0;
+        size_t start = 1;
+        size_t i = 0;
+        for (; i < rest.size(); ++i) {
+            if (rest[i] == '(') {
+                ++depth;
+            } else if (rest[i] == ')') {
+                if (--depth == 0) break;
+            } else if (rest[i] == ',' && depth == 1) {
+                declaration.parameters.push_back(ParseParameter(rest.substr(start, i - start)));
+                start = i + 1;
+            }
+        }
+        std::string_view last = Trim(rest.substr(start, i - start));
+        if (!last.empty() || !declaration.parameters.empty()) {
+            declaration.parameters.push_back(ParseParameter(last));
+        }
+        rest = i < rest.size() ? rest.substr(i + 1) : std::string_view{};
+    }
+    declaration.resultType = std::string(AfterAs(rest));
+    return declaration;
+}
+
+ValueType TypeOf(std::string_view typeName) {
+    typeName = Trim(typeName);
+    if (typeName.empty()) return ValueType::kNone;
+    if (typeName.size() >= 2 && typeName.substr(typeName.size() - 2) == "()") return ValueType::kReference;
+    for (std::string_view name : {"Integer", "Int64", "UInteger", "UInt64", "Ptr"}) {
+        if (EqualsIgnoringCase(typeName, name)) return ValueType::kInteger;
+    }
+    for (std::string_view name : {"Int32", "UInt32", "Color"}) {
+        if (EqualsIgnoringCase(typeName, name)) return ValueType::kInt32;
+    }
+    if (EqualsIgnoringCase(typeName, "Boolean")) return ValueType::kBoolean;
+    if (EqualsIgnoringCase(typeName, "Double")) return ValueType::kDouble;
+    if (EqualsIgnoringCase(typeName, "Single")) return ValueType::kSingle;
+    return ValueType::kReference;
+}
+
+const char* TypeLabel(ValueType type) {
+    switch (type) {
+        case ValueType::kNone:
+            return "nothing";
+        case ValueType::kBoolean:
+            return "Boolean";
+        case ValueType::kInteger:
+            return "Integer";
+        case ValueType::kInt32:
+            return "Int32";
+        case ValueType::kDouble:
+            return "Double";
+        case ValueType::kSingle:
+            return "Single";
+        case ValueType::kReference:
+            return "reference";
+    }
+    return "?";
+}
+
+}  // namespace simhost

@@ -1,0 +1,77 @@
+// Stable texts for call records, faults and listings.
+#include "simhost/text/text_format.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace simhost {
+
+std::string QuoteBytes(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c >= 0x20 && c < 0x7F) {
+                    out += static_cast<char>(c);
+                } else {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    out += hex;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string HexEncoding(zrk::Encoding encoding) {
+    char text[16];
+    // Four digits for the small values, eight for the wide ones, as the host's tables write them.
+    std::snprintf(text, sizeof text, encoding > 0xFFFF ? "0x%08X" : "0x%04X",
+                  static_cast<unsigned>(encoding));
+    return text;
+}
+
+std::string HexEncoding(std::optional<zrk::Encoding> encoding) {
+    return encoding ? HexEncoding(*encoding) : "no encoding";
+}
+
+std::string HexFlags(uint32_t flags) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(flags));
+    return text;
+}
+
+std::string FormatDouble(double value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    std::string out(text, ec == std::errc() ? end : text);
+    if (out.find_first_of(".eEn") == std::string::npos) out += ".0";  // n: nan, inf
+    return out;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace simhost
