@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "simhost/render/listing.h"
+#include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
+#include "simhost/render/listing.h"
 
 namespace zrkhost {
 

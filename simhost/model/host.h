@@ -36,6 +36,7 @@
 #include "host/host_types.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
+#include "simhost/text/text_encoding.h"
 
 namespace simhost {
 
@@ -43,11 +44,6 @@ using zrk::Encoding;
 using zrk::HostArray;
 using zrk::HostObject;
 using zrk::HostString;
-
-inline constexpr Encoding kEncodingUTF8 = 0x08000100;
-inline constexpr Encoding kEncodingUTF16 = 0x0100;
-inline constexpr Encoding kEncodingUTF32 = 0x0C000100;
-inline constexpr Encoding kEncodingASCII = 0x0600;
 
 // The host keeps an instance's data area this many bytes after the start of the instance object.
 inline constexpr size_t kInstanceHeaderSize = 48;
@@ -253,67 +249,6 @@ class Host {
     std::unique_ptr<Model> model_;
     mutable std::recursive_mutex mutex_;
     mutable int lockDepth_ = 0;  // how often the thread that holds mutex_ took it
-};
-
-// A plug-in loaded as a real shared library. Registration changes the library's static tables in
-// place, so every scenario needs a fresh image: Load refuses a file that is already loaded in the
-// process, and unloading checks that the image is really gone (and aborts loudly if not).
-class Plugin {
-  public:
-    using MainFn = void (*)(zrk::HostResolver);
-    using SeamFn = zrk::PlatformSeam* (*)();
-
-    // Null with one line in *error when the file is missing, is not a shared library, lacks
-    // REALPluginMain or is loaded already.
-    static std::optional<Plugin> Load(const std::string& path, std::string* error);
-    // Whether a library of this path is loaded in the process now.
-    static bool IsResident(const std::string& path);
-
-    Plugin(Plugin&& other) noexcept;
-    Plugin& operator=(Plugin&& other) noexcept;
-    ~Plugin();
-
-    MainFn main() const { return main_; }
-    // The test seam of the test plug-in (ZRKTestSeam), or null for the production plug-in.
-    zrk::PlatformSeam* seam() const { return seam_; }
-    const std::string& path() const { return path_; }
-    // Unloads now; false with one line in *error when the image stayed resident.
-    bool Unload(std::string* error);
-
-  private:
-    Plugin() = default;
-    void* handle_ = nullptr;
-    MainFn main_ = nullptr;
-    zrk::PlatformSeam* seam_ = nullptr;
-    std::string path_;
-};
-
-struct RunOptions {
-    bool nullResolver = false;          // REALPluginMain(null)
-    bool captureStandardError = false;  // capture stderr even when the plug-in has a seam
-    // Through the plug-in's seam, the Nth platform allocation of REALPluginMain (counted from 1 on
-    // the fresh image) is refused; 0 refuses none. Needs the test plug-in.
-    int64_t refuseAllocation = 0;
-};
-
-// One scenario: a freshly loaded plug-in, a host with the given settings, REALPluginMain called.
-// The host is destroyed before the plug-in is unloaded.
-class Scenario {
-  public:
-    static std::optional<Scenario> Run(const std::string& pluginPath, const Settings& settings,
-                                       std::string* error, const RunOptions& options = {});
-    Scenario(Scenario&&) noexcept;
-    Scenario& operator=(Scenario&&) noexcept;
-    ~Scenario();
-
-    Host& host() { return *host_; }
-    Plugin& plugin() { return *plugin_; }
-
-  private:
-    Scenario() = default;
-    void Release();
-    std::optional<Plugin> plugin_;
-    std::unique_ptr<Host> host_;
 };
 
 }  // namespace simhost

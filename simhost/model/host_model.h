@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/text/declaration.h"
 #include "simhost/model/host.h"
+#include "simhost/text/declaration.h"
 
 namespace simhost {
 

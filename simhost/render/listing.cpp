@@ -6,9 +6,9 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
-#include "simhost/text/declaration.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
+#include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
 namespace simhost {

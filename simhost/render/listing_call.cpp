@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "simhost/model/user_code.h"
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
-#include "simhost/model/user_code.h"
 
 namespace simhost {
 namespace {

@@ -25,8 +25,8 @@
 #include <variant>
 #include <vector>
 
-#include "simhost/render/listing.h"
 #include "simhost/model/host.h"
+#include "simhost/render/listing.h"
 
 namespace simhost {
 

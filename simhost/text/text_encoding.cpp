@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "simhost/model/host.h"
-
 namespace simhost {
 namespace {
 

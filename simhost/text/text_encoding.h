@@ -12,6 +12,11 @@
 
 namespace simhost {
 
+inline constexpr zrk::Encoding kEncodingUTF8 = 0x08000100;
+inline constexpr zrk::Encoding kEncodingUTF16 = 0x0100;
+inline constexpr zrk::Encoding kEncodingUTF32 = 0x0C000100;
+inline constexpr zrk::Encoding kEncodingASCII = 0x0600;
+
 // The bytes of `text` (labelled `from`, or unlabelled) in the encoding `to`. Undecodable input
 // becomes U+FFFD, except UTF-32 surrogates, which are dropped; a trailing partial unit of UTF-16 or
 // UTF-32 is dropped.

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "simhost/render/listing.h"
 #include "simhost/model/host.h"
+#include "simhost/render/listing.h"
 #include "tests/support/case_table.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_settings.h"

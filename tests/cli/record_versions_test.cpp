@@ -12,8 +12,8 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
-#include "simhost/render/listing.h"
 #include "simhost/model/record_versions.h"
+#include "simhost/render/listing.h"
 #include "tests/support/guarded_bytes.h"
 #include "tests/support/guarded_record.h"
 

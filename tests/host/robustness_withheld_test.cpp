@@ -13,9 +13,9 @@
 #include "host/entry_points.h"
 #include "host/platform.h"
 #include "registration/definitions.h"
-#include "simhost/text/declaration.h"
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
+#include "simhost/text/declaration.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 

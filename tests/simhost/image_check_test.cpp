@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "simhost/model/host.h"
 #include "simhost/image/image_check.h"
+#include "simhost/load/plugin.h"
+#include "simhost/model/host.h"
 
 namespace {
 

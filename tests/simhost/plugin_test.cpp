@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/scenario.h"

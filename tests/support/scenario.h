@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
 
 namespace zrk::testing {

@@ -1,0 +1,74 @@
+// Loading a plug-in into the host model: the plug-in as a real shared library, and one scenario
+// per freshly loaded image.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "simhost/model/host.h"
+
+namespace simhost {
+
+// A plug-in loaded as a real shared library. Registration changes the library's static tables in
+// place, so every scenario needs a fresh image: Load refuses a file that is already loaded in the
+// process, and unloading checks that the image is really gone (and aborts loudly if not).
+class Plugin {
+  public:
+    using MainFn = void (*)(zrk::HostResolver);
+    using SeamFn = zrk::PlatformSeam* (*)();
+
+    // Null with one line in *error when the file is missing, is not a shared library, lacks
+    // REALPluginMain or is loaded already.
+    static std::optional<Plugin> Load(const std::string& path, std::string* error);
+    // Whether a library of this path is loaded in the process now.
+    static bool IsResident(const std::string& path);
+
+    Plugin(Plugin&& other) noexcept;
+    Plugin& operator=(Plugin&& other) noexcept;
+    ~Plugin();
+
+    MainFn main() const { return main_; }
+    // The test seam of the test plug-in (ZRKTestSeam), or null for the production plug-in.
+    zrk::PlatformSeam* seam() const { return seam_; }
+    const std::string& path() const { return path_; }
+    // Unloads now; false with one line in *error when the image stayed resident.
+    bool Unload(std::string* error);
+
+  private:
+    Plugin() = default;
+    void* handle_ = nullptr;
+    MainFn main_ = nullptr;
+    zrk::PlatformSeam* seam_ = nullptr;
+    std::string path_;
+};
+
+struct RunOptions {
+    bool nullResolver = false;          // REALPluginMain(null)
+    bool captureStandardError = false;  // capture stderr even when the plug-in has a seam
+    // Through the plug-in's seam, the Nth platform allocation of REALPluginMain (counted from 1 on
+    // the fresh image) is refused; 0 refuses none. Needs the test plug-in.
+    int64_t refuseAllocation = 0;
+};
+
+// One scenario: a freshly loaded plug-in, a host with the given settings, REALPluginMain called.
+// The host is destroyed before the plug-in is unloaded.
+class Scenario {
+  public:
+    static std::optional<Scenario> Run(const std::string& pluginPath, const Settings& settings,
+                                       std::string* error, const RunOptions& options = {});
+    Scenario(Scenario&&) noexcept;
+    Scenario& operator=(Scenario&&) noexcept;
+    ~Scenario();
+
+    Host& host() { return *host_; }
+    Plugin& plugin() { return *plugin_; }
+
+  private:
+    Scenario() = default;
+    void Release();
+    std::optional<Plugin> plugin_;
+    std::unique_ptr<Host> host_;
+};
+
+}  // namespace simhost
