@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/changelog.h"
+#include "simhost/cli/changelog.h"
 #include "simhost/cli/command.h"
 #include "simhost/render/listing_call.h"
 #include "simhost/render/reference.h"
