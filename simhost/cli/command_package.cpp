@@ -1,5 +1,5 @@
 // check-package and package: plug-in packages as the IDE reads them, checked and made
-// (simhost/cli/package_command.h holds the logic; this file is its command line).
+// (simhost/image/package_command.h holds the logic; this file is its command line).
 #include <string>
 
 #include "simhost/cli/command.h"

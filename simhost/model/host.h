@@ -4,8 +4,8 @@
 // through a resolver, records every name asked for and every call the plug-in makes into it, models host
 // strings, objects, exceptions and arrays with the references the plug-in owns, checks what a real host
 // relies on (each breach is one text in faults()) and captures the debug lines. Compiled user code acts on it
-// through UserCode (simhost/user_code.h). It shares only the interface headers with the library (records,
-// entry point signatures, the platform seam) and never links the library's code.
+// through UserCode (simhost/model/user_code.h). It shares only the interface headers with the library
+// (records, entry point signatures, the platform seam) and never links the library's code.
 //
 // One Host is active at a time: the resolver and every entry point are plain C functions, so they
 // reach the host through one process-wide pointer, set by the constructor.

@@ -1,7 +1,7 @@
 // What the host checks in a record handed to a registration entry point, and the snapshot it keeps
 // to notice a record that changes after it was handed over.
 //
-// The host reads the registered record as far as its version defines (simhost/record_versions.h)
+// The host reads the registered record as far as its version defines (simhost/model/record_versions.h)
 // and every array and text reachable from it with the sizes of the record types (so a record too
 // short, or an array shorter than its count, shows under the sanitizers and valgrind), and reports
 // what a host relies on: a count that does not match its pointer, a `version` other than the SDK

@@ -139,7 +139,7 @@ std::vector<AbsentField> Absent(RegistrationKind kind, uint32_t version) {
     return out;
 }
 
-// Records are read as far as their version defines (simhost/record_versions.h): a section whose
+// Records are read as far as their version defines (simhost/model/record_versions.h): a section whose
 // pair the version lacks is left out, not read as empty.
 ListedRegistration FromClass(const Registration& registration) {
     ListedRegistration out;

@@ -141,7 +141,7 @@ struct Listing {
     std::vector<std::string> debugLines;
     std::vector<Call> calls;
     std::vector<std::string> faults;  // filled in by Finish; empty while the scenario runs
-    // The part's own conventions (simhost/part_checks.h); absent for an image that is not this part.
+    // The part's own conventions (simhost/model/part_checks.h); absent for an image that is not this part.
     std::optional<std::vector<std::string>> partChecks;
 };
 
