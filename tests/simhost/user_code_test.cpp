@@ -1,8 +1,10 @@
 // The reference host as compiled user code, against a probe class whose entry points write down
 // what they receive: arguments must arrive where a real call puts them, the data area must sit
-// 48 bytes into the object, and references must change hands as the host's rules say.
+// where the host is set up to keep it (48 bytes into the object by default) and the host must say
+// so in the records it accepts, and references must change hands as the host's rules say.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -162,7 +164,7 @@ TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48Bytes
     HostObject probe = user_.CreateInstance("ProbeZRK");
     const simhost::ObjectInfo* info = host_.FindObject(probe);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kInstanceHeaderSize);
+    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kDefaultDataOffset);
     EXPECT_EQ(info->dataSize, 16u);
     const unsigned char zeros[16] = {};
     EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
@@ -264,6 +266,59 @@ TEST_F(SimhostUserCodeTest, ExtensionMethodsGetTheHostsOwnApplicationObjectFirst
                                                  "Greet Application#1 2"}));
     EXPECT_THROW(user_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
     EXPECT_THROW(user_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
+}
+
+// A host that keeps the data elsewhere lays it there, says so in forSystemUse of each class and
+// control record it accepts (not of an extension, which has no instances), numbers every event
+// record it accepts, and its standard accessor finds the fields at the data.
+TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
+    for (size_t offset : {size_t{48}, size_t{64}, size_t{32}, size_t{8}}) {
+        SCOPED_TRACE(testing::Message() << "data offset " << offset);
+        gEvents.clear();
+        Probe probe;
+        zrk::EventDefinition classEvents[2] = {{.declaration = "Opened()"}, {.declaration = "Closed()"}};
+        zrk::EventDefinition extensionEvents[1] = {{.declaration = "Resumed()"}};
+        probe.record.events = classEvents;
+        probe.record.eventCount = 2;
+        probe.extension.events = extensionEvents;
+        probe.extension.eventCount = 1;
+        struct {
+            uint32_t version = 13;
+            const char* name = "ProbeControl";
+            uint64_t dataSize = 8;
+            uint64_t forSystemUse = 0;
+            const void* rest[24] = {};
+        } control;
+        static_assert(offsetof(decltype(control), forSystemUse) == 24);
+
+        Host host(simhost::Settings{.dataOffset = offset});
+        host.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe.record);
+        reinterpret_cast<zrk::PluginRegisterClassExtensionFn>(Host::Resolve("PluginRegisterClassExtension"))(
+            &probe.extension);
+        reinterpret_cast<void (*)(void*)>(Host::Resolve("PluginRegisterControl"))(&control);
+        EXPECT_EQ(probe.record.forSystemUse, offset);
+        EXPECT_EQ(probe.extension.forSystemUse, 0u);
+        EXPECT_EQ(control.forSystemUse, offset);
+        EXPECT_EQ(classEvents[0].forSystemUse, 1u);
+        EXPECT_EQ(classEvents[1].forSystemUse, 2u);
+        EXPECT_EQ(extensionEvents[0].forSystemUse, 3u);
+
+        simhost::UserCode user(host);
+        HostObject instance = user.CreateInstance("ProbeZRK");
+        const simhost::ObjectInfo* info = host.FindObject(instance);
+        ASSERT_NE(info, nullptr);
+        auto* object = reinterpret_cast<unsigned char*>(instance);
+        EXPECT_EQ(info->data, object + offset);
+        user.SetProperty(instance, "Count", int64_t{-3});
+        int64_t count = 0;
+        std::memcpy(&count, object + probe.record.forSystemUse, sizeof count);
+        EXPECT_EQ(count, -3);
+        // The bytes before the data are the host's own, none of them the field.
+        for (size_t i = 0; i < offset; ++i) ASSERT_NE(object[i], 0) << "byte " << i;
+        user.DestroyInstance(instance);
+        EXPECT_TRUE(host.Finish().empty());
+    }
 }
 
 }  // namespace
