@@ -321,4 +321,50 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
     }
 }
 
+// A field narrower than Integer is read and written in its own width, signed or not as its type
+// says; the bytes beside it stay as they were.
+TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
+    const struct {
+        const char* type;
+        size_t width;
+        uint32_t stored;  // the field's bytes, little-endian
+        int64_t read;
+    } cases[] = {
+        {"UInt8", 1, 0xC8, 200},
+        {"Int8", 1, 0xFF, -1},
+        {"UInt16", 2, 0xFFFE, 65534},
+        {"Int16", 2, 0x8000, -32768},
+        {"UInt32", 4, 0xFFFFFFFE, 4294967294},
+        {"Int32", 4, 0xFFFFFFFE, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        zrk::PropertyDefinition field[1] = {{.name = "Field",
+                                             .type = c.type,
+                                             .getter = zrk::kStandardAccessor,
+                                             .setter = zrk::kStandardAccessor,
+                                             .offset = 4}};
+        zrk::ClassDefinition record = {
+            .version = 13, .name = "NarrowZRK", .dataSize = 16, .properties = field, .propertyCount = 1};
+        Host host;
+        host.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+        simhost::UserCode user(host);
+        HostObject instance = user.CreateInstance("NarrowZRK");
+        unsigned char* data = host.FindObject(instance)->data;
+        std::memset(data, 0x5A, 16);
+        std::memcpy(data + 4, &c.stored, c.width);
+        EXPECT_EQ(user.GetProperty(instance, "Field"), Value{c.read});
+
+        user.SetProperty(instance, "Field", int64_t{1});
+        unsigned char expected[16];
+        std::memset(expected, 0x5A, sizeof expected);
+        std::memset(expected + 4, 0, c.width);
+        expected[4] = 1;
+        EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
+        user.DestroyInstance(instance);
+        EXPECT_TRUE(host.Finish().empty());
+    }
+}
+
 }  // namespace
