@@ -57,8 +57,9 @@ constexpr const char* kHostOptionsHelp =
                         PluginRegisterEnum, ...; the listing names them)
   --debug               start as if ZRKDEBUG were set
   --data-offset N       the host keeps an instance's data N bytes into the
-                        instance object and says so in each class record
-                        (default 48; a multiple of 8 from 8 to 1024)
+                        instance object and says so in the class and control
+                        records it accepts (default 48; a multiple of 8 from
+                        8 to 1024)
   --color WHEN          auto (colour on a terminal, the default), always, never
   -h, --help            this help
 )";
