@@ -3,6 +3,7 @@
 #include "classes/nsapplication_members.h"
 
 #include "bridge/host_exception.h"
+#include "classes/class_records.h"
 #include "classes/instance_data.h"
 #include "diagnostics/debug_log.h"
 #include "host/entry_table.h"
@@ -52,10 +53,11 @@ void changeWindowsItem(HostObject, HostObject, HostString, HostBoolean) {
 
 // The host runs this method for `new NSApplicationZRK` and user code may call it again later. A
 // non-zero Handle means the instance already stands for an application object, so a second
-// construction is refused; the instance is left untouched either way.
+// construction is refused; the instance is left untouched either way. Handle lies where the host
+// said, for this class, when it accepted the class's record.
 void Constructor(HostObject instance) {
     LogMember("Constructor");
-    if (ReadInstanceHandle(instance) != 0) {
+    if (ReadInstanceHandle(gNSApplicationClass, instance) != 0) {
         RaiseHostException(kUnsupportedOperationException, kAlreadyInitializedMessage);
     }
 }

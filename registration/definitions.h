@@ -80,7 +80,7 @@ struct PropertyDefinition {
 
 struct EventDefinition {
     const char* declaration = nullptr;
-    const void* reserved = nullptr;
+    uint64_t forSystemUse = 0;  // the host writes the event's id here when it accepts the class
     uint64_t attributeCount = 0;
     AttributeDefinition* attributes = nullptr;
 };
@@ -198,7 +198,7 @@ static_assert(offsetof(PropertyDefinition, attributes) == 88);
 
 static_assert(sizeof(EventDefinition) == 32 && alignof(EventDefinition) == 8);
 static_assert(offsetof(EventDefinition, declaration) == 0);
-static_assert(offsetof(EventDefinition, reserved) == 8);
+static_assert(offsetof(EventDefinition, forSystemUse) == 8);
 static_assert(offsetof(EventDefinition, attributeCount) == 16);
 static_assert(offsetof(EventDefinition, attributes) == 24);
 

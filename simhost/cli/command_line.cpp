@@ -56,6 +56,10 @@ constexpr const char* kHostOptionsHelp =
                         (PluginRegisterControl, PluginRegisterInterface,
                         PluginRegisterEnum, ...; the listing names them)
   --debug               start as if ZRKDEBUG were set
+  --data-offset N       the host keeps an instance's data N bytes into the
+                        instance object and says so in the class and control
+                        records it accepts (default 48; a multiple of 8 from
+                        8 to 1024)
   --color WHEN          auto (colour on a terminal, the default), always, never
   -h, --help            this help
 )";
@@ -185,6 +189,23 @@ std::string Quoted(const std::string& arg) {
     return quoted + "'";
 }
 
+// The offset of an instance's data area a host may keep: decimal digits alone, in the range and
+// alignment of simhost's limits.
+template <typename Refuse>
+size_t ParseDataOffset(const std::string& text, const Refuse& refuse) {
+    const std::string rule = "--data-offset takes a multiple of " +
+                             std::to_string(simhost::kDataOffsetAlignment) + " from " +
+                             std::to_string(simhost::kLeastDataOffset) + " to " +
+                             std::to_string(simhost::kMostDataOffset) + ", not \"" + text + "\"";
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        refuse(rule);
+    size_t offset = std::stoul(text);
+    if (offset < simhost::kLeastDataOffset || offset > simhost::kMostDataOffset ||
+        offset % simhost::kDataOffsetAlignment != 0)
+        refuse(rule);
+    return offset;
+}
+
 // What each command takes, bound to `options`. Values are checked as they are taken, so that the
 // first bad one is the one reported.
 void AddOptions(CLI::App* app, const std::string& command, Options* options) {
@@ -212,6 +233,9 @@ void AddOptions(CLI::App* app, const std::string& command, Options* options) {
                })
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->allow_extra_args(false);
+        app->add_option_function<std::string>("--data-offset", [options, refuse](const std::string& text) {
+            options->settings.dataOffset = ParseDataOffset(text, refuse);
+        });
         app->add_option_function<std::string>("--color,--colour", [options, refuse](const std::string& when) {
             if (when != "auto" && when != "always" && when != "never")
                 refuse("--color takes auto, always or never, not \"" + when + "\"");

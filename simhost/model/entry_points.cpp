@@ -11,6 +11,7 @@
 
 #include "simhost/model/host_model.h"
 #include "simhost/model/record_checks.h"
+#include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
 #include "simhost/text/text_encoding.h"
 #include "simhost/text/text_format.h"
@@ -85,6 +86,24 @@ struct EntryPoints {
         return host.settings_.inRuntime ? 1 : 0;
     }
 
+    // The host writes into the plug-in's own records as it accepts them, after checking them: into a
+    // class record's forSystemUse where an instance's data area lies, into each event record's an
+    // id by which the plug-in names the event later. A record in read-only memory ends the run here,
+    // as it would in the IDE.
+    static void Accept(Host& host, RegistrationKind kind, const void* record) {
+        if (kind == RegistrationKind::kModule) return;
+        auto* bytes = static_cast<unsigned char*>(const_cast<void*>(record));
+        if (kind == RegistrationKind::kClass)
+            WriteWord(bytes + offsetof(zrk::ClassDefinition, forSystemUse), host.settings_.dataOffset);
+        const zrk::ClassDefinition c = ReadClassRecord(record);
+        if (c.events == nullptr || c.eventCount == 0 || c.eventCount > kMostElements) return;
+        for (uint64_t i = 0; i < c.eventCount; ++i) {
+            auto* event = reinterpret_cast<unsigned char*>(c.events + i);
+            WriteWord(event + offsetof(zrk::EventDefinition, forSystemUse), host.model_->nextEventId++);
+        }
+    }
+    static void WriteWord(unsigned char* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
+
     static void Register(const char* entry, RegistrationKind kind, const void* record) {
         Host& host = Current(entry);
         HostLock lock(host);
@@ -98,6 +117,7 @@ struct EntryPoints {
              CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
             host.Fault(std::move(fault));
         }
+        Accept(host, kind, record);
         host.registrations_.push_back({kind, record, name});
         host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
         RememberRecord(record);
@@ -134,6 +154,9 @@ struct EntryPoints {
                                   : "(unread record)");
         if (record == nullptr) {
             host.Fault(std::string(row.entry) + ": null record");
+        } else if (row.layout == OtherLayout::kControl) {
+            WriteWord(static_cast<unsigned char*>(const_cast<void*>(record)) + kControlForSystemUseOffset,
+                      host.settings_.dataOffset);
         } else if (row.layout == OtherLayout::kInterface) {
             const char* bytes = static_cast<const char*>(record);
             const void* methods = nullptr;

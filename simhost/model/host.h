@@ -45,8 +45,16 @@ using zrk::HostArray;
 using zrk::HostObject;
 using zrk::HostString;
 
-// The host keeps an instance's data area this many bytes after the start of the instance object.
-inline constexpr size_t kInstanceHeaderSize = 48;
+// Where the Xojo host keeps an instance's data area: this many bytes after the start of the
+// instance object. A host says where it keeps it: it writes the offset into the forSystemUse of
+// each class and control record it accepts.
+inline constexpr size_t kDefaultDataOffset = 48;
+// The offsets a host may be set up with: the bytes before the data are the host's header (zrkhost
+// keeps its bookkeeping elsewhere), 0 is what a host that says nothing leaves in forSystemUse, and
+// the data stays aligned for any field.
+inline constexpr size_t kLeastDataOffset = 8;
+inline constexpr size_t kMostDataOffset = 1024;
+inline constexpr size_t kDataOffsetAlignment = 8;
 
 // How the host is set up for one scenario.
 struct Settings {
@@ -56,6 +64,7 @@ struct Settings {
     std::map<std::string, int> answerFromAsk{};   // an entry answers only from its Nth ask on
     std::set<std::string> missingClasses{};       // exception classes the host does not know
     bool debug = false;                           // ZRKDEBUG=1 during the start-up (else unset)
+    size_t dataOffset = kDefaultDataOffset;       // of an instance's data area in the object
     // Runs inside REALBuildString and REALBuildStringWithEncoding before they build; whatever it
     // throws passes into the plug-in, as a failing host allocation would.
     std::function<void()> onBuildString{};
@@ -138,7 +147,7 @@ struct ObjectInfo {
     std::string className;
     int libraryReferences = 0;
     int hostHolds = 0;
-    unsigned char* data = nullptr;  // the instance data area, kInstanceHeaderSize into the object
+    unsigned char* data = nullptr;  // the instance data area, Settings::dataOffset into the object
     size_t dataSize = 0;
 };
 

@@ -34,12 +34,13 @@ StringInfo* Host::Model::NewString(std::string bytes, std::optional<Encoding> en
 
 ObjectRecord* Host::Model::NewObject(const std::string& className, size_t dataSize) {
     auto record = std::make_unique<ObjectRecord>();
-    record->block = std::make_unique<unsigned char[]>(kInstanceHeaderSize + dataSize);  // zero-filled
+    const size_t header = host.settings_.dataOffset;
+    record->block = std::make_unique<unsigned char[]>(header + dataSize);  // zero-filled
     // The header is the host's: a pattern there shows up when the plug-in reads it as its data.
-    std::memset(record->block.get(), kHeaderFill, kInstanceHeaderSize);
+    std::memset(record->block.get(), kHeaderFill, header);
     record->info.id = nextObjectId++;
     record->info.className = className;
-    record->info.data = record->block.get() + kInstanceHeaderSize;
+    record->info.data = record->block.get() + header;
     record->info.dataSize = dataSize;
     ObjectRecord* raw = record.get();
     objects.emplace(raw->block.get(), std::move(record));

@@ -17,7 +17,7 @@ namespace simhost {
 
 struct ObjectRecord {
     ObjectInfo info;
-    std::unique_ptr<unsigned char[]> block;  // kInstanceHeaderSize bytes of header, then the data area
+    std::unique_ptr<unsigned char[]> block;  // Settings::dataOffset bytes of header, then the data area
     const zrk::ClassDefinition* pluginClass = nullptr;  // null for the host's own classes
     bool isException = false;
     bool destroyed = false;
@@ -37,6 +37,7 @@ struct Host::Model {
     int nextStringId = 1;
     int nextObjectId = 1;
     int nextArrayId = 1;
+    uint64_t nextEventId = 1;  // written into each event record accepted, in order; never 0
 
     // The name a call text or fault gives an address: "nil", "string#1", "RuntimeException#2",
     // "array#1", or "unknown 0x..." for an address the host never handed out.

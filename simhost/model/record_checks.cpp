@@ -12,9 +12,6 @@ namespace {
 
 using namespace zrk;
 
-// No table of a real plug-in comes near this; a larger count is garbage and is not followed.
-constexpr uint64_t kMostElements = 1u << 16;
-
 class Walk {
   public:
     Walk(std::vector<std::string>* faults, std::string where) : faults_(faults), where_(std::move(where)) {}

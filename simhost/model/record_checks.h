@@ -18,6 +18,9 @@
 
 namespace simhost {
 
+// No table of a real plug-in comes near this; a larger count is garbage and is not followed.
+inline constexpr uint64_t kMostElements = 1u << 16;
+
 // One text per breach, each beginning with `where` (e.g. "PluginRegisterClass NSApplicationZRK").
 // Without an expected version (none was reported) the stamp is not checked.
 std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record,

@@ -42,6 +42,32 @@ size_t WidthOf(ValueType type) {
     }
 }
 
+// An integer field narrower than Integer: it travels as an Int32 but keeps its own width and sign
+// in the data area, so that an unsigned field reads back as the value stored, not sign-extended.
+struct NarrowInteger {
+    std::string_view type;
+    size_t width;
+    bool isSigned;
+};
+constexpr NarrowInteger kNarrowIntegers[] = {
+    {"Int8", 1, true},    {"UInt8", 1, false}, {"Int16", 2, true},
+    {"UInt16", 2, false}, {"Int32", 4, true},  {"UInt32", 4, false},
+};
+
+const NarrowInteger* NarrowIntegerOf(const char* typeName) {
+    std::string_view name = typeName != nullptr ? typeName : "";
+    for (const NarrowInteger& row : kNarrowIntegers) {
+        if (EqualsIgnoringCase(name, row.type)) return &row;
+    }
+    return nullptr;
+}
+
+// The bytes a field of the declared type takes in the data area.
+size_t FieldWidth(const char* typeName, ValueType type) {
+    const NarrowInteger* narrow = NarrowIntegerOf(typeName);
+    return narrow != nullptr ? narrow->width : WidthOf(type);
+}
+
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -226,7 +252,7 @@ struct MemberCalls {
     // The standard accessor: the field at `offset` of the data area, of the declared width.
     unsigned char* Field(ObjectRecord& object, const PropertyDefinition& property, ValueType type,
                          const std::string& what) {
-        size_t width = WidthOf(type);
+        size_t width = FieldWidth(property.type, type);
         if (property.offset < 0 || static_cast<uint64_t>(property.offset) + width > object.info.dataSize) {
             host.Fault(what + ": field of " + std::to_string(width) + " bytes at offset " +
                        std::to_string(property.offset) + " lies outside the data area of " +
@@ -248,9 +274,17 @@ struct MemberCalls {
                 return v;
             }
             case ValueType::kInt32: {
-                int32_t v = 0;
-                if (field) std::memcpy(&v, field, sizeof v);
-                return int64_t{v};
+                const NarrowInteger* narrow = NarrowIntegerOf(property.type);
+                if (field == nullptr || narrow == nullptr) {
+                    int32_t v = 0;
+                    if (field) std::memcpy(&v, field, sizeof v);
+                    return int64_t{v};
+                }
+                uint64_t bits = 0;
+                std::memcpy(&bits, field, narrow->width);  // little-endian: the low bytes
+                const unsigned shift = 64 - 8 * static_cast<unsigned>(narrow->width);
+                if (narrow->isSigned) return static_cast<int64_t>(bits << shift) >> shift;
+                return static_cast<int64_t>(bits);
             }
             case ValueType::kDouble: {
                 double v = 0;
@@ -289,7 +323,8 @@ struct MemberCalls {
         if (argument.real) {
             std::memcpy(field, &argument.value, sizeof argument.value);
         } else {
-            std::memcpy(field, &argument.word, WidthOf(type));  // little-endian: the low bytes
+            std::memcpy(field, &argument.word,
+                        FieldWidth(property.type, type));  // little-endian: the low bytes
         }
     }
 

@@ -87,7 +87,7 @@ ValueType TypeOf(std::string_view typeName) {
     for (std::string_view name : {"Integer", "Int64", "UInteger", "UInt64", "Ptr"}) {
         if (EqualsIgnoringCase(typeName, name)) return ValueType::kInteger;
     }
-    for (std::string_view name : {"Int32", "UInt32", "Color"}) {
+    for (std::string_view name : {"Int8", "UInt8", "Int16", "UInt16", "Int32", "UInt32", "Color"}) {
         if (EqualsIgnoringCase(typeName, name)) return ValueType::kInt32;
     }
     if (EqualsIgnoringCase(typeName, "Boolean")) return ValueType::kBoolean;

@@ -96,7 +96,7 @@ struct Property {
 
 struct Event {
     const char* declaration = nullptr;
-    const void* reserved = nullptr;
+    uint64_t forSystemUse = 0;  // the host's id for the event, written when it accepts the class
     uint64_t attributeCount = 0;
     Attribute* attributes = nullptr;
 };

@@ -109,7 +109,9 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         uint64_t methodCount;
     };
     static const zrk::MethodDefinition methods[2] = {};
-    const struct {
+    // Not const: the host writes into a control record it accepts (at 24, where an interface has
+    // its count).
+    struct {
         const char* label;
         const char* entry;
         Record record;

@@ -1,8 +1,10 @@
 // The reference host as compiled user code, against a probe class whose entry points write down
 // what they receive: arguments must arrive where a real call puts them, the data area must sit
-// 48 bytes into the object, and references must change hands as the host's rules say.
+// where the host is set up to keep it (48 bytes into the object by default) and the host must say
+// so in the records it accepts, and references must change hands as the host's rules say.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -162,7 +164,7 @@ TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48Bytes
     HostObject probe = user_.CreateInstance("ProbeZRK");
     const simhost::ObjectInfo* info = host_.FindObject(probe);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kInstanceHeaderSize);
+    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kDefaultDataOffset);
     EXPECT_EQ(info->dataSize, 16u);
     const unsigned char zeros[16] = {};
     EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
@@ -264,6 +266,105 @@ TEST_F(SimhostUserCodeTest, ExtensionMethodsGetTheHostsOwnApplicationObjectFirst
                                                  "Greet Application#1 2"}));
     EXPECT_THROW(user_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
     EXPECT_THROW(user_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
+}
+
+// A host that keeps the data elsewhere lays it there, says so in forSystemUse of each class and
+// control record it accepts (not of an extension, which has no instances), numbers every event
+// record it accepts, and its standard accessor finds the fields at the data.
+TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
+    for (size_t offset : {size_t{48}, size_t{64}, size_t{32}, size_t{8}}) {
+        SCOPED_TRACE(testing::Message() << "data offset " << offset);
+        gEvents.clear();
+        Probe probe;
+        zrk::EventDefinition classEvents[2] = {{.declaration = "Opened()"}, {.declaration = "Closed()"}};
+        zrk::EventDefinition extensionEvents[1] = {{.declaration = "Resumed()"}};
+        probe.record.events = classEvents;
+        probe.record.eventCount = 2;
+        probe.extension.events = extensionEvents;
+        probe.extension.eventCount = 1;
+        struct {
+            uint32_t version = 13;
+            const char* name = "ProbeControl";
+            uint64_t dataSize = 8;
+            uint64_t forSystemUse = 0;
+            const void* rest[24] = {};
+        } control;
+        static_assert(offsetof(decltype(control), forSystemUse) == 24);
+
+        Host host(simhost::Settings{.dataOffset = offset});
+        host.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe.record);
+        reinterpret_cast<zrk::PluginRegisterClassExtensionFn>(Host::Resolve("PluginRegisterClassExtension"))(
+            &probe.extension);
+        reinterpret_cast<void (*)(void*)>(Host::Resolve("PluginRegisterControl"))(&control);
+        EXPECT_EQ(probe.record.forSystemUse, offset);
+        EXPECT_EQ(probe.extension.forSystemUse, 0u);
+        EXPECT_EQ(control.forSystemUse, offset);
+        EXPECT_EQ(classEvents[0].forSystemUse, 1u);
+        EXPECT_EQ(classEvents[1].forSystemUse, 2u);
+        EXPECT_EQ(extensionEvents[0].forSystemUse, 3u);
+
+        simhost::UserCode user(host);
+        HostObject instance = user.CreateInstance("ProbeZRK");
+        const simhost::ObjectInfo* info = host.FindObject(instance);
+        ASSERT_NE(info, nullptr);
+        auto* object = reinterpret_cast<unsigned char*>(instance);
+        EXPECT_EQ(info->data, object + offset);
+        user.SetProperty(instance, "Count", int64_t{-3});
+        int64_t count = 0;
+        std::memcpy(&count, object + probe.record.forSystemUse, sizeof count);
+        EXPECT_EQ(count, -3);
+        // The bytes before the data are the host's own, none of them the field.
+        for (size_t i = 0; i < offset; ++i) ASSERT_NE(object[i], 0) << "byte " << i;
+        user.DestroyInstance(instance);
+        EXPECT_TRUE(host.Finish().empty());
+    }
+}
+
+// A field narrower than Integer is read and written in its own width, signed or not as its type
+// says; the bytes beside it stay as they were.
+TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
+    const struct {
+        const char* type;
+        size_t width;
+        uint32_t stored;  // the field's bytes, little-endian
+        int64_t read;
+    } cases[] = {
+        {"UInt8", 1, 0xC8, 200},
+        {"Int8", 1, 0xFF, -1},
+        {"UInt16", 2, 0xFFFE, 65534},
+        {"Int16", 2, 0x8000, -32768},
+        {"UInt32", 4, 0xFFFFFFFE, 4294967294},
+        {"Int32", 4, 0xFFFFFFFE, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        zrk::PropertyDefinition field[1] = {{.name = "Field",
+                                             .type = c.type,
+                                             .getter = zrk::kStandardAccessor,
+                                             .setter = zrk::kStandardAccessor,
+                                             .offset = 4}};
+        zrk::ClassDefinition record = {
+            .version = 13, .name = "NarrowZRK", .dataSize = 16, .properties = field, .propertyCount = 1};
+        Host host;
+        host.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+        simhost::UserCode user(host);
+        HostObject instance = user.CreateInstance("NarrowZRK");
+        unsigned char* data = host.FindObject(instance)->data;
+        std::memset(data, 0x5A, 16);
+        std::memcpy(data + 4, &c.stored, c.width);
+        EXPECT_EQ(user.GetProperty(instance, "Field"), Value{c.read});
+
+        user.SetProperty(instance, "Field", int64_t{1});
+        unsigned char expected[16];
+        std::memset(expected, 0x5A, sizeof expected);
+        std::memset(expected + 4, 0, c.width);
+        expected[4] = 1;
+        EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
+        user.DestroyInstance(instance);
+        EXPECT_TRUE(host.Finish().empty());
+    }
 }
 
 }  // namespace
