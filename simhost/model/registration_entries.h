@@ -4,8 +4,8 @@
 // A plug-in built with the vendor's glue may ask for any of them; the host model offers each, so
 // that such a plug-in runs, and lists what it handed over. Of a control and an interface record the
 // layout is known as far as the name: `version` (32 bits) at 0, `name` at 8, for a control
-// `forSystemUse` at 24 (after its data size), which the host writes as it does a class record's, and
-// for an interface `methods` at 16 and `methodCount` at 24. The other records are kept unread.
+// `forSystemUse` at 104 (after its behaviour table), which the host writes as it does a class
+// record's, and for an interface `methods` at 16 and `methodCount` at 24. The other records are kept unread.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,7 @@ inline constexpr OtherRegistrationEntry kOtherRegistrationEntries[] = {
 // Byte offsets in a control or interface record.
 inline constexpr size_t kOtherVersionOffset = 0;
 inline constexpr size_t kOtherNameOffset = 8;
-inline constexpr size_t kControlForSystemUseOffset = 24;
+inline constexpr size_t kControlForSystemUseOffset = 104;
 inline constexpr size_t kInterfaceMethodsOffset = 16;
 inline constexpr size_t kInterfaceMethodCountOffset = 24;
 

@@ -533,9 +533,11 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
         uint32_t padding;
         const char* name;
         uint64_t dataSize;
-        uint64_t forSystemUse;  // the host writes where it keeps the instance data
+        const void* middle[10];  // flags to behaviour
+        uint64_t forSystemUse;   // the host writes where it keeps the instance data
     };
-    static ControlRecord control{14, 0, "Gauge\x01", 24, 0};
+    static_assert(offsetof(ControlRecord, forSystemUse) == 104);
+    static ControlRecord control{14, 0, "Gauge\x01", 24, {}, 0};
     static uint64_t unread[4] = {};
     simhost::Settings settings;
     settings.withheld = {"REALinRuntime"};

@@ -107,10 +107,10 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         const char* name;
         const void* methods;
         uint64_t methodCount;
+        const void* rest[12] = {};  // a control's forSystemUse lies at 104
     };
     static const zrk::MethodDefinition methods[2] = {};
-    // Not const: the host writes into a control record it accepts (at 24, where an interface has
-    // its count).
+    // Not const: the host writes into a control record it accepts.
     struct {
         const char* label;
         const char* entry;

@@ -286,10 +286,11 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
             uint32_t version = 13;
             const char* name = "ProbeControl";
             uint64_t dataSize = 8;
+            const void* middle[10] = {};  // flags to behaviour
             uint64_t forSystemUse = 0;
-            const void* rest[24] = {};
+            const void* rest[15] = {};
         } control;
-        static_assert(offsetof(decltype(control), forSystemUse) == 24);
+        static_assert(offsetof(decltype(control), forSystemUse) == 104);
 
         Host host(simhost::Settings{.dataOffset = offset});
         host.ExpectSdkVersion(13);
