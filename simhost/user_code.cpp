@@ -161,8 +161,11 @@ struct MemberCalls {
                 declared.empty() || type != ValueType::kReference ? TypeLabel(type) : std::string(declared);
             if (!name.empty())
                 name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
-            bool vowel =
-                !name.empty() && std::string_view("AEIOUaeiou").find(name.front()) != std::string_view::npos;
+            // "an NSEventZRK": a capital read as its letter's name may begin with a vowel sound.
+            bool letter = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[1])) &&
+                          std::string_view("FHLMNRSX").find(name.front()) != std::string_view::npos;
+            bool vowel = letter || (!name.empty() && std::string_view("AEIOUaeiou").find(name.front()) !=
+                                                         std::string_view::npos);
             return UsageError(what + " takes " + (vowel ? "an " : "a ") + name + ", not " + InWords(value));
         };
         switch (type) {

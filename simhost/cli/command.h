@@ -74,6 +74,8 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
 void Print(const std::string& text);
 
 std::string FileName(const std::string& path);
+// An argument as a shell needs it typed in a command a message suggests: quoted when it must be.
+std::string ShellWord(const std::string& arg);
 std::optional<std::string> ReadFile(const std::string& path);
 // The whole of `bytes` into `path`; the system's reason ("Permission denied") when it cannot.
 std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes);

@@ -103,6 +103,8 @@ and "ErrorNumber". Instances still alive at the end are destroyed.
   NSApplicationZRK.sharedApplication     a shared property or method
   NSApplicationZRK.NSCriticalRequest     a class constant
   Application.NSApplicationZRK           a method added to a host class
+  App.NSApplicationZRK                   the same on a desktop project's App
+  ModuleName.Debugging                   a property of a registered module
   ."f(x as Integer) as Integer"(1)       a member named by its declaration
 
 Values: nil, true, false, 12, -1.5, "text" (UTF-8), or a class constant
@@ -144,7 +146,8 @@ machine (PE, ELF, Mach-O, universal for Mac Universal), exporting
 REALPluginMain. A package of this part also: the Windows arm64 image, and in
 the images this repository builds REALPluginMain alone and one version marker,
 the same in all. Every line names its entry: ok, warn or FAIL.
-Exit code 0: no check failed (warnings allowed); 1: a check failed.
+Exit code 0: no check failed (warnings allowed); 1: a check failed; 2: the
+package cannot be read, or bad input.
 )";
 
 constexpr const char* kPackageHelp = R"(usage: zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
@@ -308,6 +311,10 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
         refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
                std::string(release.substr(0, 2)));
     return {std::stod(text), text};
+}
+
+std::string ShellWord(const std::string& arg) {
+    return Quoted(arg);
 }
 
 std::string HelpText(const std::string& command) {

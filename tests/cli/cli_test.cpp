@@ -311,6 +311,7 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "/dev/null"}},
     {{"--plugin", "x64.dll"}},
     {{"--plugin", "arm64.dll"}},
+    {{"--plugin", "Build Resources/arm64.dll"}},  // the hint's command quotes the path
     {{"--plugin", "truncated.so"}},
     {{"call", "--plugin", "truncated.so", "new NSDockTileZRK"}},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
@@ -351,6 +352,12 @@ const BadInvocation kBadInvocations[] = {
     {{"call", "new NSApplicationZRK", ".requestUserAttention(NSApplicationZRK.NSNope)"}},
     {{"call", "new NSApplicationZRK", ".activationPolicy = Foo.Bar"}},
     {{"call", "new NSApplicationZRK", ".postEvent(1)"}},
+    {{"call", "new NSApplicationZRK", ".postEvent(1, true)"}},
+    {{"call", "new NSApplicationZRK", ".runModalForWindow(1, 2)"}},
+    {{"call", "new NSApplicationZRK", ".requestUserAttention(\"x\")"}},
+    // App is the desktop project's application object: the class the message names.
+    {{"call", "App.frob"}},
+    {{"call", "--host-version", "2019.01", "app.frob"}},
     {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
     {{"call", "new NSApplicationZRK", ".isActive = true"}},
     {{"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"}},
@@ -410,6 +417,8 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
     WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
     WriteWindowsImage(folder.path() + "/arm64.dll", 0xAA64);
+    std::filesystem::create_directory(folder.path() + "/Build Resources");
+    WriteWindowsImage(folder.path() + "/Build Resources/arm64.dll", 0xAA64);
     WriteTruncatedElf(folder.path() + "/truncated.so");
     {
         std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
@@ -762,6 +771,9 @@ TEST(ZrkhostCommandTest, HelpForEachCommand) {
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--calls"), std::string::npos);
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--ignore-scope"), std::string::npos);
     EXPECT_EQ(RunZrkhost({"diff", "--help"}).out.find("--host-version"), std::string::npos);
+    // Every exit code the command gives: a package it cannot read is 2.
+    EXPECT_NE(RunZrkhost({"help", "check-package"}).out.find("; 2: the\npackage cannot be read"),
+              std::string::npos);
 }
 
 }  // namespace
