@@ -3,9 +3,11 @@
 // it names (observed with the log on) is looked for again, and must be absent with the log off.
 // A row whose words depend on how the member was observed, without saying so, fails here.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,18 @@ class ReferencePageTest : public ::testing::Test {
     static std::string* page_;
 };
 std::string* ReferencePageTest::page_ = nullptr;
+
+// The committed page is the one today's plug-in gives, so that a member added without rewriting it
+// fails here and not only in CI's docs step.
+TEST_F(ReferencePageTest, TheCommittedPageIsTodays) {
+    std::ifstream file(std::string(ZRK_SOURCE_DIR) + "/docs/reference.md", std::ios::binary);
+    ASSERT_TRUE(file) << "no docs/reference.md";
+    std::stringstream committed;
+    committed << file.rdbuf();
+    EXPECT_TRUE(committed.str() == *page_) << "docs/reference.md is out of date: cmake --build build/default "
+                                              "--target reference-docs rewrites it "
+                                              "(and a change users see goes in CHANGELOG.md too)";
+}
 
 // Each list of a porting section names members the plug-in treats so, and the Nil and empty lists
 // name every member that gives Nil or "".
