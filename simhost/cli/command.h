@@ -40,7 +40,8 @@ struct Options {
     std::vector<std::string> positional;  // statements, versions, files, a help topic
     bool json = false;
     bool showCalls = false;
-    bool ignoreScope = false;  // call: `new` whatever the constructor's scope
+    bool ignoreScope = false;         // call: `new` whatever the constructor's scope
+    std::string project = "desktop";  // call: the project type whose application object App is
     bool help = false;
     bool version = false;
     std::string colour = "auto";

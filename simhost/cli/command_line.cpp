@@ -103,7 +103,7 @@ and "ErrorNumber". Instances still alive at the end are destroyed.
   NSApplicationZRK.sharedApplication     a shared property or method
   NSApplicationZRK.NSCriticalRequest     a class constant
   Application.NSApplicationZRK           a method added to a host class
-  App.NSApplicationZRK                   the same on a desktop project's App
+  App.NSApplicationZRK                   the same on the project's App
   ModuleName.Debugging                   a property of a registered module
   ."f(x as Integer) as Integer"(1)       a member named by its declaration
 
@@ -115,6 +115,8 @@ class whose Constructor is private or protected.
   --calls               also show the host calls each statement made
   --ignore-scope        new calls a private or protected Constructor too, to
                         test that constructor itself
+  --project P           desktop (the default), console or web: the project
+                        type whose application object App is
   --json                the outcomes as JSON, schema zrkhost.call/1
 )";
 
@@ -234,6 +236,11 @@ void AddOptions(CLI::App* app, const std::string& command, Options* options) {
     if (command == "call") {
         app->add_flag("--calls{true}", options->showCalls);
         app->add_flag("--ignore-scope{true}", options->ignoreScope);
+        app->add_option_function<std::string>("--project", [options, refuse](const std::string& project) {
+            if (project != "desktop" && project != "console" && project != "web")
+                refuse("--project takes desktop, console or web, not \"" + project + "\"");
+            options->project = project;
+        });
     }
     if (command == "doc") {
         app->add_option_function<std::string>("--format", [options, refuse](const std::string& format) {

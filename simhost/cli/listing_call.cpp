@@ -224,8 +224,10 @@ const ListedRegistration* FindModule(const Listing& listing, std::string_view na
 
 // App in user code is the project's application object: in a desktop project a DesktopApplication
 // where the plug-in extends that class, an Application before it.
-std::string ApplicationClass(const Listing& listing, const std::string& target) {
+std::string ApplicationClass(const Listing& listing, const std::string& target, const std::string& project) {
     if (!EqualsIgnoringCase(target, "App")) return target;
+    if (project == "console") return "ConsoleApplication";
+    if (project == "web") return "WebApplication";
     for (const ListedRegistration& registration : listing.registrations) {
         if (registration.kind != RegistrationKind::kClass &&
             EqualsIgnoringCase(registration.Subject(), "DesktopApplication"))
@@ -417,7 +419,7 @@ std::string MessageText(const RaisedException& exception) {
 
 void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                  std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
-                 bool ignoreScope) {
+                 bool ignoreScope, const std::string& project) {
     Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
@@ -504,7 +506,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                     throw UsageError("no registered class \"" + statement.target +
                                      "\" with a shared property \"" + statement.member + "\"");
                 }
-                result = user.CallExtensionMethod(ApplicationClass(listing, statement.target),
+                result = user.CallExtensionMethod(ApplicationClass(listing, statement.target, project),
                                                   statement.member, arguments);
             }
             if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();

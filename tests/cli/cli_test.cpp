@@ -358,6 +358,9 @@ const BadInvocation kBadInvocations[] = {
     // App is the desktop project's application object: the class the message names.
     {{"call", "App.frob"}},
     {{"call", "--host-version", "2019.01", "app.frob"}},
+    {{"call", "--project", "console", "App.frob"}},
+    {{"call", "--project", "web", "App.NSApplicationZRK"}},
+    {{"call", "--project", "tablet", "App.NSApplicationZRK"}},
     {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
     {{"call", "new NSApplicationZRK", ".isActive = true"}},
     {{"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"}},
