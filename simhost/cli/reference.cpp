@@ -791,7 +791,7 @@ Page BuildPage(const ReferenceInput& input) {
     page.intro.push_back("Plug-in version " + marker + ", for " + input.target +
                          ". Mac code that uses these classes compiles for " + input.target +
                          " and runs there, but no member reaches a Mac application: members return empty "
-                         "values (0, false, \"\", Nil), do nothing, or raise an exception. Each class ends "
+                         "values (0, False, \"\", Nil), do nothing, or raise an exception. Each class ends "
                          "with what that means for code ported from the Mac.");
     page.intro.push_back(
         "What the tables say a member does on " + input.target +
