@@ -691,8 +691,8 @@ PageChapter DebugLogChapter(const ReferenceInput& input, const Listing& chosen, 
         "writes. They are written only while the debug log is on, and it is off when the plug-in loads.");
     chapter.facts.push_back(
         "To switch it on for a whole run, set the environment variable `ZRKDEBUG` to `1`, `true` or `yes` "
-        "(in any case) before the built application starts: the plug-in reads it once, as it loads, and any "
-        "other value leaves the log off.");
+        "(in any case; observed here with `1`) before the built application starts: the plug-in reads it "
+        "once, as it loads, and any other value leaves the log off.");
     if (!switches.empty()) {
         std::string modules;
         for (const PageGroup& group : added.groups) {
@@ -729,9 +729,10 @@ PageChapter DebugLogChapter(const ReferenceInput& input, const Listing& chosen, 
         "On " + where +
         " each line goes to the debugger output of the built application (the Windows function "
         "OutputDebugStringA), one line per call and without a line end; Windows keeps none of it. A "
-        "debugger attached to the application shows the lines as they come: the Xojo IDE's debugger in "
-        "its Messages pane when the project runs from the IDE, or Sysinternals DebugView running beside "
-        "the built application. This page's lines were read by zrkhost, not on " +
+        "debugger attached to the application shows the lines as they come, for instance the Xojo IDE's "
+        "debugger in its Messages pane when the project runs from the IDE, or Sysinternals DebugView "
+        "running beside the built application. Neither was observed here: zrkhost read this page's lines "
+        "itself, not on " +
         where + ".");
     return chapter;
 }
