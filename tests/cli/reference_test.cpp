@@ -2,6 +2,9 @@
 // page states (observed with the debug log off) is observed again with the log on, every debug line
 // it names (observed with the log on) is looked for again, and must be absent with the log off.
 // A row whose words depend on how the member was observed, without saying so, fails here.
+// Beyond the rows, each kind of statement the page makes is held to `zrkhost call`: the porting
+// lists, whether user code can hold an instance of each class, what the members naming a type of
+// another part give, the events, the debug log chapter, and the committed page itself.
 #include <algorithm>
 #include <fstream>
 #include <map>
