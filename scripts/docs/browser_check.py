@@ -39,7 +39,7 @@ def registered_members(listing):
 
 # Where the page shows a registration's members: a class in its own chapter, the extensions and
 # the modules that stand in for them in one chapter.
-ADDED_CHAPTER = "added-to-the-hosts-application-classes"
+ADDED_CHAPTER = "added-to-xojos-application-classes"
 
 
 def chapter_of(registration):

@@ -41,7 +41,8 @@ struct Options {
     std::vector<std::string> positional;  // statements, versions, files, a help topic
     bool json = false;
     bool showCalls = false;
-    bool ignoreScope = false;  // call: `new` whatever the constructor's scope
+    bool ignoreScope = false;         // call: `new` whatever the constructor's scope
+    std::string project = "desktop";  // call: the project type whose application object App is
     bool help = false;
     bool version = false;
     std::string colour = "auto";
@@ -75,6 +76,8 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
 void Print(const std::string& text);
 
 std::string FileName(const std::string& path);
+// An argument as a shell needs it typed in a command a message suggests: quoted when it must be.
+std::string ShellWord(const std::string& arg);
 std::optional<std::string> ReadFile(const std::string& path);
 // The whole of `bytes` into `path`; the system's reason ("Permission denied") when it cannot.
 std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes);

@@ -49,7 +49,7 @@ int Call(const Options& options, const std::string& plugin) {
                     show();
                     SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
                 },
-                options.ignoreScope);
+                options.ignoreScope, options.project);
         });
     } catch (const simhost::UsageError& error) {
         refusal = error.what();

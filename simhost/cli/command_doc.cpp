@@ -59,6 +59,9 @@ int Doc(const Options& options, const std::string& plugin) {
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
         if (chosen) input.chosen = input.hosts.back();
     }
+    simhost::Settings logged = options.settings;
+    logged.debug = true;
+    input.loadLines = ListingOf(options, plugin, logged, options.hostVersionText).debugLines;
     input.changelog = kChangelog;
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;

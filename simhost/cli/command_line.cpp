@@ -107,6 +107,8 @@ and "ErrorNumber". Instances still alive at the end are destroyed.
   NSApplicationZRK.sharedApplication     a shared property or method
   NSApplicationZRK.NSCriticalRequest     a class constant
   Application.NSApplicationZRK           a method added to a host class
+  App.NSApplicationZRK                   the same on the project's App
+  ModuleName.Debugging                   a property of a registered module
   ."f(x as Integer) as Integer"(1)       a member named by its declaration
 
 Values: nil, true, false, 12, -1.5, "text" (UTF-8), or a class constant
@@ -117,6 +119,8 @@ class whose Constructor is private or protected.
   --calls               also show the host calls each statement made
   --ignore-scope        new calls a private or protected Constructor too, to
                         test that constructor itself
+  --project P           desktop (the default), console or web: the project
+                        type whose application object App is
   --json                the outcomes as JSON, schema zrkhost.call/1
 )";
 
@@ -148,7 +152,8 @@ machine (PE, ELF, Mach-O, universal for Mac Universal), exporting
 REALPluginMain. A package of this part also: the Windows arm64 image, and in
 the images this repository builds REALPluginMain alone and one version marker,
 the same in all. Every line names its entry: ok, warn or FAIL.
-Exit code 0: no check failed (warnings allowed); 1: a check failed.
+Exit code 0: no check failed (warnings allowed); 1: a check failed; 2: the
+package cannot be read, or bad input.
 )";
 
 constexpr const char* kPackageHelp = R"(usage: zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
@@ -255,6 +260,11 @@ void AddOptions(CLI::App* app, const std::string& command, Options* options) {
     if (command == "call") {
         app->add_flag("--calls{true}", options->showCalls);
         app->add_flag("--ignore-scope{true}", options->ignoreScope);
+        app->add_option_function<std::string>("--project", [options, refuse](const std::string& project) {
+            if (project != "desktop" && project != "console" && project != "web")
+                refuse("--project takes desktop, console or web, not \"" + project + "\"");
+            options->project = project;
+        });
     }
     if (command == "doc") {
         app->add_option_function<std::string>("--format", [options, refuse](const std::string& format) {
@@ -332,6 +342,10 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
         refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
                std::string(release.substr(0, 2)));
     return {std::stod(text), text};
+}
+
+std::string ShellWord(const std::string& arg) {
+    return Quoted(arg);
 }
 
 std::string HelpText(const std::string& command) {

@@ -74,13 +74,13 @@ void RefuseWindowsImage(const Options& options, const std::string& path) {
         Refuse(options, path +
                             ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
                             "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
-                            options.command + " --plugin " + path);
+                            options.command + " --plugin " + ShellWord(path));
     }
     if (machine == 0xAA64) {
         Refuse(options, path +
                             ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
                             "Windows on ARM64: zrkhost.exe " +
-                            options.command + " --plugin " + path);
+                            options.command + " --plugin " + ShellWord(path));
     }
     Refuse(options, path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
 }

@@ -12,6 +12,7 @@
 //   class extension method, module method with "extends"          fn(object, parameters...)
 #include "simhost/model/user_code.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -162,11 +163,36 @@ struct MemberCalls {
         throw UsageError("no registered class or module " + Quoted(name));
     }
 
-    // User code's value as the declared type travels.
-    NativeArgument Argument(const Value& value, ValueType type, const std::string& what) {
+    // A value as user code names it, for a message: the String "x", the Integer 3, Nil.
+    std::string InWords(const Value& value) {
+        if (const bool* b = std::get_if<bool>(&value))
+            return std::string("the Boolean ") + (*b ? "True" : "False");
+        if (const int64_t* i = std::get_if<int64_t>(&value)) return "the Integer " + std::to_string(*i);
+        if (const double* d = std::get_if<double>(&value)) return "the Double " + FormatDouble(*d);
+        if (!std::holds_alternative<Reference>(value)) return "nothing";
+        void* address = std::get<Reference>(value).address;
+        if (address == nullptr) return "Nil";
+        if (const StringInfo* s = model.FindString(address))
+            return "the String " + QuoteBytes(s->value.bytes);
+        if (model.FindArray(address) != nullptr) return "an array";
+        return model.NameOf(address);
+    }
+
+    // User code's value as the declared type travels; `declared` names that type as the declaration does.
+    NativeArgument Argument(const Value& value, ValueType type, const std::string& what,
+                            std::string_view declared = {}) {
         NativeArgument argument;
         auto wrong = [&]() {
-            return UsageError(what + " takes a " + TypeLabel(type) + ", not " + host.Describe(value));
+            std::string name =
+                declared.empty() || type != ValueType::kReference ? TypeLabel(type) : std::string(declared);
+            if (!name.empty())
+                name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+            // "an NSEventZRK": a capital read as its letter's name may begin with a vowel sound.
+            bool letter = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[1])) &&
+                          std::string_view("FHLMNRSX").find(name.front()) != std::string_view::npos;
+            bool vowel = letter || (!name.empty() && std::string_view("AEIOUaeiou").find(name.front()) !=
+                                                         std::string_view::npos);
+            return UsageError(what + " takes " + (vowel ? "an " : "a ") + name + ", not " + InWords(value));
         };
         switch (type) {
             case ValueType::kBoolean:
@@ -311,7 +337,7 @@ struct MemberCalls {
                     const std::string& what) {
         ValueType type = TypeOf(property.type ? property.type : "");
         if (type == ValueType::kSingle) throw UsageError(what + ": Single is not supported");
-        NativeArgument argument = Argument(value, type, what);
+        NativeArgument argument = Argument(value, type, what, property.type ? property.type : "");
         unsigned char* field = Field(object, property, type, what);
         if (field == nullptr) return;
         if (type == ValueType::kReference) {
@@ -394,13 +420,14 @@ struct MemberCalls {
         std::string what = owner + "." + declaration.name;
         size_t expected = declaration.parameters.size() - skip;
         if (args.size() != expected) {
-            throw UsageError(what + " takes " + std::to_string(expected) + " arguments, not " +
+            throw UsageError(what + " takes " + std::to_string(expected) +
+                             (expected == 1 ? " argument" : " arguments") + ", not " +
                              std::to_string(args.size()) + ": " + method.declaration);
         }
         for (size_t i = 0; i < args.size(); ++i) {
             const Parameter& parameter = declaration.parameters[skip + i];
-            leading.push_back(
-                Argument(args[i], TypeOf(parameter.type), what + " parameter " + parameter.name));
+            leading.push_back(Argument(args[i], TypeOf(parameter.type), what + " parameter " + parameter.name,
+                                       parameter.type));
         }
         return Call(method.function, leading, TypeOf(declaration.resultType), what);
     }

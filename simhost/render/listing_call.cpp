@@ -214,6 +214,28 @@ Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
     return std::visit(Visitor{user, listing}, literal);
 }
 
+const ListedRegistration* FindModule(const Listing& listing, std::string_view name) {
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind == RegistrationKind::kModule && EqualsIgnoringCase(registration.name, name))
+            return &registration;
+    }
+    return nullptr;
+}
+
+// App in user code is the project's application object: in a desktop project a DesktopApplication
+// where the plug-in extends that class, an Application before it.
+std::string ApplicationClass(const Listing& listing, const std::string& target, const std::string& project) {
+    if (!EqualsIgnoringCase(target, "App")) return target;
+    if (project == "console") return "ConsoleApplication";
+    if (project == "web") return "WebApplication";
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind != RegistrationKind::kClass &&
+            EqualsIgnoringCase(registration.Subject(), "DesktopApplication"))
+            return "DesktopApplication";
+    }
+    return "Application";
+}
+
 // Code outside a class cannot New it when its Constructor is private or protected.
 void CheckConstructorScope(const ListedRegistration* registration) {
     if (registration == nullptr) return;
@@ -397,7 +419,7 @@ std::string MessageText(const RaisedException& exception) {
 
 void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                  std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
-                 bool ignoreScope) {
+                 bool ignoreScope, const std::string& project) {
     Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
@@ -470,12 +492,22 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                     default:
                         result = user.CallSharedMethod(statement.target, statement.member, arguments);
                 }
+            } else if (const ListedRegistration* module = FindModule(listing, statement.target);
+                       module != nullptr && statement.kind != Statement::Kind::kCall) {
+                // A module's own properties; its methods extend a class and are called through it.
+                if (statement.kind == Statement::Kind::kAssign) {
+                    user.SetSharedProperty(statement.target, statement.member, arguments.front());
+                    assigned = true;
+                } else {
+                    result = user.GetSharedProperty(statement.target, statement.member);
+                }
             } else {
                 if (statement.kind == Statement::Kind::kAssign) {
                     throw UsageError("no registered class \"" + statement.target +
                                      "\" with a shared property \"" + statement.member + "\"");
                 }
-                result = user.CallExtensionMethod(statement.target, statement.member, arguments);
+                result = user.CallExtensionMethod(ApplicationClass(listing, statement.target, project),
+                                                  statement.member, arguments);
             }
             if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();
             if (!outcome.effects.raised.empty()) {

@@ -88,9 +88,10 @@ std::string MessageText(const RaisedException& exception);
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
 // of each statement. Throws UsageError (with the statement it belongs to) after appending that
 // statement's kRefused outcome. With `ignoreScope`, `new` calls a private or protected Constructor.
+// App is the application object of a `project` ("desktop", "console" or "web") project.
 void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                  std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {},
-                 bool ignoreScope = false);
+                 bool ignoreScope = false, const std::string& project = "desktop");
 
 struct CallOptions {
     bool showCalls = false;    // list the host calls each statement caused

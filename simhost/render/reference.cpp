@@ -5,11 +5,13 @@
 #include "simhost/render/reference_page.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "host/host_versions.h"
 #include "registration/definitions.h"
@@ -89,6 +91,47 @@ std::string ReleaseRange(const std::vector<bool>& present, const std::vector<dou
     return runs.empty() ? "no release" : Join(runs, "; ", " and ");
 }
 
+// A declaration as Xojo code writes it: `As Integer`, `ByRef`, whatever case the table used.
+std::string XojoCase(const std::string& declaration) {
+    static constexpr std::pair<const char*, const char*> kWords[] = {
+        {"integer", "Integer"},   {"boolean", "Boolean"},
+        {"string", "String"},     {"double", "Double"},
+        {"single", "Single"},     {"date", "Date"},
+        {"datetime", "DateTime"}, {"variant", "Variant"},
+        {"color", "Color"},       {"int32", "Int32"},
+        {"uint32", "UInt32"},     {"int64", "Int64"},
+        {"text", "Text"},         {"ptr", "Ptr"},
+        {"object", "Object"},     {"dictionary", "Dictionary"},
+    };
+    std::string out;
+    bool afterAs = false;
+    for (size_t i = 0; i < declaration.size();) {
+        if (!std::isalnum(static_cast<unsigned char>(declaration[i])) && declaration[i] != '_') {
+            out += declaration[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < declaration.size() &&
+               (std::isalnum(static_cast<unsigned char>(declaration[end])) || declaration[end] == '_'))
+            ++end;
+        std::string word = declaration.substr(i, end - i);
+        std::string lower = Lower(word);
+        if (lower == "as") {
+            word = "As";
+        } else if (lower == "byref") {
+            word = "ByRef";
+        } else if (afterAs) {
+            for (const auto& [from, to] : kWords) {
+                if (lower == from) word = to;
+            }
+        }
+        afterAs = lower == "as";
+        out += word;
+        i = end;
+    }
+    return out;
+}
+
 // The user-code form of a method added to a host class: the extends parameter is the receiver.
 std::string ExtensionForm(const std::string& subject, const std::string& declaration) {
     Declaration parsed = ParseDeclaration(declaration);
@@ -100,7 +143,7 @@ std::string ExtensionForm(const std::string& subject, const std::string& declara
     std::string out = subject + "." + parsed.name;
     if (!parameters.empty()) out += "(" + parameters + ")";
     if (!parsed.resultType.empty()) out += " As " + parsed.resultType;
-    return out;
+    return XojoCase(out);
 }
 
 bool IsArray(const std::string& type) {
@@ -139,7 +182,7 @@ Literal DefaultArgument(const std::string& type) {
 std::string LiteralText(const Literal& literal) {
     struct Visitor {
         std::string operator()(Nil) const { return "Nil"; }
-        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(bool b) const { return b ? "True" : "False"; }
         std::string operator()(int64_t i) const { return std::to_string(i); }
         std::string operator()(double d) const { return FormatDouble(d); }
         std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
@@ -154,7 +197,7 @@ Literal OtherValue(const std::string& type, const std::string& read) {
     if (IsArray(type)) return Nil{};
     switch (TypeOf(type)) {
         case ValueType::kBoolean:
-            return read != "true";
+            return read != "True";
         case ValueType::kInteger:
         case ValueType::kInt32:
             return int64_t{read == "7" ? 8 : 7};
@@ -201,10 +244,12 @@ Statement Assign(const std::string& target, const std::string& name, Literal val
 }
 
 // A value as user code sees it: `string#3 "" 0x08000100` is "", a nil String too (Xojo has no nil
-// String), nil is Nil, `array#1 kind 4 bound -1 (0 elements)` an empty array, `NSDockTileZRK#2` a new
-// NSDockTileZRK.
+// String), nil is Nil, true is True, `array#1 kind 4 bound -1 (0 elements)` an empty array, `NSDockTileZRK#2`
+// a new NSDockTileZRK.
 std::string ValueWords(const std::string& value, const std::string& type) {
     if (value == "nil") return IsText(type) ? "\"\"" : "Nil";
+    if (value == "true") return "True";
+    if (value == "false") return "False";
     size_t hash = value.find('#');
     if (hash == std::string::npos || hash == 0) return value;
     std::string kind = value.substr(0, hash);
@@ -286,7 +331,7 @@ std::string WithLines(std::string words, const std::vector<std::string>& lines, 
 }
 
 // Where two descriptions of one member differ with the debug log on, the part that differs says so:
-// "reads give false (true with the debug log on)".
+// "returns False (True with the debug log on)".
 std::string Merge(const std::string& off, const std::string& on) {
     if (off == on) return off;
     auto split = [](const std::string& text) {
@@ -325,6 +370,9 @@ class Observer {
     Run Go(const std::vector<Statement>& statements, bool debug) const {
         Run run;
         for (Outcome& outcome : input_.run(statements, debug)) {
+            for (const Effects* effects : {&outcome.effects, &outcome.cleanup}) {
+                for (const Call& call : effects->calls) calledInto_.insert(call.entry);
+            }
             (outcome.kind == Outcome::Kind::kDestroyed ? run.destroyed : run.ran)
                 .push_back(std::move(outcome));
         }
@@ -335,7 +383,7 @@ class Observer {
     std::optional<std::string> NoInstance(const std::string& className) const {
         Run run = Go({New(className)}, false);
         if (run.ran.empty() || run.ran.front().kind != Outcome::Kind::kNoInstance) return std::nullopt;
-        return "new " + className + " " + Raised(run.ran.front().effects);
+        return "New " + className + " " + Raised(run.ran.front().effects);
     }
 
     // One statement after `prefix`, with the debug log off and on.
@@ -378,28 +426,30 @@ class Observer {
             for (const std::string& line : LinesOf(outcome.effects, true)) gone.push_back(line);
         }
         std::vector<std::string> parts;
+        // Not "constructor": that is the Constructor method, which runs after these lines.
         if (!made.empty())
-            parts.push_back("the class's own constructor writes " + Join(made) + " for each new instance");
-        if (!gone.empty())
-            parts.push_back("its destructor writes " + Join(gone) + " when the host destroys one");
+            parts.push_back("each new instance writes " + Join(made) +
+                            " as Xojo creates it (before its Constructor method runs)");
+        if (!gone.empty()) parts.push_back(Join(gone) + " as Xojo destroys it");
         if (parts.empty()) return "";
-        std::string out = "With the debug log on, " + Join(parts, ", ", " and ") + ".";
+        std::string out = "With the debug log on, " + Join(parts, ", ", ", and ") + ".";
         return out;
     }
 
     // A "Constructor" method: what the creation does, and what calling it again does, also when a
     // field the instance holds is no longer 0.
-    std::string Constructor(const std::string& className, const std::vector<std::string>& fields) const {
+    std::string Constructor(const std::string& className, const std::vector<std::string>& fields,
+                            bool inside) const {
         Run off = Go({New(className)}, false);
         Run on = Go({New(className)}, true);
         if (off.ran.empty() || on.ran.empty()) return "not observed";
         std::vector<std::string> lines = LinesOf(on.ran.front().effects, false);
         if (off.ran.front().kind == Outcome::Kind::kNoInstance) {
             return WithLines(
-                Raised(off.ran.front().effects) + ": new " + className + " gives user code no instance",
+                Raised(off.ran.front().effects) + ": New " + className + " gives user code no instance",
                 lines, "it writes");
         }
-        std::string out = "creates the instance";
+        std::string out = "runs as New creates an instance" + std::string(inside ? " inside the class" : "");
         Statement again = Make(Statement::Kind::kCall, "", "Constructor", {}, ".Constructor");
         std::vector<std::string> againLines;
         std::string plain = Member({New(className)}, again, "", &againLines);
@@ -414,7 +464,12 @@ class Observer {
         return WithLines(out, lines, "each call writes");
     }
 
+    // The entry points of Xojo the plug-in called while observed, from every run so far.
+    const std::set<std::string>& CalledInto() const { return calledInto_; }
+
   private:
+    mutable std::set<std::string> calledInto_;
+
     std::string Assignable(const std::vector<Statement>& prefix, const std::string& target,
                            const std::string& name, const std::string& type, bool debug,
                            std::vector<std::string>* reading, std::vector<std::string>* assigning) const {
@@ -434,19 +489,19 @@ class Observer {
         if (back.ran.size() != second.size()) return "not observed";
         const Outcome& assigned = back.ran[back.ran.size() - 2];
         if (assigning != nullptr) *assigning = LinesOf(assigned.effects, false);
-        std::string out = "reads give " + initial + "; ";
+        std::string out = "returns " + initial + "; ";
         if (assigned.kind != Outcome::Kind::kAssigned) return out + "assigning " + Words(assigned, type);
         // Of an object type user code here has only Nil to assign.
         std::string after = back.ran.back().kind == Outcome::Kind::kValue
                                 ? ValueWords(back.ran.back().value, type)
                                 : Words(back.ran.back(), type);
         if (std::holds_alternative<Nil>(value)) {
-            if (after == initial) return "reads give " + initial + ", also after assigning Nil";
-            return out + "after assigning Nil, reads give " + after;
+            if (after == initial) return "returns " + initial + ", also after assigning Nil";
+            return out + "after assigning Nil, returns " + after;
         }
         if (after == LiteralText(value)) return out + "keeps the value assigned";
-        if (after == initial) return out + "assignment is ignored: reads give " + initial + " again";
-        return out + "after assigning " + LiteralText(value) + ", reads give " + after;
+        if (after == initial) return out + "assignment is ignored: it returns " + initial + " again";
+        return out + "after assigning " + LiteralText(value) + ", returns " + after;
     }
 
     const ReferenceInput& input_;
@@ -488,13 +543,15 @@ std::vector<Form> Forms(const ListedRegistration& registration) {
 
 // What the porting section of a class is made from: members by what they give on this target.
 struct Porting {
-    std::vector<std::string> nil;      // object results that are nil here
-    std::vector<std::string> empty;    // "" and empty arrays
-    std::vector<std::string> raising;  // "terminate raises ..."
-    std::vector<std::string> ignored;  // assignments that do not stick
-    std::vector<std::string> silent;   // parameterless methods that do nothing
-    std::vector<std::string> text;     // assignable text members, for an example
-    std::string noInstance;            // why `new` gives user code nothing
+    std::vector<std::string> nil;         // object results that are nil here
+    std::vector<std::string> empty;       // "" and empty arrays
+    std::vector<std::string> raising;     // "terminate raises ..."
+    std::vector<std::string> ignored;     // assignments that do not stick
+    std::vector<std::string> ignoredNil;  // object members that give Nil also after assigning Nil
+    std::vector<std::string> silent;      // parameterless methods that do nothing
+    std::vector<std::string> text;        // assignable text members, for an example
+    std::string noInstance;               // why `new` gives user code nothing
+    std::string unreachable;              // why user code never holds one although code inside can make one
 };
 
 // The name a variable of the class gets in the examples: NSDockTileZRK is dockTile.
@@ -521,9 +578,10 @@ void Classify(Porting* porting, const std::string& name, const std::string& type
     auto add = [](std::vector<std::string>* list, const std::string& item) {
         if (std::find(list->begin(), list->end(), item) == list->end()) list->push_back(item);
     };
-    if ((starts("returns Nil") || starts("reads give Nil")) && IsObject(type)) add(&porting->nil, name);
-    if (starts("returns \"\"") || starts("reads give \"\"") || starts("returns an empty array"))
-        add(&porting->empty, name);
+    // A Nil Variant raises NilObjectException as a Nil object does when code uses it as one.
+    if (starts("returns Nil") && (IsObject(type) || EqualsIgnoringCase(type, "Variant")))
+        add(&porting->nil, name);
+    if (starts("returns \"\"") || starts("returns an empty array")) add(&porting->empty, name);
     // The clause that raises, with its condition: "called again when Handle is not 0, raises ...".
     for (size_t start = 0; start < behaviour.size();) {
         size_t end = behaviour.find("; ", start);
@@ -533,6 +591,8 @@ void Classify(Porting* porting, const std::string& name, const std::string& type
         start = end == std::string::npos ? behaviour.size() : end + 2;
     }
     if (behaviour.find("assignment is ignored") != std::string::npos) add(&porting->ignored, name);
+    // User code here has only Nil to assign to an object member: it is ignored as far as a read shows.
+    if (behaviour.find("also after assigning Nil") != std::string::npos) add(&porting->ignoredNil, name);
     if (parameterless && type.empty() && starts("does nothing")) add(&porting->silent, name);
     if (assignable && IsText(type) && parameterless) add(&porting->text, name);
 }
@@ -543,6 +603,7 @@ struct Reach {
     std::string
         expression;    // as Mac code writes it: "NSApplicationZRK.sharedApplication", "App.NSApplicationZRK"
     bool nil = false;  // observed to give Nil here
+    std::vector<std::string> projects{};  // App's: the project types whose application class has it
 };
 struct Reaches {
     std::vector<Reach> direct;
@@ -550,16 +611,24 @@ struct Reaches {
     std::string property;
 };
 
+// The way to the object that every project type of the class has: App has it only in some.
+const Reach& Everywhere(const Reaches& reaches) {
+    for (const Reach& reach : reaches.direct) {
+        if (reach.projects.empty()) return reach;
+    }
+    return reaches.direct.front();
+}
+
 std::string NilTests(const std::string& className, const std::string& action, const Reaches& reaches,
                      const std::map<std::string, Reaches>& all) {
     std::string variable = VariableName(className);
     if (!reaches.direct.empty()) {
-        return "Var " + variable + " As " + className + " = " + reaches.direct.back().expression + "\nIf " +
+        return "Var " + variable + " As " + className + " = " + Everywhere(reaches).expression + "\nIf " +
                variable + " <> Nil Then\n  " + action + "\nEnd If";
     }
     const Reaches& owner = all.at(Lower(reaches.ownerClass));
     std::string outer = VariableName(reaches.ownerClass);
-    return "Var " + outer + " As " + reaches.ownerClass + " = " + owner.direct.back().expression + "\nIf " +
+    return "Var " + outer + " As " + reaches.ownerClass + " = " + Everywhere(owner).expression + "\nIf " +
            outer + " <> Nil Then\n  Var " + variable + " As " + className + " = " + outer + "." +
            reaches.property + "\n  If " + variable + " <> Nil Then\n    " + action + "\n  End If\nEnd If";
 }
@@ -569,7 +638,7 @@ void Examples(PageChapter* chapter, const std::string& className, const Porting&
     std::string variable = VariableName(className);
     if (!porting.noInstance.empty()) {
         chapter->examples.push_back(
-            {"Create it only in code for macOS:",
+            {"Create it only in code for macOS (Var is Xojo 2019r2 and later; before it, write Dim):",
              "#If TargetMacOS Then\n  Var " + variable + " As New " + className + "\n#EndIf"});
         chapter->examples.push_back({"Or, in code that runs on every platform, catch the exception:",
                                      "Try\n  Var " + variable + " As New " + className +
@@ -591,12 +660,81 @@ void Examples(PageChapter* chapter, const std::string& className, const Porting&
     }
     if (expression.empty() || action.empty()) return;
     chapter->examples.push_back(
-        {"Keep the calls Mac code makes inside #If TargetMacOS, so that other builds never run them:",
+        {"Keep the calls Mac code makes inside #If TargetMacOS, so that other builds never run them (Var is "
+         "Xojo 2019r2 and later; before it, write Dim):",
          "#If TargetMacOS Then\n  Var " + variable + " As " + className + " = " + expression + "\n  " +
              action + "\n#EndIf"});
     chapter->examples.push_back(
         {"Or, in code that runs on every platform, test for Nil first, as " + target + " gives Nil:",
          NilTests(className, action, reaches, all)});
+}
+
+constexpr const char* kDebugPrefix = "ZRK Debug: ";
+
+// How a developer switches the log on and reads it. The switch and the lines are observed; where
+// the lines go on Windows is how the plug-in writes them, which the reference host stands in for.
+PageChapter DebugLogChapter(const ReferenceInput& input, const Listing& chosen, const PageChapter& added) {
+    PageChapter chapter;
+    chapter.id = "debug-log";
+    chapter.title = "The debug log";
+    const std::string& where = input.target;
+    std::vector<std::string> switches;
+    for (const ListedRegistration& registration : chosen.registrations) {
+        if (registration.kind != RegistrationKind::kClass) continue;
+        for (const ListedMember& member : registration.members(Section::kSharedProperties)) {
+            if (EqualsIgnoringCase(member.name, "Debugging"))
+                switches.push_back(registration.name + ".Debugging");
+        }
+    }
+    chapter.facts.push_back(
+        "The plug-in writes lines of text that say what it does: the rows above name the lines each member "
+        "writes. They are written only while the debug log is on, and it is off when the plug-in loads.");
+    chapter.facts.push_back(
+        "To switch it on for a whole run, set the environment variable `ZRKDEBUG` to `1`, `true` or `yes` "
+        "(in any case; observed here with `1`) before the built application starts: the plug-in reads it "
+        "once, as it loads, and any other value leaves the log off.");
+    if (!switches.empty()) {
+        std::string modules;
+        for (const PageGroup& group : added.groups) {
+            for (const PageRow& row : group.rows) {
+                if (row.declaration.find(".Debugging") != std::string::npos)
+                    modules += (modules.empty() ? "" : ", ") +
+                               ("`" + row.declaration.substr(0, row.declaration.find(' ')) + "`");
+            }
+        }
+        chapter.facts.push_back(
+            "In code, `" + switches.front() + " = True` switches it on from the next member call, `" +
+            switches.front() + " = False` off again, and reading `" + switches.front() +
+            "` gives whether it is on. The property is hidden, as are the same switch's other names" +
+            (modules.empty() ? std::string() : " (" + modules + ")") + ".");
+    }
+    std::string loading;
+    for (const std::string& line : input.loadLines) {
+        if (line.rfind(kDebugPrefix, 0) != 0) loading = line;
+    }
+    chapter.facts.push_back(
+        "A line \"" + std::string(kDebugPrefix) +
+        "NAME\" says that NAME was called: a member, or as Xojo creates or destroys an instance, the "
+        "class's set-up and clean-up that each chapter names." +
+        (loading.empty()
+             ? std::string()
+             : " With `ZRKDEBUG` set, the plug-in writes one line as it loads, observed here as \"" +
+                   loading + "\": the Xojo version it was told and the SDK version it reported."));
+    chapter.facts.push_back(
+        "Lines about a fault in what the plug-in registers are written also with the log off; " +
+        std::string(chosen.debugLines.empty() ? "this build writes none" : "this build writes some") +
+        " (observed as Xojo " +
+        (chosen.settings.hostVersion ? ReleaseName(*chosen.settings.hostVersion) : "") + ").");
+    chapter.facts.push_back(
+        "On " + where +
+        " each line goes to the debugger output of the built application (the Windows function "
+        "OutputDebugStringA), one line per call and without a line end; Windows keeps none of it. A "
+        "debugger attached to the application shows the lines as they come, for instance the Xojo IDE's "
+        "debugger in its Messages pane when the project runs from the IDE, or Sysinternals DebugView "
+        "running beside the built application. Neither was observed here: zrkhost read this page's lines "
+        "itself, not on " +
+        where + ".");
+    return chapter;
 }
 
 }  // namespace
@@ -654,19 +792,25 @@ Page BuildPage(const ReferenceInput& input) {
     page.intro.push_back("Plug-in version " + marker + ", for " + input.target +
                          ". Mac code that uses these classes compiles for " + input.target +
                          " and runs there, but no member reaches a Mac application: members return empty "
-                         "values (0, false, \"\", Nil), do nothing, or raise an exception. Each class ends "
+                         "values (0, False, \"\", Nil), do nothing, or raise an exception. Each class ends "
                          "with what that means for code ported from the Mac.");
     page.intro.push_back(
-        "Every statement below was observed, not written by hand: zrkhost doc loaded the plug-in "
-        "in the reference host as Xojo " +
+        "What the tables say a member does on " + input.target +
+        " was observed, not written by hand: zrkhost doc, a stand-in for Xojo, loaded the plug-in as "
+        "Xojo " +
         (release.empty() ? HostVersionText(chosen) : release) +
         " and called each member as user code would, each time on a freshly loaded plug-in: "
         "with the debug log off for what it returns, and with the log on for the lines it "
-        "writes. Assignable members were given another value and read back.");
+        "writes. Assignable members were given another value and read back. The porting advice "
+        "follows from those observations and Xojo's own rules (a call on Nil raises NilObjectException); "
+        "no Xojo compiler ran its examples.");
     page.intro.push_back(
         "Compatibility names the project types that can use a member on " + input.target +
-        " and, where they are not those of its class, the Xojo releases that receive it. The plug-in was "
-        "loaded on a host of each release where what it registers changes.");
+        " and, where they are not those of its class, the Xojo releases that receive it; a table without "
+        "the column holds members with the Compatibility of their class. The plug-in was loaded as each "
+        "Xojo release where what it registers changes.");
+    page.intro.push_back("How to switch the debug log on, and where its lines go on " + input.target +
+                         ": see The debug log, at the end.");
 
     Observer observer(input);
     std::set<std::string> registered;
@@ -688,9 +832,16 @@ Page BuildPage(const ReferenceInput& input) {
             // The host's application object is App in user code, whichever class it is.
             Reach reach{(isClass ? registration.name : std::string("App")) + "." + parsed.name};
             std::vector<Reach>& list = reaches[Lower(parsed.resultType)].direct;
-            if (std::any_of(list.begin(), list.end(),
-                            [&](const Reach& r) { return r.expression == reach.expression; }))
-                continue;
+            auto same = std::find_if(list.begin(), list.end(),
+                                     [&](const Reach& r) { return r.expression == reach.expression; });
+            if (!isClass) {
+                for (const std::string& type : ProjectTypes(member.flags.value_or(0))) {
+                    std::vector<std::string>& projects = same != list.end() ? same->projects : reach.projects;
+                    if (std::find(projects.begin(), projects.end(), type) == projects.end())
+                        projects.push_back(type);
+                }
+            }
+            if (same != list.end()) continue;
             Statement statement = isClass ? Read(registration.name, parsed.name)
                                           : Make(Statement::Kind::kCall, registration.Subject(), parsed.name,
                                                  {}, registration.Subject() + "." + parsed.name);
@@ -710,6 +861,9 @@ Page BuildPage(const ReferenceInput& input) {
         }
     }
     std::map<std::string, Porting> portings;
+    // What each member that gives a value gives, by the name the page shows: its type and its row.
+    std::map<std::string, std::pair<std::string, std::string>> gives;
+    constexpr const char* kEventPending = "";
 
     // The classes.
     for (const ListedRegistration& registration : chosen.registrations) {
@@ -727,10 +881,41 @@ Page BuildPage(const ReferenceInput& input) {
             "versions: " +
             classVersions + ".");
         std::optional<std::string> noInstance = observer.NoInstance(registration.name);
+        std::string scope;
+        for (const ListedMember& member : registration.members(Section::kMethods)) {
+            Declaration parsed = ParseDeclaration(member.declaration);
+            if (EqualsIgnoringCase(parsed.name, "Constructor") && parsed.parameters.empty())
+                scope = Notes(member);
+        }
         if (noInstance) {
             porting.noInstance = *noInstance;
             chapter.facts.push_back("User code cannot hold an instance on " + input.target + ": " +
                                     *noInstance + ".");
+        } else if (scope == "private" || scope == "protected") {
+            // Refused to user code; what else gives one gives Nil here, or the class would be reachable.
+            const Reaches& ways = reaches[Lower(registration.name)];
+            std::vector<std::string> nil;
+            bool reachable = false;
+            for (const Reach& reach : ways.direct) {
+                (reach.nil ? nil.push_back(reach.expression) : void(reachable = true));
+            }
+            if (!ways.ownerClass.empty()) {
+                std::string got =
+                    observer.Member({New(ways.ownerClass)}, Read("", ways.property), registration.name);
+                (got.rfind("returns Nil", 0) == 0 ? nil.push_back(ways.ownerClass + "." + ways.property)
+                                                  : void(reachable = true));
+            }
+            if (!reachable) {
+                porting.unreachable =
+                    "New " + registration.name + " is refused (its Constructor is " + scope + ")" +
+                    (nil.empty()
+                         ? std::string()
+                         : " and " + Backticked(nil) + (nil.size() == 1 ? " gives" : " give") + " Nil");
+                chapter.facts.push_back("User code cannot hold an instance on " + input.target + ": " +
+                                        porting.unreachable +
+                                        ". Each row says what the member does on an instance made by code "
+                                        "inside the class.");
+            }
         }
         std::string entries = observer.ClassEntries(registration.name);
         if (!entries.empty()) chapter.facts.push_back(entries);
@@ -755,7 +940,7 @@ Page BuildPage(const ReferenceInput& input) {
             if (!shared) prefix.push_back(New(registration.name));
             for (const ListedMember& member : registration.members(section)) {
                 PageRow row;
-                row.declaration = property ? PropertyForm(member) : member.declaration;
+                row.declaration = XojoCase(property ? PropertyForm(member) : member.declaration);
                 row.notes = Notes(member);
                 std::string key = MemberKey(registration.Subject(), group.title, row.declaration);
                 row.versions = releasesOf(members, key);
@@ -770,10 +955,10 @@ Page BuildPage(const ReferenceInput& input) {
                     row.declaration = member.declaration.substr(0, equals);
                     row.behaviour = equals == std::string::npos ? "" : member.declaration.substr(equals + 3);
                 } else if (section == Section::kEvents) {
-                    row.behaviour = "an event user code can implement";
+                    row.behaviour = kEventPending;  // once every member is observed
                 } else if (!shared && EqualsIgnoringCase(parsed.name, "Constructor") &&
                            parsed.parameters.empty()) {
-                    row.behaviour = observer.Constructor(registration.name, fields);
+                    row.behaviour = observer.Constructor(registration.name, fields, !scope.empty());
                 } else if (!shared && noInstance) {
                     row.behaviour =
                         "not reachable: " + *noInstance + ", so user code never holds an instance";
@@ -788,6 +973,8 @@ Page BuildPage(const ReferenceInput& input) {
                                                          DefaultArguments(member.declaration), text),
                                                     type);
                 }
+                if (!type.empty() && section != Section::kConstants && section != Section::kEvents)
+                    gives[shared ? registration.name + "." + name : name] = {type, row.behaviour};
                 if (section != Section::kConstants && section != Section::kEvents && !Hidden(member)) {
                     std::string shown = shared ? registration.name + "." + name : name;
                     Classify(&porting, shown, type, parsed.parameters.empty(), assignable, row.behaviour);
@@ -809,8 +996,12 @@ Page BuildPage(const ReferenceInput& input) {
         chapter.porting.push_back("Mac code that uses " + chapter.title + " compiles for " + where +
                                   " and runs, but nothing there reaches a Mac application.");
         std::vector<std::string> nil;
+        std::vector<std::string> projects;
         for (const Reach& reach : ways.direct) {
             if (reach.nil) nil.push_back(reach.expression);
+            if (!reach.projects.empty())
+                projects.push_back("`" + reach.expression + "` is there in " +
+                                   Join(reach.projects, ", ", " and ") + " projects only");
         }
         if (!ways.ownerClass.empty()) {
             const std::vector<std::string>& owner = portings[Lower(ways.ownerClass)].nil;
@@ -820,10 +1011,16 @@ Page BuildPage(const ReferenceInput& input) {
         if (!porting.noInstance.empty()) {
             chapter.porting.push_back("On " + where + " " + porting.noInstance +
                                       ", so user code reaches none of its instance members.");
+        } else if (!porting.unreachable.empty()) {
+            chapter.porting.push_back("On " + where + " " + porting.unreachable +
+                                      ", so user code reaches none of its instance members; a call on "
+                                      "what gives Nil raises NilObjectException.");
         } else if (!nil.empty()) {
-            chapter.porting.push_back("Mac code gets its " + chapter.title + " from " + Backticked(nil) +
-                                      ", which " + (nil.size() == 1 ? "gives" : "give") + " Nil on " + where +
-                                      ": a call on it raises NilObjectException.");
+            chapter.porting.push_back(
+                "Mac code gets its " + chapter.title + " from " + Backticked(nil) + ", which " +
+                (nil.size() == 1 ? "gives" : "give") + " Nil on " + where +
+                ": a call on it raises NilObjectException" +
+                (projects.empty() ? std::string() : " (" + Join(projects, "; ", "; ") + ")") + ".");
         }
         if (!porting.nil.empty()) {
             chapter.porting.push_back("Nil on " + where + ": " + Backticked(porting.nil) +
@@ -836,22 +1033,39 @@ Page BuildPage(const ReferenceInput& input) {
         if (!porting.raising.empty()) {
             chapter.porting.push_back("Raising on " + where + ": " + Join(porting.raising, "; ", "; ") + ".");
         }
-        if (!porting.ignored.empty()) {
+        if (!porting.ignored.empty() || !porting.ignoredNil.empty()) {
+            std::vector<std::string> parts;
+            if (!porting.ignored.empty()) parts.push_back(Backticked(porting.ignored));
+            if (!porting.ignoredNil.empty())
+                parts.push_back(Backticked(porting.ignoredNil) +
+                                " (they return Nil, also after assigning Nil)");
             chapter.porting.push_back(
                 "Assignments " + where +
-                " ignores (a read gives the old value again): " + Backticked(porting.ignored) + ".");
+                " ignores (a read gives the old value again): " + Join(parts, "; ", "; ") + ".");
         }
         Examples(&chapter, chapter.title, porting, ways, reaches, where);
+    }
+
+    // Events: whether anything raised one is known only once every member ran.
+    bool raisesEvents =
+        std::any_of(observer.CalledInto().begin(), observer.CalledInto().end(),
+                    [](const std::string& entry) { return Lower(entry).find("event") != std::string::npos; });
+    for (PageChapter& chapter : page.chapters) {
+        for (PageGroup& group : chapter.groups) {
+            if (group.title != SectionTitle(Section::kEvents)) continue;
+            for (PageRow& row : group.rows) {
+                row.behaviour = raisesEvents ? "an event the plug-in raises"
+                                             : "never raised: no member called into Xojo to raise an event "
+                                               "while every member was observed";
+            }
+        }
     }
 
     // What the plug-in adds to the host's own classes, as user code reaches it.
     PageChapter added;
     added.id = "added-to-host-classes";
-    added.title = "Added to the host's application classes";
-    added.facts.push_back(
-        "Members user code calls on the host's own classes. On hosts that take class "
-        "extensions they are extensions; on the others the plug-in registers a module of "
-        "extends methods in their place, which user code calls the same way.");
+    added.title = "Added to Xojo's application classes";
+
     PageGroup accessors;
     accessors.title = "Methods";
     accessors.versions = "every release";
@@ -883,19 +1097,37 @@ Page BuildPage(const ReferenceInput& input) {
                 } else {
                     bool property = section == Section::kProperties || section == Section::kSharedProperties;
                     std::string form = property ? PropertyForm(member) : member.declaration;
-                    row.declaration = registration.name + "." + form;
+                    row.declaration = XojoCase(registration.name + "." + form);
                     row.versions = releasesOf(members, MemberKey(subject, "added", form));
                     row.compatibility = TypesText(ProjectTypes(member.flags.value_or(0)));
-                    row.behaviour =
-                        "a member of the module the plug-in registers in place of the extension, on the "
-                        "hosts that get the extension as a module";
+                    std::string name = property ? member.name : ParseDeclaration(member.declaration).name;
+                    std::string type =
+                        property ? member.type : ParseDeclaration(member.declaration).resultType;
+                    row.behaviour = property ? observer.Property({}, registration.name, name, type,
+                                                                 member.setter != Access::kNone)
+                                             : observer.Member({}, Read(registration.name, name), type);
                     extras.rows.push_back(std::move(row));
                 }
             }
         }
     }
+    std::string example;
+    if (!accessors.rows.empty()) {
+        const std::string& first = accessors.rows.front().declaration;
+        size_t dot = first.find('.');
+        example = ", as `App." + first.substr(dot + 1, first.find_first_of(" (", dot) - dot - 1) +
+                  "` where App is of that class";
+    }
+    added.facts.push_back("Members user code calls on Xojo's own application classes" + example + ".");
+    if (!extras.rows.empty()) {
+        added.facts.back() += " Xojo " + extras.rows.front().versions +
+                              " receives them as a module of Extends methods, which user code calls the same "
+                              "way, with the module's members below; other releases receive them as class "
+                              "extensions.";
+    }
     if (!accessors.rows.empty()) added.groups.push_back(std::move(accessors));
     if (!extras.rows.empty()) added.groups.push_back(std::move(extras));
+    size_t addedAt = page.chapters.size();
     page.chapters.push_back(std::move(added));
 
     // Types the declarations name that this part does not register, with the members that name them.
@@ -922,12 +1154,41 @@ Page BuildPage(const ReferenceInput& input) {
     PageChapter others;
     others.id = "types-from-other-parts";
     others.title = "Types from other parts";
+    // What the members that give one of these types give, in the words of their rows.
+    std::vector<std::string> nil;
+    std::map<std::string, std::vector<std::string>> otherwise;  // by what they give instead
+    for (const auto& [name, given] : gives) {
+        std::string type = given.first;
+        bool array = IsArray(type);
+        while (IsArray(type)) type.resize(type.size() - 2);
+        if (!foreign.contains(type)) continue;
+        const std::string& behaviour = given.second;
+        size_t end = behaviour.find_first_of(";,(");
+        std::string words = behaviour.substr(0, end == std::string::npos ? std::string::npos : end);
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        if (!array && words == "returns Nil") {
+            nil.push_back(name);
+        } else {
+            otherwise[words].push_back(name);
+        }
+    }
+    std::string given;
+    if (!nil.empty() && otherwise.empty()) {
+        given = " On " + input.target + " every member above that gives one returns Nil.";
+    } else if (!otherwise.empty()) {
+        std::vector<std::string> parts;
+        for (const auto& [words, names] : otherwise) parts.push_back(Backticked(names) + ", which " + words);
+        given = " On " + input.target + " " +
+                (nil.empty() ? "of the members above that give one, " + Join(parts, "; ", " and ")
+                             : "every member above that gives one returns Nil, except " +
+                                   Join(parts, "; ", " and ")) +
+                ".";
+    }
     others.facts.push_back(
-        "The declarations above name these types, which this part (NSApplication) does not register. The "
-        "host "
+        "The declarations above name these types, which this part (NSApplication) does not register. Xojo "
         "knows them when the project also uses the part of the plug-in family that registers them; this part "
-        "does not record which one that is. On " +
-        input.target + " every member above that gives one gives Nil.");
+        "does not record which one that is." +
+        given);
     PageGroup types;
     types.title = "Types";
     for (const auto& [type, users] : foreign) {
@@ -938,6 +1199,7 @@ Page BuildPage(const ReferenceInput& input) {
     }
     others.groups.push_back(std::move(types));
     page.chapters.push_back(std::move(others));
+    page.chapters.push_back(DebugLogChapter(input, chosen, page.chapters[addedAt]));
     return page;
 }
 

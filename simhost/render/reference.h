@@ -30,6 +30,8 @@ struct ReferenceInput {
     // Runs user code on a freshly loaded plug-in on the chosen host, as `zrkhost call` would,
     // with the debug log switched on at start-up or not.
     std::function<std::vector<Outcome>(const std::vector<Statement>&, bool debug)> run;
+    // The lines the plug-in wrote while it loaded on the chosen host with the debug log on.
+    std::vector<std::string> loadLines;
     // The version history (CHANGELOG.md); the page shows its newest entry.
     std::string changelog;
 };

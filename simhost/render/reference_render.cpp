@@ -59,10 +59,16 @@ bool HasCompatibility(const Columns& columns) {
     return columns.compatibility || columns.versions;
 }
 
+// Named for what it holds: a column of releases alone is not the project types of Compatibility.
+std::string CompatibilityTitle(const Columns& columns) {
+    return columns.compatibility ? "Compatibility" : "Xojo versions";
+}
+
 std::string CompatibilityCell(const PageRow& row, const PageGroup& group, const Columns& columns) {
     std::vector<std::string> parts;
     if (columns.compatibility) parts.push_back(row.compatibility);
-    if (columns.versions && row.versions != group.versions) parts.push_back("Xojo " + row.versions);
+    if (columns.versions && row.versions != group.versions)
+        parts.push_back(columns.compatibility ? "Xojo " + row.versions : row.versions);
     return Join(parts, "; ", "; ");
 }
 
@@ -118,7 +124,7 @@ std::string MarkdownPage(const Page& page, const std::string& target) {
             if (!columns.above.empty()) out += columns.above + "\n\n";
             std::string head = "| " + FirstColumn(group) + " |";
             std::string rule = "|---|";
-            if (HasCompatibility(columns)) head += " Compatibility |", rule += "---|";
+            if (HasCompatibility(columns)) head += " " + CompatibilityTitle(columns) + " |", rule += "---|";
             if (columns.behaviour) head += " " + LastColumn(group, target) + " |", rule += "---|";
             out += head + "\n" + rule + "\n";
             for (const PageRow& row : group.rows) {
@@ -241,7 +247,7 @@ std::string HtmlPage(const Page& page, const std::string& target) {
             out += "<h3>" + Escape(group.title) + "</h3>\n";
             if (!columns.above.empty()) out += "<p>" + Escape(columns.above) + "</p>\n";
             out += "<table>\n<tr><th>" + FirstColumn(group) + "</th>";
-            if (HasCompatibility(columns)) out += "<th>Compatibility</th>";
+            if (HasCompatibility(columns)) out += "<th>" + CompatibilityTitle(columns) + "</th>";
             if (columns.behaviour) out += "<th>" + Escape(LastColumn(group, target)) + "</th>";
             out += "</tr>\n";
             for (const PageRow& row : group.rows) {

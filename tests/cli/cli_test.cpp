@@ -338,6 +338,7 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "/dev/null"}},
     {{"--plugin", "x64.dll"}},
     {{"--plugin", "arm64.dll"}},
+    {{"--plugin", "Build Resources/arm64.dll"}},  // the hint's command quotes the path
     {{"--plugin", "truncated.so"}},
     {{"call", "--plugin", "truncated.so", "new NSDockTileZRK"}},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-crash"},
@@ -384,6 +385,15 @@ const BadInvocation kBadInvocations[] = {
     {{"call", "new NSApplicationZRK", ".requestUserAttention(NSApplicationZRK.NSNope)"}},
     {{"call", "new NSApplicationZRK", ".activationPolicy = Foo.Bar"}},
     {{"call", "new NSApplicationZRK", ".postEvent(1)"}},
+    {{"call", "new NSApplicationZRK", ".postEvent(1, true)"}},
+    {{"call", "new NSApplicationZRK", ".runModalForWindow(1, 2)"}},
+    {{"call", "new NSApplicationZRK", ".requestUserAttention(\"x\")"}},
+    // App is the desktop project's application object: the class the message names.
+    {{"call", "App.frob"}},
+    {{"call", "--host-version", "2019.01", "app.frob"}},
+    {{"call", "--project", "console", "App.frob"}},
+    {{"call", "--project", "web", "App.NSApplicationZRK"}},
+    {{"call", "--project", "tablet", "App.NSApplicationZRK"}},
     {{"call", "new NSApplicationZRK", ".postEvent(nil, 3)"}},
     {{"call", "new NSApplicationZRK", ".isActive = true"}},
     {{"call", "new NSApplicationZRK", ".nextEventMatchingMask(1, nil, \"\", false)"}},
@@ -443,6 +453,8 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
     WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
     WriteWindowsImage(folder.path() + "/arm64.dll", 0xAA64);
+    std::filesystem::create_directory(folder.path() + "/Build Resources");
+    WriteWindowsImage(folder.path() + "/Build Resources/arm64.dll", 0xAA64);
     WriteTruncatedElf(folder.path() + "/truncated.so");
     {
         std::FILE* text = std::fopen((folder.path() + "/notaplugin.txt").c_str(), "w");
@@ -527,17 +539,17 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     const std::string& md = markdown.out;
     const char* expected[] = {
         // Values as user code first meets them, with the debug log off.
-        "| `Debugging As Boolean` (hidden) | reads give false (true with the debug log on); keeps the value "
+        "| `Debugging As Boolean` (hidden) | returns False (True with the debug log on); keeps the value "
         "assigned |",
-        "| `NSApplicationDidHideNotification as string` | returns \"\" |",
+        "| `NSApplicationDidHideNotification As String` | returns \"\" |",
         // Assigned another value and read back.
-        "| `Handle As Integer` | Desktop, Console, Web | reads give 0; keeps the value assigned |",
-        "| `presentationOptions As Integer` | Desktop, Console, Web | reads give 0; assignment is ignored: "
-        "reads "
-        "give 0 again |",
-        "| `showsApplicationBadge as boolean` | reads give false; assignment is ignored: reads give false "
+        "| `Handle As Integer` | Desktop, Console, Web | returns 0; keeps the value assigned |",
+        "| `presentationOptions As Integer` | Desktop, Console, Web | returns 0; assignment is ignored: "
+        "it returns 0 again |",
+        "| `showsApplicationBadge As Boolean` | returns False; assignment is ignored: it returns False "
         "again |",
-        "| `badgeLabel as string` | reads give \"\"; assignment is ignored: reads give \"\" again |",
+        "| `badgeLabel As String` | returns \"\"; assignment is ignored: it returns \"\" again |",
+        "| `servicesProvider As NSServiceProviderZRK` | Desktop | returns Nil, also after assigning Nil |",
         // Every raise path with its condition.
         "called again when Handle is not 0, raises UnsupportedOperationException \"Constructor called too "
         "often. "
@@ -547,9 +559,8 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         "is only supported on Mac Cocoa target. Call Quit to end the application.\"; with the debug log on "
         "writes \"ZRK Debug: terminate\" |",
         // Lines attributed to the entry point that wrote them.
-        "the class's own constructor writes \"ZRK Debug: NSServiceProviderConstructor\" for each new "
-        "instance "
-        "and its destructor writes \"ZRK Debug: NSServiceProviderDestructor\" when the host destroys one.",
+        "each new instance writes \"ZRK Debug: NSServiceProviderConstructor\" as Xojo creates it (before its "
+        "Constructor method runs), and \"ZRK Debug: NSServiceProviderDestructor\" as Xojo destroys it.",
         // Release names; a rule up to the placeholder holds for every release.
         "Xojo 2023r3",
         "Every row: On Windows: returns Nil; with the debug log on writes \"ZRK Debug: "
@@ -557,30 +568,40 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         "| Declaration | Compatibility |\n|---|---|\n"
         "| `Application.NSApplicationZRK As NSApplicationZRK` | Desktop |\n",
         "| `DesktopApplication.NSApplicationZRK As NSApplicationZRK` | Desktop; Xojo from 2021r3 |",
-        "as dateTime, mode as String, dequeueFlag as boolean) as NSEventZRK` | Desktop; Xojo from 2019r2 |",
-        "| `ApplicationNSApplicationExtensionZRK.Debugging As Boolean` (hidden) | Xojo from 2013r1 |",
+        "As DateTime, mode As String, dequeueFlag As Boolean) As NSEventZRK` | Desktop; Xojo from 2019r2 |",
+        // A column of releases alone is named so.
+        "| Declaration | Xojo versions |\n|---|---|\n"
+        "| `ApplicationNSApplicationExtensionZRK.Debugging As Boolean` (hidden) | from 2013r1 |",
         "| `NSInformationalRequest` | `10` |",
         // Porting advice.
         "Mac code gets its NSApplicationZRK from `NSApplicationZRK.sharedApplication` and "
         "`App.NSApplicationZRK`, "
-        "which give Nil on Windows: a call on it raises NilObjectException.",
-        "Mac code gets its NSDockTileZRK from `NSApplicationZRK.dockTile`, which gives Nil on Windows",
+        "which give Nil on Windows: a call on it raises NilObjectException (`App.NSApplicationZRK` is there "
+        "in "
+        "Desktop and Console projects only).",
+        "User code cannot hold an instance on Windows: New NSDockTileZRK is refused (its Constructor is "
+        "private) and `NSApplicationZRK.dockTile` gives Nil.",
+        "Nil on Windows: `contentView`, `size` and `owner`;",
         "```xojo\n#If TargetMacOS Then\n  Var application As NSApplicationZRK = "
         "NSApplicationZRK.sharedApplication\n",
         "Catch error As UnsupportedOperationException",
         "| `NSWindowZRK` | NSApplicationZRK.addWindowsItem,",
         "| `Constructor` | raises UnsupportedOperationException \"This class is only supported on Mac Cocoa "
-        "target.\": new NSServiceProviderZRK gives user code no instance; with the debug log on it writes "
+        "target.\": New NSServiceProviderZRK gives user code no instance; with the debug log on it writes "
         "\"ZRK "
         "Debug: Constructor\" |",
         "- [Types from other parts](#types-from-other-parts)",
+        "- [The debug log](#the-debug-log)",
+        "set the environment variable `ZRKDEBUG` to `1`, `true` or `yes`",
         "## What changed in 23.5 (2023)\n\n- First build",
     };
     for (const char* row : expected) EXPECT_NE(md.find(row), std::string::npos) << row;
     // What the page must not say: versions as numbers, a placeholder, a column the same on every row,
     // nil for a String, the class destructor's line given to the method.
     const char* wrong[] = {
-        R"re(\b20\d\d\.\d)re",
+        R"re(\b20\d\d\.\d(?!\d* and plugin SDK version))re",  // but the plug-in's own loading line
+        R"re(\bas (integer|boolean|string)\b|\b(true|false)\b[^"`]*\|)re",
+        R"re(\bhost\b)re",
         R"re(\b3000\b)re",
         R"re(\| Scope \|)re",
         R"re(\bnil\b)re",
@@ -593,7 +614,7 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
     // On an older host the class table is that host's: the dateTime overload is not there.
     Outcome older = RunZrkhost(WithPlugin({"doc", "--host-version", "2019.01"}));
     EXPECT_EQ(older.exitCode, 0) << older.err;
-    EXPECT_EQ(older.out.find("untilDate as dateTime"), std::string::npos);
+    EXPECT_EQ(older.out.find("untilDate As DateTime"), std::string::npos);
     EXPECT_NE(older.out.find("as Xojo 2019r1 "), std::string::npos);
 
     // One self-contained page: nothing to run, nothing to fetch, every chapter reachable from the top.
@@ -603,8 +624,8 @@ TEST(ZrkhostDocTest, TheReferenceShowsWhatHostsReceiveAndWhatMembersDo) {
         EXPECT_EQ(html.out.find(absent), std::string::npos) << absent;
     }
     for (const char* id :
-         {"nsapplicationzrk", "nsserviceproviderzrk", "nsdocktilezrk",
-          "added-to-the-hosts-application-classes", "types-from-other-parts", "what-changed-in-235-2023"}) {
+         {"nsapplicationzrk", "nsserviceproviderzrk", "nsdocktilezrk", "added-to-xojos-application-classes",
+          "types-from-other-parts", "the-debug-log", "what-changed-in-235-2023"}) {
         EXPECT_NE(html.out.find("<a href=\"#" + std::string(id) + "\">"), std::string::npos) << id;
         EXPECT_NE(html.out.find("<h2 id=\"" + std::string(id) + "\">"), std::string::npos) << id;
     }
@@ -786,6 +807,9 @@ TEST(ZrkhostCommandTest, HelpForEachCommand) {
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--calls"), std::string::npos);
     EXPECT_NE(RunZrkhost({"call", "--help"}).out.find("--ignore-scope"), std::string::npos);
     EXPECT_EQ(RunZrkhost({"diff", "--help"}).out.find("--host-version"), std::string::npos);
+    // Every exit code the command gives: a package it cannot read is 2.
+    EXPECT_NE(RunZrkhost({"help", "check-package"}).out.find("; 2: the\npackage cannot be read"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 // page states (observed with the debug log off) is observed again with the log on, every debug line
 // it names (observed with the log on) is looked for again, and must be absent with the log off.
 // A row whose words depend on how the member was observed, without saying so, fails here.
+// Beyond the rows, each kind of statement the page makes is held to `zrkhost call`: the porting
+// lists, whether user code can hold an instance of each class, what the members naming a type of
+// another part give, the events, the debug log chapter, and the committed page itself.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,7 @@ struct Seen {
     std::string value;    // as the host model names it; empty for null
     std::vector<std::string> lines;
     std::vector<std::string> raised;  // "Class \"message\""
+    std::vector<std::string> calls;   // the entry points of Xojo the plug-in called
 };
 
 std::string Unquote(const std::string& json) {
@@ -37,7 +44,7 @@ std::string Unquote(const std::string& json) {
 
 std::vector<Seen> Observe(const Args& statements, bool debug) {
     // The page observes the private constructors too, as the class's own code could.
-    Args args{"call", "--json", "--ignore-scope"};
+    Args args{"call", "--json", "--calls", "--ignore-scope"};
     if (debug) args.push_back("--debug");
     args.insert(args.end(), statements.begin(), statements.end());
     Outcome run = RunZrkhost(WithPlugin(args));
@@ -54,6 +61,8 @@ std::vector<Seen> Observe(const Args& statements, bool debug) {
             continue;
         } else if (std::regex_match(line, m, std::regex(R"re(      "outcome": "(.*)",)re"))) {
             out.back().outcome = m[1];
+        } else if (std::regex_search(line, m, std::regex(R"re(^        \{"entry": "(\w+)")re"))) {
+            out.back().calls.push_back(m[1]);
         } else if (std::regex_match(line, m, std::regex(R"re(      "value": (.*),)re"))) {
             out.back().value = m[1] == "null" ? "" : Unquote(m[1]);
         } else if (std::regex_match(line, m, std::regex(R"re(      "(\w+)": \[)re"))) {
@@ -75,14 +84,18 @@ std::vector<Seen> Observe(const Args& statements, bool debug) {
 std::string Words(const std::string& value, const std::string& type) {
     bool text = std::regex_match(type, std::regex("string", std::regex::icase));
     if (value == "nil") return text ? "\"\"" : "Nil";
+    if (value == "true") return "True";
+    if (value == "false") return "False";
     std::smatch m;
     if (std::regex_match(value, m, std::regex(R"re(string#\d+ (".*") \S+)re"))) return m[1];
     if (std::regex_match(value, m, std::regex(R"re(array#\d+ .*\(0 elements\))re"))) return "an empty array";
     return value;
 }
 
+constexpr const char* kAdded = "Added to Xojo's application classes";
+
 struct Row {
-    std::string chapter;  // the class
+    std::string chapter;  // the class, or kAdded
     std::string group;    // "Properties", "Shared methods", ...
     std::string declaration;
     std::string behaviour;
@@ -114,7 +127,8 @@ std::vector<Row> MemberRows(const std::string& page) {
     for (size_t start = 0, end; (end = page.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = page.substr(start, end - start);
         std::smatch m;
-        if (std::regex_match(line, m, std::regex(R"re(### (\w+ZRK): (.+))re"))) {
+        if (std::regex_match(line, m,
+                             std::regex(R"re(### (\w+ZRK|Added to Xojo's application classes): (.+))re"))) {
             chapter = m[1];
             group = m[2];
             above.clear();
@@ -131,6 +145,7 @@ std::vector<Row> MemberRows(const std::string& page) {
             }
             if (cells.front() == "---") continue;
             std::string behaviour = header.back() == "On Windows" ? cells.back() : above;
+            if (group == "Constants") behaviour = cells.back();
             std::smatch code;
             std::regex_search(cells.front(), code, std::regex("`([^`]*)`"));
             rows.push_back({chapter, group, code[1], behaviour});
@@ -150,11 +165,17 @@ struct Reach {
 
 Reach ReachOf(const Row& row) {
     Reach reach;
-    bool shared = row.group.rfind("Shared", 0) == 0;
+    bool added = row.chapter == kAdded;
+    bool shared = added || row.group.rfind("Shared", 0) == 0;
     if (!shared) reach.prefix.push_back("new " + row.chapter);
     reach.target = shared ? row.chapter : "";
     std::smatch m;
     std::string declaration = row.declaration;
+    if (added) {
+        // "Application.NSApplicationZRK As NSApplicationZRK": the class or module, then the member.
+        reach.target = declaration.substr(0, declaration.find('.'));
+        declaration = declaration.substr(declaration.find('.') + 1);
+    }
     std::regex_match(declaration, m,
                      std::regex(R"re((\w+)(\((.*)\))?(\s+as\s+(\S+))?)re", std::regex::icase));
     reach.name = m[1];
@@ -179,6 +200,11 @@ Reach ReachOf(const Row& row) {
     return reach;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 Args Plus(Args a, const Args& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -188,7 +214,7 @@ Args Plus(Args a, const Args& b) {
 std::string OtherThan(const std::string& read, const std::string& type) {
     std::string lower = type;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "boolean") return read == "true" ? "false" : "true";
+    if (lower == "boolean") return read == "True" ? "False" : "True";
     if (lower == "integer") return read == "42" ? "43" : "42";
     if (lower == "string") return "\"abc\"";
     return "nil";
@@ -199,8 +225,7 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
     ASSERT_EQ(page.exitCode, 0) << page.err;
     std::vector<Row> rows = MemberRows(page.out);
     ASSERT_FALSE(rows.empty());
-    std::regex value(
-        R"re(^(returns|reads give) ("[^"]*"|[^;(, ]+( [^;(, ]+)*)( \((.+) with the debug log on\))?)re");
+    std::regex value(R"re(^(returns) ("[^"]*"|[^;(, ]+( [^;(, ]+)*)( \((.+) with the debug log on\))?)re");
     std::regex lines(R"re((?:writes|reading writes|each call writes) ((?:"[^"]*"(?:, )?)+))re");
     // The members that are only called, in one run per class and way of reaching it, with the log
     // on and off: their stubs keep no state, so calls in a row observe what calls apart would.
@@ -214,19 +239,28 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
         if (plain(row, reach)) batches[reach.prefix].push_back(reach.call);
     }
     std::map<std::pair<Args, std::string>, std::pair<Seen, Seen>> seen;  // on, off
+    std::set<std::string> calledInto;
     for (const auto& [prefix, calls] : batches) {
         std::vector<Seen> on = Observe(Plus(prefix, calls), true);
         std::vector<Seen> off = Observe(Plus(prefix, calls), false);
         if (on.size() != prefix.size() + calls.size() || off.size() != on.size()) continue;
         for (size_t i = 0; i < calls.size(); ++i)
             seen[{prefix, calls[i]}] = {on[prefix.size() + i], off[prefix.size() + i]};
+        for (const Seen& one : on) calledInto.insert(one.calls.begin(), one.calls.end());
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.chapter + " " + row.group + ": " + row.declaration + " | " + row.behaviour);
-        if (row.group == "Events" || row.group == "Constants") continue;
+        if (row.group == "Constants") continue;
+        if (row.group == "Events") {
+            // "never raised": nothing the plug-in called into Xojo raises an event.
+            ASSERT_EQ(row.behaviour.rfind("never raised: ", 0), 0u);
+            for (const std::string& entry : calledInto)
+                EXPECT_EQ(Lower(entry).find("event"), std::string::npos) << entry;
+            continue;
+        }
         Reach reach = ReachOf(row);
         std::smatch m;
-        if (row.behaviour.rfind("not reachable: new " + row.chapter + " raises ", 0) == 0) {
+        if (row.behaviour.rfind("not reachable: New " + row.chapter + " raises ", 0) == 0) {
             Seen created = Observe({"new " + row.chapter}, true).front();
             EXPECT_EQ(created.outcome, "no instance");
             ASSERT_FALSE(created.raised.empty());
@@ -290,7 +324,7 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
                 Args nil = Plus(reach.prefix, {reach.target + "." + reach.name + " = nil", reach.call});
                 EXPECT_EQ(Words(Observe(nil, true).back().value, reach.type), "Nil");
             }
-            if (row.behaviour.find("assignment is ignored: reads give " + std::string(m[2]) + " again") !=
+            if (row.behaviour.find("assignment is ignored: it returns " + std::string(m[2]) + " again") !=
                 std::string::npos) {
                 EXPECT_EQ(Words(Observe(assign, true).back().value, reach.type), expected);
             }
@@ -316,6 +350,246 @@ TEST(ReferenceObservationTest, EveryRowHoldsWhenObservedTheOtherWayRound) {
         }
         EXPECT_TRUE(off.lines.empty());
     }
+}
+
+// The paragraphs of one chapter (## title) that begin with `lead`.
+std::vector<std::string> Paragraphs(const std::string& page, const std::string& chapter,
+                                    const std::string& lead) {
+    std::vector<std::string> out;
+    bool inside = false;
+    for (size_t start = 0, end; (end = page.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = page.substr(start, end - start);
+        if (line.rfind("## ", 0) == 0) inside = line == "## " + chapter;
+        if (inside && line.rfind(lead, 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+// The `names` of a list in a paragraph, up to `stop`.
+std::vector<std::string> Named(const std::string& text, const std::string& stop = ";") {
+    std::vector<std::string> out;
+    std::string list = text.substr(0, text.find(stop));
+    std::regex name("`([^`]*)`");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), name); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+const Row* RowNamed(const std::vector<Row>& rows, const std::string& chapter, const std::string& shown) {
+    for (const Row& row : rows) {
+        if (row.chapter != chapter || row.group == "Events" || row.group == "Constants") continue;
+        Reach reach = ReachOf(row);
+        std::string name = reach.target.empty() ? reach.name : reach.target + "." + reach.name;
+        if (name == shown) return &row;
+    }
+    return nullptr;
+}
+
+class ReferencePageTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Outcome run = RunZrkhost(WithPlugin({"doc"}));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        page_ = new std::string(run.out);
+    }
+    static void TearDownTestSuite() {
+        delete page_;
+        page_ = nullptr;
+    }
+    static std::string* page_;
+};
+std::string* ReferencePageTest::page_ = nullptr;
+
+// The committed page is the one today's plug-in gives, so that a member added without rewriting it
+// fails here and not only in CI's docs step.
+TEST_F(ReferencePageTest, TheCommittedPageIsTodays) {
+    std::ifstream file(std::string(ZRK_SOURCE_DIR) + "/docs/reference.md", std::ios::binary);
+    ASSERT_TRUE(file) << "no docs/reference.md";
+    std::stringstream committed;
+    committed << file.rdbuf();
+    EXPECT_TRUE(committed.str() == *page_) << "docs/reference.md is out of date: cmake --build build/default "
+                                              "--target reference-docs rewrites it "
+                                              "(and a change users see goes in CHANGELOG.md too)";
+}
+
+// Each list of a porting section names members the plug-in treats so, and the Nil and empty lists
+// name every member that gives Nil or "".
+TEST_F(ReferencePageTest, EveryPortingListHoldsWhenCalled) {
+    std::vector<Row> rows = MemberRows(*page_);
+    std::set<std::string> chapters;
+    for (const Row& row : rows) {
+        if (row.chapter != kAdded) chapters.insert(row.chapter);
+    }
+    ASSERT_FALSE(chapters.empty());
+    for (const std::string& chapter : chapters) {
+        SCOPED_TRACE(chapter);
+        std::map<std::string, std::vector<std::string>> lists;  // by lead
+        for (const char* lead : {"Nil on Windows: ", "Empty on Windows ", "Assignments Windows ignores ",
+                                 "Raising on Windows: "}) {
+            for (const std::string& line : Paragraphs(*page_, chapter, lead)) {
+                std::string rest = line.substr(line.find(':') + 2);
+                lists[lead] = Named(rest, std::string(lead) == "Raising on Windows: " ? "\n" : ". ");
+            }
+        }
+        std::set<std::string> nil, empty;
+        for (const Row& row : rows) {
+            if (row.chapter != chapter || row.group == "Events" || row.group == "Constants" ||
+                row.behaviour.rfind("not reachable", 0) == 0 || row.declaration.find("Debugging") == 0)
+                continue;
+            Reach reach = ReachOf(row);
+            if (reach.name == "Constructor" || reach.type.empty()) continue;
+            std::string shown = reach.target.empty() ? reach.name : reach.target + "." + reach.name;
+            std::string got =
+                Words(Observe(Plus(reach.prefix, {reach.call}), false).back().value, reach.type);
+            bool object = std::regex_search(reach.type, std::regex("ZRK$|^variant$", std::regex::icase));
+            if (got == "Nil" && object) nil.insert(shown);
+            if (got == "\"\"" || got == "an empty array") empty.insert(shown);
+        }
+        const std::vector<std::string>& listedNil = lists["Nil on Windows: "];
+        EXPECT_EQ(std::set<std::string>(listedNil.begin(), listedNil.end()), nil);
+        const std::vector<std::string>& listedEmpty = lists["Empty on Windows "];
+        EXPECT_EQ(std::set<std::string>(listedEmpty.begin(), listedEmpty.end()), empty);
+        for (const std::string& name : lists["Assignments Windows ignores "]) {
+            SCOPED_TRACE("ignores " + name);
+            const Row* row = RowNamed(rows, chapter, name);
+            ASSERT_NE(row, nullptr);
+            Reach reach = ReachOf(*row);
+            std::string before =
+                Words(Observe(Plus(reach.prefix, {reach.call}), false).back().value, reach.type);
+            std::string other = OtherThan(before, reach.type);
+            std::string after = Words(
+                Observe(Plus(reach.prefix, {reach.target + "." + reach.name + " = " + other, reach.call}),
+                        false)
+                    .back()
+                    .value,
+                reach.type);
+            EXPECT_EQ(after, before);
+        }
+        for (const std::string& name : lists["Raising on Windows: "]) {
+            SCOPED_TRACE("raises " + name);
+            if (name == "Constructor") continue;  // held by the Constructor row's own case
+            const Row* row = RowNamed(rows, chapter, name);
+            ASSERT_NE(row, nullptr);
+            Reach reach = ReachOf(*row);
+            EXPECT_FALSE(Observe(Plus(reach.prefix, {reach.call}), false).back().raised.empty());
+        }
+    }
+}
+
+// What the page says of how user code gets an instance: New gives one, raises, or is refused and
+// every other way gives Nil.
+TEST_F(ReferencePageTest, EachClassIsAsReachableAsThePageSays) {
+    std::set<std::string> chapters;
+    for (const Row& row : MemberRows(*page_)) {
+        if (row.chapter != kAdded) chapters.insert(row.chapter);
+    }
+    for (const std::string& chapter : chapters) {
+        SCOPED_TRACE(chapter);
+        std::vector<std::string> cannot =
+            Paragraphs(*page_, chapter, "User code cannot hold an instance on Windows: ");
+        Outcome created = RunZrkhost(WithPlugin({"call", "--json", "new " + chapter}));
+        if (cannot.empty()) {
+            EXPECT_EQ(created.exitCode, 0) << created.err;
+            EXPECT_NE(created.out.find("\"outcome\": \"value\""), std::string::npos) << created.out;
+            continue;
+        }
+        const std::string& why = cannot.front();
+        if (why.find("New " + chapter + " raises ") != std::string::npos) {
+            EXPECT_NE(created.out.find("\"outcome\": \"no instance\""), std::string::npos) << created.out;
+            continue;
+        }
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(why, m, std::regex(R"re(New \w+ is refused \(its Constructor is (\w+)\))re")))
+            << why;
+        EXPECT_EQ(created.exitCode, 2);
+        EXPECT_NE(created.err.find(chapter + ".Constructor is " + std::string(m[1])), std::string::npos)
+            << created.err;
+        std::string rest = why.substr(why.find(") and ") + 1);
+        std::vector<std::string> ways = Named(rest, ". ");
+        ASSERT_FALSE(ways.empty()) << why;
+        std::vector<Row> rows = MemberRows(*page_);
+        for (const std::string& way : ways) {
+            // "NSApplicationZRK.dockTile": a member of an instance of that class, or a shared one.
+            std::string owner = way.substr(0, way.find('.'));
+            const Row* row = RowNamed(rows, owner, way);
+            if (row == nullptr) row = RowNamed(rows, owner, way.substr(way.find('.') + 1));
+            ASSERT_NE(row, nullptr) << way;
+            Reach reach = ReachOf(*row);
+            EXPECT_EQ(Observe(Plus(reach.prefix, {reach.call}), false).back().value, "nil") << way;
+        }
+    }
+}
+
+// "every member above that gives one returns Nil, except `windows`, which returns an empty array".
+TEST_F(ReferencePageTest, TypesFromOtherPartsAreGivenAsThePageSays) {
+    std::vector<std::string> said = Paragraphs(*page_, "Types from other parts", "The declarations above");
+    ASSERT_EQ(said.size(), 1u);
+    std::set<std::string> types;
+    std::regex type(R"re(^\| `(\w+ZRK)` \|)re");
+    for (size_t start = page_->find("## Types from other parts"), end;
+         (end = page_->find('\n', start)) != std::string::npos && start != std::string::npos;
+         start = end + 1) {
+        std::string line = page_->substr(start, end - start);
+        std::smatch m;
+        if (std::regex_search(line, m, type)) types.insert(m[1]);
+        if (line.rfind("## ", 0) == 0 && line != "## Types from other parts") break;
+    }
+    ASSERT_FALSE(types.empty());
+    std::string except = said.front().find(", except ") == std::string::npos
+                             ? std::string()
+                             : said.front().substr(said.front().find(", except ") + 9);
+    std::vector<std::string> excepted = Named(except, ".");
+    int checked = 0;
+    for (const Row& row : MemberRows(*page_)) {
+        if (row.chapter == kAdded || row.group == "Events" || row.group == "Constants" ||
+            row.behaviour.rfind("not reachable", 0) == 0)
+            continue;
+        Reach reach = ReachOf(row);
+        std::string base = std::regex_replace(reach.type, std::regex(R"(\(\)$)"), "");
+        if (!types.contains(base)) continue;
+        SCOPED_TRACE(row.declaration);
+        std::string shown = reach.target.empty() ? reach.name : reach.target + "." + reach.name;
+        std::string got = Words(Observe(Plus(reach.prefix, {reach.call}), false).back().value, reach.type);
+        ++checked;
+        if (std::find(excepted.begin(), excepted.end(), shown) != excepted.end()) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(except, m, std::regex("`" + shown + "`, which returns ([^;.]+)")));
+            EXPECT_EQ(got, std::string(m[1]));
+        } else {
+            EXPECT_EQ(got, "Nil");
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// The debug log chapter: the loading line is the plug-in's, and the switch it names works.
+TEST_F(ReferencePageTest, TheDebugLogChapterHoldsWhenCalled) {
+    std::vector<std::string> loading = Paragraphs(*page_, "The debug log", "A line ");
+    ASSERT_EQ(loading.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(loading.front(), m, std::regex(R"re(observed here as "([^"]+)")re")));
+    Outcome listed = RunZrkhost(WithPlugin({"list", "--debug", "--json"}));
+    EXPECT_TRUE(std::regex_search(
+        listed.out,
+        std::regex("\"debugLines\": \\[\\s*\"" +
+                   std::regex_replace(std::string(m[1]), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                   "\"")))
+        << listed.out.substr(listed.out.find("\"debugLines\""), 200);
+    std::vector<std::string> code = Paragraphs(*page_, "The debug log", "In code, ");
+    ASSERT_EQ(code.size(), 1u);
+    std::vector<std::string> named = Named(code.front(), "\n");
+    ASSERT_GE(named.size(), 3u);
+    // "X.Debugging = True" switches it on from the next member call, "... = False" off again.
+    std::string on = named[0], off = named[1], read = named[2];
+    std::vector<Seen> seen = Observe(
+        {read, on, "NSApplicationZRK.sharedApplication", read, off, "NSApplicationZRK.sharedApplication"},
+        false);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].value, "false");
+    EXPECT_EQ(seen[2].lines, std::vector<std::string>{"ZRK Debug: sharedApplication"});
+    EXPECT_EQ(seen[3].value, "true");
+    EXPECT_TRUE(seen[5].lines.empty());
 }
 
 // Host versions as Xojo developers name the releases; the rules' placeholders name none.

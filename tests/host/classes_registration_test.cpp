@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "registration/definitions.h"
 #include "simhost/model/host.h"
 #include "tests/support/case_table.h"
+#include "tests/support/golden.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
 
@@ -29,8 +31,8 @@ struct HostCase {
     int32_t sdk;
     bool extensionsDirect;  // below 2013 and from 3000 on; emulated as modules in between
     bool desktopApplication;
-    uint64_t nsApplicationMethods;
-    uint32_t foldedFlags;  // "requestUserAttention" and "NSAppKitVersionNumber" as registered
+    bool dateTimeOverload;  // the nextEventMatchingMask overload taking a DateTime, kept last
+    uint32_t foldedFlags;   // "requestUserAttention" and "NSAppKitVersionNumber" as registered
 };
 
 // Printed by its label, so that test names stay the same from run to run.
@@ -40,19 +42,19 @@ void PrintTo(const HostCase& c, std::ostream* out) {
 
 // clang-format off
 const HostCase kHosts[] = {
-    {"NoVersion", std::nullopt, 9,  true,  false, 45, 0x4},
-    {"V2011_5",   2011.5,       9,  true,  false, 45, 0x4},
-    {"V2012_0",   2012.0,       10, true,  false, 45, 0x4},
-    {"V2012_99",  2012.99,      10, true,  false, 45, 0x4},
-    {"V2013_0",   2013.0,       11, false, false, 45, 0x4},
-    {"V2019_01",  2019.01,      13, false, false, 45, 0x4},
-    {"V2019_02",  2019.02,      13, false, false, 46, 0x4},
-    {"V2020_01",  2020.01,      13, false, false, 46, 0x4},
-    {"V2020_02",  2020.02,      13, false, false, 46, 0x308},
-    {"V2021_02",  2021.02,      13, false, false, 46, 0x308},
-    {"V2021_03",  2021.03,      13, false, true,  46, 0x308},
-    {"V2023_03",  2023.03,      13, false, true,  46, 0x308},
-    {"V3000_0",   3000.0,       13, true,  true,  46, 0x308},
+    {"NoVersion", std::nullopt, 9,  true,  false, false, 0x4},
+    {"V2011_5",   2011.5,       9,  true,  false, false, 0x4},
+    {"V2012_0",   2012.0,       10, true,  false, false, 0x4},
+    {"V2012_99",  2012.99,      10, true,  false, false, 0x4},
+    {"V2013_0",   2013.0,       11, false, false, false, 0x4},
+    {"V2019_01",  2019.01,      13, false, false, false, 0x4},
+    {"V2019_02",  2019.02,      13, false, false, true,  0x4},
+    {"V2020_01",  2020.01,      13, false, false, true,  0x4},
+    {"V2020_02",  2020.02,      13, false, false, true,  0x308},
+    {"V2021_02",  2021.02,      13, false, false, true,  0x308},
+    {"V2021_03",  2021.03,      13, false, true,  true,  0x308},
+    {"V2023_03",  2023.03,      13, false, true,  true,  0x308},
+    {"V3000_0",   3000.0,       13, true,  true,  true,  0x308},
 };
 // clang-format on
 
@@ -92,6 +94,22 @@ std::vector<ExpectedRegistration> ExpectedRegistrations(const HostCase& c) {
         }
     }
     return expected;
+}
+
+// How many members of a section the reviewed listing of the newest host shows for a class: the
+// count the tables give, so that a new row changes the golden and not this test.
+uint64_t ReviewedCount(const std::string& className, const std::string& section) {
+    std::ifstream file(zrk::testing::GoldenPath("classes_2023.03.txt"));
+    EXPECT_TRUE(file) << "no reviewed listing";
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != ' ') {
+            inside = line.rfind("Class " + className + " ", 0) == 0;
+        } else if (inside && line.rfind("  " + section + " (", 0) == 0) {
+            return std::stoull(line.substr(section.size() + 4));
+        }
+    }
+    return 0;
 }
 
 std::string ExtendedClassOf(const std::string& moduleName) {
@@ -164,12 +182,13 @@ TEST_P(ClassesAcrossHostsTest, ClassRecordsArriveAdaptedToTheHost) {
     const auto& nsApp = *static_cast<const ClassDefinition*>(app->record);
     EXPECT_EQ(nsApp.flags, 0x4u);
     EXPECT_EQ(nsApp.dataSize, 16u);
-    EXPECT_EQ(nsApp.propertyCount, 18u);
-    EXPECT_EQ(nsApp.constantCount, 22u);
-    EXPECT_EQ(nsApp.sharedMethodCount, 20u);
-    ASSERT_EQ(nsApp.methodCount, c.nsApplicationMethods);
+    EXPECT_EQ(nsApp.propertyCount, ReviewedCount("NSApplicationZRK", "Properties"));
+    EXPECT_EQ(nsApp.constantCount, ReviewedCount("NSApplicationZRK", "Constants"));
+    EXPECT_EQ(nsApp.sharedMethodCount, ReviewedCount("NSApplicationZRK", "Shared methods"));
+    // Hosts before the DateTime overload get every method but that one.
+    ASSERT_EQ(nsApp.methodCount, ReviewedCount("NSApplicationZRK", "Methods") - (c.dateTimeOverload ? 0 : 1));
     EXPECT_STREQ(nsApp.methods[nsApp.methodCount - 1].declaration,
-                 c.nsApplicationMethods == 46 ? kDateTimeOverload : kDateOverload);
+                 c.dateTimeOverload ? kDateTimeOverload : kDateOverload);
     EXPECT_STREQ(nsApp.methods[44].declaration, kDateOverload);
 
     ASSERT_STREQ(nsApp.methods[22].declaration, "requestUserAttention(type as integer) as integer");
@@ -186,8 +205,8 @@ TEST_P(ClassesAcrossHostsTest, ClassRecordsArriveAdaptedToTheHost) {
     const auto& nsProvider = *static_cast<const ClassDefinition*>(provider->record);
     EXPECT_EQ(nsProvider.flags, 0x200u);
     EXPECT_EQ(nsProvider.dataSize, 16u);
-    EXPECT_EQ(nsProvider.methodCount, 2u);
-    EXPECT_EQ(nsProvider.eventCount, 4u);
+    EXPECT_EQ(nsProvider.methodCount, ReviewedCount("NSServiceProviderZRK", "Methods"));
+    EXPECT_EQ(nsProvider.eventCount, ReviewedCount("NSServiceProviderZRK", "Events"));
     ASSERT_EQ(nsProvider.sharedPropertyCount, 1u);
     const zrk::PropertyDefinition& debugging = nsProvider.sharedProperties[0];
     EXPECT_STREQ(debugging.name, "Debugging");
@@ -200,8 +219,8 @@ TEST_P(ClassesAcrossHostsTest, ClassRecordsArriveAdaptedToTheHost) {
     const auto& nsTile = *static_cast<const ClassDefinition*>(tile->record);
     EXPECT_EQ(nsTile.flags, 0x200u);
     EXPECT_EQ(nsTile.dataSize, 16u);
-    EXPECT_EQ(nsTile.methodCount, 7u);
-    EXPECT_EQ(nsTile.propertyCount, 1u);
+    EXPECT_EQ(nsTile.methodCount, ReviewedCount("NSDockTileZRK", "Methods"));
+    EXPECT_EQ(nsTile.propertyCount, ReviewedCount("NSDockTileZRK", "Properties"));
 }
 
 TEST_P(ClassesAcrossHostsTest, TheAccessorArrivesAsExtensionOrAsModule) {

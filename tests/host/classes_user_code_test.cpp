@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "host/platform.h"
+#include "registration/definitions.h"
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
+#include "simhost/text/declaration.h"
+#include "simhost/text/text_format.h"
 #include "tests/support/case_table.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/scenario.h"
@@ -454,6 +457,67 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 
 // Creating a service provider always ends in the exception, the line of the Constructor method
 // before it.
+// Every member the plug-in registers has a case above, by its name or its whole declaration: a new
+// row in a class table without one fails here. Members held by a test of their own are named with it.
+TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
+    struct Elsewhere {
+        const char* className;
+        const char* member;
+        const char* test;
+    };
+    const Elsewhere elsewhere[] = {
+        {"NSApplicationZRK", "windows", "WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine"},
+        {"NSApplicationZRK", "Handle", "HandleReadsBackWhatWasAssignedInEveryClass"},
+        {"NSDockTileZRK", "Handle", "HandleReadsBackWhatWasAssignedInEveryClass"},
+        {"NSServiceProviderZRK", "Handle", "HandleReadsBackWhatWasAssignedInEveryClass"},
+        {"NSServiceProviderZRK", "Debugging", "DebuggingIsOneSwitchReachedThroughTheClassAndEveryModule"},
+    };
+    auto cased = [&](const std::string& className, const char* name, const char* declaration) {
+        auto matches = [&](const char* member) {
+            return (name != nullptr && simhost::EqualsIgnoringCase(member, name)) ||
+                   (declaration != nullptr && simhost::EqualsIgnoringCase(member, declaration));
+        };
+        auto in = [&](const MemberCase* cases, size_t count) {
+            return std::any_of(cases, cases + count, [&](const MemberCase& c) { return matches(c.member); });
+        };
+        if (className == "NSApplicationZRK" &&
+            (in(kNSApplicationCases, std::size(kNSApplicationCases)) ||
+             in(kNSApplicationSharedCases, std::size(kNSApplicationSharedCases))))
+            return true;
+        if (className == "NSDockTileZRK" && in(kDockTileCases, std::size(kDockTileCases))) return true;
+        for (const RaiseCase& c : kRaiseCases) {
+            if (className == c.className && matches(c.member)) return true;
+        }
+        return std::any_of(std::begin(elsewhere), std::end(elsewhere),
+                           [&](const Elsewhere& e) { return className == e.className && matches(e.member); });
+    };
+    auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
+    int classes = 0;
+    for (const simhost::Registration& r : scenario.host().registrations()) {
+        if (r.kind != simhost::RegistrationKind::kClass) continue;
+        ++classes;
+        const auto& c = *static_cast<const zrk::ClassDefinition*>(r.record);
+        auto properties = [&](const zrk::PropertyDefinition* rows, uint64_t count) {
+            for (uint64_t i = 0; i < count; ++i)
+                EXPECT_TRUE(cased(r.name, rows[i].name, nullptr))
+                    << r.name << "." << rows[i].name << " has no case";
+        };
+        auto methods = [&](const zrk::MethodDefinition* rows, uint64_t count) {
+            for (uint64_t i = 0; i < count; ++i) {
+                std::string name = simhost::ParseDeclaration(rows[i].declaration).name;
+                EXPECT_TRUE(cased(r.name, name.c_str(), rows[i].declaration))
+                    << r.name << "." << rows[i].declaration << " has no case";
+            }
+        };
+        properties(c.properties, c.propertyCount);
+        properties(c.sharedProperties, c.sharedPropertyCount);
+        methods(c.methods, c.methodCount);
+        methods(c.sharedMethods, c.sharedMethodCount);
+    }
+    EXPECT_GT(classes, 0);
+    EXPECT_EQ(scenario.host().Finish(), Lines{});
+}
+
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();

@@ -66,7 +66,10 @@ void ExpectMatchesGolden(const std::string& name, const std::string& actual) {
     std::stringstream expected;
     expected << file.rdbuf();
     EXPECT_TRUE(actual == expected.str()) << "differs from " << path.string() << " (-golden +actual):\n"
-                                          << LineDiff(expected.str(), actual);
+                                          << LineDiff(expected.str(), actual)
+                                          << "If the change is intended, ZRK_UPDATE_GOLDEN=1 ctest "
+                                             "--test-dir BUILD rewrites the goldens; review "
+                                             "the diff before committing it.";
 }
 
 }  // namespace zrk::testing
