@@ -326,6 +326,12 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
     }
 }
 
+uint32_t Field(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
 // Each number the reader takes from an archive, on both sides of the value where its verdict changes.
 TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
     const std::string one = Archive({{.name = "one", .content = "first"}});
@@ -338,6 +344,14 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
     // The end record's comment length, and the comment after it.
     auto commented = [&](size_t length, const std::string& after) {
         return patched(one, endAt + 20, length, 2) + std::string(length, 'c') + after;
+    };
+    // The archive with the byte before its directory taken out: a data descriptor cut short.
+    auto descriptorCut = [&](bool bare) {
+        std::string bytes =
+            Archive({{.name = "d", .content = "stored", .descriptor = true, .bareDescriptor = bare}});
+        const size_t end = bytes.size() - 22;
+        const size_t central = static_cast<size_t>(Field(bytes, end + 16));
+        return patched(bytes.erase(central - 1, 1), end - 1 + 16, central - 1, 4);
     };
     // Deflate's best case gives 1032 bytes a byte, one more for the stream's end.
     const std::string packed = Deflate(kText);
@@ -384,6 +398,18 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
          "\"one\" has no local header where the directory points"},
         {"a local header whose name reaches past the archive", patched(one, 26, one.size() - 30 + 1, 2),
          "\"one\": the local header names another entry"},
+        {"a data descriptor that ends at the directory",
+         Archive({{.name = "d", .content = "stored", .descriptor = true}}),
+         "",
+         {"d"}},
+        {"a data descriptor one byte short", descriptorCut(false),
+         "\"d\": the data descriptor and the directory disagree"},
+        {"a data descriptor without its signature, ending at the directory",
+         Archive({{.name = "d", .content = "stored", .descriptor = true, .bareDescriptor = true}}),
+         "",
+         {"d"}},
+        {"a data descriptor without its signature, one byte short", descriptorCut(true),
+         "\"d\": the data descriptor and the directory disagree"},
         {"stored data that ends at the directory", one, "", {"one"}},
         {"stored data one byte longer, into the directory",
          Archive({{.name = "one", .content = "first", .size = 6, .packedSize = 6}}),
