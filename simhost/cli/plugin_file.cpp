@@ -67,7 +67,8 @@ void RefuseWindowsImage(const Options& options, const std::string& path) {
     uint32_t pe = 0;
     std::memcpy(&pe, head.data() + 0x3C, 4);
     uint16_t machine = 0;
-    if (pe + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
+    // In 64 bits: an offset near 2^32 must not wrap into the head.
+    if (uint64_t{pe} + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
         std::memcpy(&machine, head.data() + pe + 4, 2);
     }
     if (machine == 0x8664) {

@@ -1,5 +1,6 @@
 // check-package's findings, line by line and in order, on small packages in the IDE's layouts:
 // this part's, this part's with a Mac build from elsewhere, another part's, and each fault.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -290,6 +291,34 @@ TEST(PackageCheckTest, TheBuiltPlugInPassesInItsOwnFolder) {
                                  own->machines[0] +
                                  ", exports REALPluginMain alone, version marker " ZRK_PLUGIN_VERSION
                                  " (" ZRK_PLUGIN_YEAR ")");
+}
+
+// A version marker's text is read up to 32 bytes; a longer one is no marker, nor is one without
+// its end.
+TEST(PackageCheckTest, VersionMarkersAreReadUpToTheirLongestText) {
+    const std::string entry = kB + "Linux arm64/NSApplication.so";
+    const std::string longest(32, '9');
+    const struct {
+        const char* what;
+        std::string marker;
+        std::string line;
+    } cases[] = {
+        {"32 bytes", "$$ Plugin version: " + longest + " $$",
+         "FAIL  " + entry + ": version marker " + longest + ", not the product's 23.5 (2023)"},
+        {"33 bytes", "$$ Plugin version: " + longest + "9 $$", "FAIL  " + entry + ": no version marker"},
+        {"no end", "$$ Plugin version: 23.5 (2023)", "FAIL  " + entry + ": no version marker"},
+        {"a longer one, then the product's", "$$ Plugin version: " + longest + "9 $$" + kMarker,
+         "ok    " + entry + ": ELF ARM64, exports REALPluginMain alone, version marker 23.5 (2023)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines =
+            Lines({File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+                   File(entry, ElfImage(kElfArm64, {"REALPluginMain"}, c.marker)),
+                   File(kHelp + "index.html", kPage)});
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << ::testing::PrintToString(lines);
+    }
 }
 
 }  // namespace

@@ -326,5 +326,115 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
     }
 }
 
+uint32_t Field(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Each number the reader takes from an archive, on both sides of the value where its verdict changes.
+TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
+    const std::string one = Archive({{.name = "one", .content = "first"}});
+    const size_t endAt = one.size() - 22;
+    const size_t centralAt = endAt - 46 - 3;
+    auto patched = [](std::string bytes, size_t at, uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    // The end record's comment length, and the comment after it.
+    auto commented = [&](size_t length, const std::string& after) {
+        return patched(one, endAt + 20, length, 2) + std::string(length, 'c') + after;
+    };
+    // The archive with the byte before its directory taken out: a data descriptor cut short.
+    auto descriptorCut = [&](bool bare) {
+        std::string bytes =
+            Archive({{.name = "d", .content = "stored", .descriptor = true, .bareDescriptor = bare}});
+        const size_t end = bytes.size() - 22;
+        const size_t central = static_cast<size_t>(Field(bytes, end + 16));
+        return patched(bytes.erase(central - 1, 1), end - 1 + 16, central - 1, 4);
+    };
+    // Deflate's best case gives 1032 bytes a byte, one more for the stream's end.
+    const std::string packed = Deflate(kText);
+    const uint32_t most = static_cast<uint32_t>((packed.size() + 1) * 1032);
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string error;  // empty: read, its entries named in `names`
+        std::vector<std::string> names{};
+    };
+    const Row rows[] = {
+        {"the end record alone, 22 bytes", simhost::WriteZip({}), "", {}},
+        {"21 bytes", simhost::WriteZip({}).substr(1), "not a zip archive (too short)"},
+        {"a comment of 65,535 bytes: the end record as far back as it can be",
+         commented(0xFFFF, ""),
+         "",
+         {"one"}},
+        {"a comment of 65,535 bytes and one byte more", commented(0xFFFF, "c"),
+         "not a zip archive (no end of central directory)"},
+        {"a comment of 65,534 bytes", commented(0xFFFE, ""), "", {"one"}},
+        {"a comment one byte shorter than its length", commented(0x10, "").substr(0, one.size() + 0xF),
+         "not a zip archive (no end of central directory)"},
+        {"this disk 1", patched(one, endAt + 4, 1, 2), "a zip archive split over disks"},
+        {"the directory on disk 1", patched(one, endAt + 6, 1, 2), "a zip archive split over disks"},
+        {"an entry count of 0xFFFF", patched(patched(one, endAt + 8, 0xFFFF, 2), endAt + 10, 0xFFFF, 2),
+         "a ZIP64 archive (not a plain zip)"},
+        {"an entry count of 0xFFFE", patched(patched(one, endAt + 8, 0xFFFE, 2), endAt + 10, 0xFFFE, 2),
+         "central directory entry 2 is damaged"},
+        {"two entry counts", patched(one, endAt + 8, 2, 2),
+         "the end of the central directory gives two entry counts"},
+        {"the directory at offset 0xFFFFFFFF", patched(one, endAt + 16, 0xFFFFFFFFu, 4),
+         "a ZIP64 archive (not a plain zip)"},
+        {"the directory at offset 0xFFFFFFFE", patched(one, endAt + 16, 0xFFFFFFFEu, 4),
+         "the central directory lies outside the archive"},
+        {"the directory one byte longer, into the end record", patched(one, endAt + 12, 46 + 3 + 1, 4),
+         "the central directory lies outside the archive"},
+        {"the directory one byte shorter than its entry", patched(one, endAt + 12, 46 + 3 - 1, 4),
+         "central directory entry 1 is damaged"},
+        {"the directory shorter than an entry's fixed part", patched(one, endAt + 12, 45, 4),
+         "central directory entry 1 is damaged"},
+        {"a local header at 0xFFFFFFFF", patched(one, centralAt + 42, 0xFFFFFFFFu, 4),
+         "\"one\" needs ZIP64 (not a plain zip)"},
+        {"a local header at 0xFFFFFFFE", patched(one, centralAt + 42, 0xFFFFFFFEu, 4),
+         "\"one\" has no local header where the directory points"},
+        {"a local header whose name reaches past the archive", patched(one, 26, one.size() - 30 + 1, 2),
+         "\"one\": the local header names another entry"},
+        {"a data descriptor that ends at the directory",
+         Archive({{.name = "d", .content = "stored", .descriptor = true}}),
+         "",
+         {"d"}},
+        {"a data descriptor one byte short", descriptorCut(false),
+         "\"d\": the data descriptor and the directory disagree"},
+        {"a data descriptor without its signature, ending at the directory",
+         Archive({{.name = "d", .content = "stored", .descriptor = true, .bareDescriptor = true}}),
+         "",
+         {"d"}},
+        {"a data descriptor without its signature, one byte short", descriptorCut(true),
+         "\"d\": the data descriptor and the directory disagree"},
+        {"stored data that ends at the directory", one, "", {"one"}},
+        {"stored data one byte longer, into the directory",
+         Archive({{.name = "one", .content = "first", .size = 6, .packedSize = 6}}),
+         "\"one\" runs past the end of the data"},
+        {"deflated, claiming as much as deflate can give",
+         Archive({{.name = "one", .content = kText, .deflate = true, .size = most}}),
+         "\"one\" inflates to " + std::to_string(kText.size()) + " bytes, not the " + std::to_string(most) +
+             " its directory gives"},
+        {"deflated, claiming one byte more than deflate can give",
+         Archive({{.name = "one", .content = kText, .deflate = true, .size = most + 1}}),
+         "\"one\" claims " + std::to_string(most + 1) + " bytes from " + std::to_string(packed.size()) +
+             ", more than deflate can give"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes, &error);
+        EXPECT_EQ(error, row.error);
+        ASSERT_EQ(read.has_value(), row.error.empty());
+        if (!read) continue;
+        std::vector<std::string> names;
+        for (const ZipEntry& entry : *read) names.push_back(entry.name);
+        EXPECT_EQ(names, row.names);
+    }
+}
+
 }  // namespace
 }  // namespace zrk::testing
