@@ -151,9 +151,11 @@ zrkhost_transcripts() {
 }
 
 # zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there, an
-# exception escaping it and a truncated image each end in their one line and exit code.
+# exception escaping it, the plug-in ending the process itself and a truncated image each end in
+# their one line and exit code.
 zrkhost_faults() {
-    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll err status row
+    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll early=$2/tests/plugins/sdk_early_end.dll
+    local err status row statement
     step "zrkhost.exe reports crashes and damaged images"
     head -c 20000 "$build/NSApplication.dll" >"$build/truncated.dll"
     local -a rows=(
@@ -163,12 +165,19 @@ zrkhost_faults() {
         # ("an exception escaped") or not (a crash), it is one line about the plug-in.
         "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: "
         "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: "
+        # An exit of the plug-in's own, 0 too, and an abort (the C runtime's abort exits with 3).
+        "main-exit-0|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 0 in REALPluginMain"
+        "main-exit-3|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 3 in REALPluginMain"
+        "constructor-exit-3|1|call --plugin $early|zrkhost call: sdk_early_end.dll: the plug-in ended the process with exit code 3 in statement 1 (new EarlyEndZRK)|new EarlyEndZRK"
+        "main-abort|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 3 in REALPluginMain"
     )
     for row in "${rows[@]}"; do
-        IFS='|' read -r fault want_status args want <<<"$row"
+        # A statement, the last field when there is one, is one argument.
+        IFS='|' read -r fault want_status args want statement <<<"$row"
         status=0
         # shellcheck disable=SC2086 # the arguments are words
-        err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args 2>&1 >/dev/null) || status=$?
+        err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args ${statement:+"$statement"} \
+            2>&1 >/dev/null) || status=$?
         if ((status != want_status)) || [[ $err != "$want"* ]] || (($(wc -l <<<"$err") != 1)); then
             printf 'zrkhost.exe %s (ZRK_FIXTURE_FAULT=%s): exit %d, not %d; said:\n%s\nnot: %s\n' \
                 "$args" "$fault" "$status" "$want_status" "$err" "$want" >&2
