@@ -398,4 +398,19 @@ for target in "${targets[@]}"; do
     for f in "${failed[@]}"; do [[ $f == "$target" ]] && status=FAILED; done
     printf '  %-14s %-6s %4d s\n' "$target" "$status" "${seconds[$target]}"
 done
-((${#failed[@]} == 0))
+((${#failed[@]} == 0)) && exit 0
+# The command that builds and tests the failed targets again and, when this run was to package,
+# packages: the other targets' tested images are kept in their build folders.
+rerun=()
+for target in "${failed[@]}"; do [[ $target == package ]] || rerun+=("$target"); done
+for target in "${targets[@]}"; do [[ $target == package ]] && rerun+=(package); done
+settings=()
+for name in ZRK_CROSS_DIR ZRK_NATIVE_BUILD ZRK_HELP_PAGE ZRK_TOOLCHAINS; do
+    [[ -n ${!name:-} ]] && settings+=("$name=$(printf '%q' "${!name}")")
+done
+what=
+((${#rerun[@]} > 1)) || [[ ${rerun[0]} != package ]] && what="the failed targets"
+[[ " ${rerun[*]} " == *" package "* ]] && what+="${what:+ and }the package"
+echo "run-all.sh: to build and test $what again: ${settings[*]}${settings[*]:+ }bash" \
+    "$(printf '%q' "$source_dir/scripts/cross/run-all.sh") ${rerun[*]}" >&2
+exit 1
