@@ -2,7 +2,8 @@
 # Builds NSApplication.xojo_plugin: installs the packages the builds need (as root), builds and
 # tests the native plug-in, builds and tests every cross target (the Windows ARM64 DLL linked by
 # Zig and run under arm64 Wine among them), and packages the tested images. The package lands in
-# build/cross/release, the debug information beside it in build/cross/release/debug.
+# build/cross/release, the debug information beside it in build/cross/release/debug. When a
+# target fails, the last line names the command that runs it again and packages.
 #
 # usage: scripts/release.sh [--help-page HTML]     the page the IDE shows as the part's help
 #                                                 (default: the reference, zrkhost doc --format html)
@@ -17,7 +18,7 @@ while (($#)); do
         export ZRK_HELP_PAGE
         shift 2 ;;
     -h | --help)
-        sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         echo "release.sh: unknown argument $1 (see --help)" >&2

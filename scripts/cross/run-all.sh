@@ -151,9 +151,11 @@ zrkhost_transcripts() {
 }
 
 # zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there, an
-# exception escaping it and a truncated image each end in their one line and exit code.
+# exception escaping it, the plug-in ending the process itself and a truncated image each end in
+# their one line and exit code.
 zrkhost_faults() {
-    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll err status row
+    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll early=$2/tests/plugins/sdk_early_end.dll
+    local err status row statement
     step "zrkhost.exe reports crashes and damaged images"
     head -c 20000 "$build/NSApplication.dll" >"$build/truncated.dll"
     local -a rows=(
@@ -163,12 +165,19 @@ zrkhost_faults() {
         # ("an exception escaped") or not (a crash), it is one line about the plug-in.
         "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: "
         "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: "
+        # An exit of the plug-in's own, 0 too, and an abort (the C runtime's abort exits with 3).
+        "main-exit-0|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 0 in REALPluginMain"
+        "main-exit-3|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 3 in REALPluginMain"
+        "constructor-exit-3|1|call --plugin $early|zrkhost call: sdk_early_end.dll: the plug-in ended the process with exit code 3 in statement 1 (new EarlyEndZRK)|new EarlyEndZRK"
+        "main-abort|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 3 in REALPluginMain"
     )
     for row in "${rows[@]}"; do
-        IFS='|' read -r fault want_status args want <<<"$row"
+        # A statement, the last field when there is one, is one argument.
+        IFS='|' read -r fault want_status args want statement <<<"$row"
         status=0
         # shellcheck disable=SC2086 # the arguments are words
-        err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args 2>&1 >/dev/null) || status=$?
+        err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args ${statement:+"$statement"} \
+            2>&1 >/dev/null) || status=$?
         if ((status != want_status)) || [[ $err != "$want"* ]] || (($(wc -l <<<"$err") != 1)); then
             printf 'zrkhost.exe %s (ZRK_FIXTURE_FAULT=%s): exit %d, not %d; said:\n%s\nnot: %s\n' \
                 "$args" "$fault" "$status" "$want_status" "$err" "$want" >&2
@@ -389,4 +398,19 @@ for target in "${targets[@]}"; do
     for f in "${failed[@]}"; do [[ $f == "$target" ]] && status=FAILED; done
     printf '  %-14s %-6s %4d s\n' "$target" "$status" "${seconds[$target]}"
 done
-((${#failed[@]} == 0))
+((${#failed[@]} == 0)) && exit 0
+# The command that builds and tests the failed targets again and, when this run was to package,
+# packages: the other targets' tested images are kept in their build folders.
+rerun=()
+for target in "${failed[@]}"; do [[ $target == package ]] || rerun+=("$target"); done
+for target in "${targets[@]}"; do [[ $target == package ]] && rerun+=(package); done
+settings=()
+for name in ZRK_CROSS_DIR ZRK_NATIVE_BUILD ZRK_HELP_PAGE ZRK_TOOLCHAINS; do
+    [[ -n ${!name:-} ]] && settings+=("$name=$(printf '%q' "${!name}")")
+done
+what=
+((${#rerun[@]} > 1)) || [[ ${rerun[0]} != package ]] && what="the failed targets"
+[[ " ${rerun[*]} " == *" package "* ]] && what+="${what:+ and }the package"
+echo "run-all.sh: to build and test $what again: ${settings[*]}${settings[*]:+ }bash" \
+    "$(printf '%q' "$source_dir/scripts/cross/run-all.sh") ${rerun[*]}" >&2
+exit 1

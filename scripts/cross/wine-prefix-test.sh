@@ -50,9 +50,7 @@ done
 mkdir -p "$work/outside"
 cp "$work/a/bin/mark.exe" "$work/outside/"
 
-# Each run's output is kept (Wine's own errors too) and shown when it fails. Wine has once, in some
-# 30 runs on a loaded machine, ended a run on a fresh prefix with 1 and no output: a failed run is
-# shown and tried once more on its own, since where its file lands is what is checked here.
+# Each run's output is kept (Wine's own errors too) and shown when it fails.
 export WINEDEBUG=${WINEDEBUG:-err+all}
 failed=0
 mark() {
@@ -61,11 +59,6 @@ mark() {
     "$@" >"$work/$run.log" 2>&1 || status=$?
     ((status == 0)) && return 0
     echo "the run $run ended with $status; its output:"
-    sed 's/^/    /' "$work/$run.log"
-    status=0
-    "$@" >"$work/$run.log" 2>&1 || status=$?
-    ((status == 0)) && { echo "the run $run again: passed"; return 0; }
-    echo "the run $run again ended with $status; its output:"
     sed 's/^/    /' "$work/$run.log"
     return 1
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine the way ctest and test discovery expect a native one to run:
-# the Wine prefix of its build folder, made on first use, no Wine chatter, no crash dialog, the
-# program's exit status, and LF line ends (the mingw runtime writes CR LF, which test discovery
-# cannot parse).
+# the Wine prefix of its build folder, made on first use, no Wine chatter but its address-space
+# errors, no crash dialog, the program's exit status, and LF line ends (the mingw runtime writes
+# CR LF, which test discovery cannot parse).
 set -uo pipefail
 
 wine=${ZRK_WINE:-}
@@ -42,29 +42,53 @@ else
     WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/zrk-wineprefix-$(id -u)}
 fi
 export WINEPREFIX
-export WINEDEBUG=${WINEDEBUG:--all}
+# Silent, but for the errors of Wine's address-space setup: a start that fails there prints nothing
+# else, and a normal run prints none of them.
+export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 # No Mono or Gecko installer prompts, no desktop menu entries.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
-# The first program of a parallel test run makes the prefix; the others wait for it.
-if [[ ! -f $WINEPREFIX/.zrk-ready-2 ]]; then
+# Debian's wine64 has no preloader: its loader sits at 0x7d000000 and the kernel puts the heap at a
+# random place above it, which once or twice in 10,000 starts covers 0x7ffe0000, the page of
+# Wine's shared user data; Wine then exits 1 before the program starts ("failed to map the shared
+# user data"). Without address randomisation the heap never lands there; the processes Wine starts
+# inherit it. ZRK_WINE_RANDOMIZE=1 keeps randomisation, for wine-stress.sh's comparison only.
+if [[ ${ZRK_WINE_RANDOMIZE:-} == 1 ]]; then
+    run_wine=("$wine")
+else
+    command -v setarch >/dev/null || { echo "wine-run.sh: no setarch found (util-linux)" >&2; exit 127; }
+    run_wine=(setarch -R "$wine")
+fi
+
+# The first program of a parallel test run makes the prefix; the others wait for it. The prefix is
+# marked ready only when every step succeeded: without the debugger setting a crash could pass as
+# success.
+ready=$WINEPREFIX/.zrk-ready-3
+if [[ ! -f $ready ]]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
-        if [[ ! -f $WINEPREFIX/.zrk-ready-2 ]]; then
-            "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
-            # A crashing program must end with a failing status. Wine's default debugger prints a
-            # backtrace and then lets the program exit with 0, a crash reported as success; with
-            # an empty debugger command the program ends with its exception code (0xC0000005
-            # gives 5). Without the value Wine would fall back to its default debugger.
-            "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-                </dev/null >/dev/null 2>&1 9>&-
-            "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
-                /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1 9>&-
-            "${wine%64}server" -w </dev/null >/dev/null 2>&1 || wineserver -w </dev/null >/dev/null 2>&1
-            touch "$WINEPREFIX/.zrk-ready-2"
-        fi
-    ) 9>"$WINEPREFIX.lock"
+        [[ -f $ready ]] && exit 0
+        log=$WINEPREFIX.setup.log
+        : >"$log"
+        step() {
+            "${run_wine[@]}" "$@" </dev/null >>"$log" 2>&1 9>&- && return 0
+            echo "wine-run.sh: making the Wine prefix $WINEPREFIX: '$*' failed with $?; its output:" >&2
+            sed 's/^/    /' "$log" >&2
+            exit 1
+        }
+        step wineboot --init
+        # A crashing program must end with a failing status. Wine's default debugger prints a
+        # backtrace and then lets the program exit with 0, a crash reported as success; with an
+        # empty debugger command the program ends with its exception code (0xC0000005 gives 5).
+        # Without the value Wine would fall back to its default debugger.
+        step reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+        step reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f
+        # The registry is written when the server ends.
+        "${wine%64}server" -w </dev/null >/dev/null 2>&1 || wineserver -w </dev/null >/dev/null 2>&1
+        rm -f "$log"
+        touch "$ready"
+    ) 9>"$WINEPREFIX.lock" || exit 1
 fi
 
 # The Wine server and the session's own processes (services, explorer, ...) are started here,
@@ -78,12 +102,12 @@ if [[ -n $wineserver ]]; then
         flock 9
         # The lock's descriptor stays here: a server holding it would hold the lock for good.
         if "$wineserver" -p30 </dev/null >/dev/null 2>&1 9>&-; then
-            "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+            "${run_wine[@]}" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
 
-"$wine" "$@" 2> >(sed -u 's/\r$//' >&2) | sed -u 's/\r$//'
+"${run_wine[@]}" "$@" 2> >(sed -u 's/\r$//' >&2) | sed -u 's/\r$//'
 status=${PIPESTATUS[0]}
 wait
 exit "$status"

@@ -1,7 +1,8 @@
 // The plug-in runs in a child process, so that a crash in it is reported as one line naming the
 // signal (or the Windows exception) and what the run was doing, instead of taking zrkhost down. The
-// child writes the output itself; the parent only waits and passes on the child's exit code. The
-// phase lives in memory both share, so that the parent still reads it after the child died.
+// child writes the output itself; the parent only waits and passes on the child's exit code, or
+// names an end the plug-in caused. The phase lives in memory both share, so that the parent still
+// reads it after the child died.
 //
 // POSIX: the child is a fork. Windows has none: zrkhost.exe starts itself again with the same
 // command line and the shared block's handle in ZRKHOST_ISOLATED; the child runs the command in
@@ -33,13 +34,15 @@ namespace {
 constexpr size_t kPhaseSize = 256;
 
 // The block the parent and the child share: what the child is doing, the last name the resolver
-// answered null for, whether the crash was a jump to address 0, and (Windows) the code of the
-// exception that ended it.
+// answered null for, whether the crash was a jump to address 0, (Windows) the code of the
+// exception that ended it, and whether the child came to its own end: an exit without that mark
+// was the plug-in's (exit, abort, the loader giving up), whatever its code.
 struct Shared {
     char phase[kPhaseSize];
     char unanswered[kPhaseSize];
     volatile char jumpedToNull;
     uint32_t exception;
+    volatile char finished;
 };
 
 Shared* gShared = nullptr;
@@ -79,6 +82,17 @@ std::string CrashCause() {
 Failure Crashed(const std::string& plugin, const std::string& how) {
     return Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) + ": the plug-in crashed with " +
                    how + " in " + Phase() + CrashCause()};
+}
+
+Failure EndedEarly(const std::string& plugin, unsigned long code) {
+    return Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
+                   ": the plug-in ended the process with exit code " + std::to_string(code) + " in " +
+                   Phase()};
+}
+
+int Finished(int code) {
+    if (gShared != nullptr) gShared->finished = 1;
+    return code;
 }
 
 #if defined(_WIN32)
@@ -198,7 +212,7 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         SetUnhandledExceptionFilter(EndOnCrash);
-        return RunInChild(body);
+        return Finished(RunInChild(body));
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE block =
@@ -243,6 +257,7 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     if (gShared->exception != 0) throw Crashed(plugin, NameOfException(gShared->exception));
     // An exception code as the exit code: the child ended before its filter could run.
     if (code >= 0xC0000000u) throw Crashed(plugin, NameOfException(code));
+    if (gShared->finished == 0) throw EndedEarly(plugin, code);
     return static_cast<int>(code);
 }
 #else
@@ -258,12 +273,15 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     if (child < 0) return body();
     if (child == 0) {
         WatchForNullCalls();
-        _exit(RunInChild(body));
+        _exit(Finished(RunInChild(body)));
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFEXITED(status)) {
+        if (gShared->finished == 0) throw EndedEarly(plugin, static_cast<unsigned long>(WEXITSTATUS(status)));
+        return WEXITSTATUS(status);
+    }
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (signal == SIGPIPE) {
         std::signal(SIGPIPE, SIG_DFL);

@@ -293,8 +293,8 @@ TEST_P(FixturePluginTest, ListedAsTheHostReceivedIt) {
 INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtureCases),
                          LabelName<FixtureCase>);
 
-// Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
-// that fails where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a
+// Each row is run in a folder holding a text file, a library without REALPluginMain, two plug-ins
+// that fail where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a
 // FIFO and a folder, and
 // without --plugin, so the rows that get as far as loading find the plug-in beside zrkhost.
 // Bad input exits 2; a run that fails on good input (a crash, an escaping exception, output that
@@ -345,6 +345,12 @@ const BadInvocation kBadInvocations[] = {
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-throw"},
     {{"call", "--plugin", "faulty.so", "FaultyZRK.crash"}, 1, Output::kFile, "member-crash"},
     {{"--plugin", "faulty.so"}, 1, Output::kFile, "main-bus"},
+    // The plug-in ends the process itself: an exit, with 0 too, is not zrkhost's own end.
+    {{"--plugin", "early_end.so"}, 1, Output::kFile, "main-exit-0"},
+    {{"--plugin", "early_end.so"}, 1, Output::kFile, "main-exit-3"},
+    {{"call", "--plugin", "early_end.so", "new EarlyEndZRK"}, 1, Output::kFile, "constructor-exit-0"},
+    {{"call", "--plugin", "early_end.so", "new EarlyEndZRK"}, 1, Output::kFile, "constructor-exit-3"},
+    {{"--plugin", "early_end.so"}, 1, Output::kFile, "main-abort"},
     // An option before the command must not run list with the command's words as its arguments.
     {{"--plugin", "faulty.so", "call", "new NSDockTileZRK"}},
     {{"--json", "diff", "2019.01", "2023.03"}},
@@ -449,6 +455,7 @@ TEST(ZrkhostBadInputTest, EachGetsOneLineAndItsExitCode) {
     TempFolder folder;
     std::filesystem::copy_file(ZRK_NOT_A_PLUGIN_PATH, folder.path() + "/noentry.so");
     std::filesystem::copy_file(ZRK_FAULTY_PLUGIN_PATH, folder.path() + "/faulty.so");
+    std::filesystem::copy_file(ZRK_FIXTURE_PLUGIN_DIR "/sdk_early_end.so", folder.path() + "/early_end.so");
     std::filesystem::create_directory(folder.path() + "/folder");
     ASSERT_EQ(mkfifo((folder.path() + "/fifo").c_str(), 0600), 0);
     WriteWindowsImage(folder.path() + "/x64.dll", 0x8664);
