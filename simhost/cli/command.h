@@ -17,6 +17,10 @@
 #include "simhost/model/host.h"
 #include "simhost/render/listing.h"
 
+namespace CLI {
+class App;
+}
+
 namespace zrkhost {
 
 inline constexpr int kExitFound = 1;
@@ -33,9 +37,23 @@ struct Failure {
     std::string message;
 };
 
+struct Options;
+
+// One row per command: its name, its help, the options it takes and what runs it. The command line
+// is parsed into Options by the row of the command named (or the first row, list, when none is);
+// main runs the row's `run`.
+struct Command {
+    const char* name;
+    const char* help;  // what "zrkhost help NAME" and "zrkhost NAME --help" print
+    bool hostOptions;  // its help goes on with the options of every command that loads the plug-in
+    void (*options)(CLI::App* app, Options* options);  // its own options, each checked as taken
+    int (*run)(const Options& options);
+};
+
 struct Options {
-    std::string command = "list";
-    std::string hostVersionText;  // as given, for the listing's header
+    const Command* command = nullptr;  // never null once parsed
+    const char* self = "";             // argv[0], to find the plug-in beside zrkhost
+    std::string hostVersionText;       // as given, for the listing's header
     std::optional<std::string> plugin;
     simhost::Settings settings;
     std::vector<std::string> positional;  // statements, versions, files, a help topic
@@ -43,6 +61,7 @@ struct Options {
     bool showCalls = false;
     bool ignoreScope = false;  // call: `new` whatever the constructor's scope
     bool help = false;
+    const Command* helpTopic = nullptr;  // with --help: the command whose help to show; null: all
     bool version = false;
     std::string colour = "auto";
     std::string format = "markdown";
@@ -57,8 +76,8 @@ const std::string& CommandName();
 // Parses argv; throws BadInput for anything it does not take.
 Options ParseCommandLine(int argc, char** argv);
 
-// The help of a command ("" for the general help), as --help prints it.
-std::string HelpText(const std::string& command);
+// The help of a command (null for the general help), as --help prints it.
+std::string HelpText(const Command* command);
 
 // year.release ("2019.02", "2010.029", "2013.0") or a release name ("2023r3"); nullopt value for
 // "none". The text stays as given: "2019.10" must not come back as 2019.1.
@@ -95,7 +114,7 @@ class UnpackedImage {
 
 // The plug-in to load: --plugin (a package's image for this platform), or NSApplication beside
 // zrkhost or in the folder above it.
-std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked);
+std::string FindPlugin(const Options& options, UnpackedImage* unpacked);
 // "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
 std::string FindMarker(const std::string& path);
 
@@ -112,19 +131,26 @@ void InPlugin(const std::string& plugin, const std::string& phase, const std::fu
 // The end of a scenario runs the plug-in's destructors and unloads the image; its faults.
 std::vector<std::string> Finish(const std::string& plugin, simhost::Host& host);
 
+// Finds the plug-in and runs `command` on it in the child process (Isolated).
+int OnPlugin(const Options& options, int (*command)(const Options&, const std::string& plugin));
+
 // Runs `body` (which loads the plug-in) in a child process, so that a crash in the plug-in is
 // reported as one line instead of taking zrkhost down; returns the child's exit code.
 int Isolated(const std::string& plugin, const std::function<int()>& body);
 
 bool UseColour(const Options& options);
 
+// The commands, each a function of its options; those that load the plug-in run in the child
+// process on the file FindPlugin chose.
+int ListCommand(const Options& options);  // list, or --version
 int List(const Options& options, const std::string& plugin);
 int Diff(const Options& options, const std::string& plugin);
 int Call(const Options& options, const std::string& plugin);
 int Doc(const Options& options, const std::string& plugin);
-int Version(const Options& options, const char* argv0);  // zrkhost --version
+int Version(const Options& options);  // zrkhost --version
 int CheckPackage(const Options& options);
 int Package(const Options& options);
+int Help(const Options& options);
 
 // The part's own checks, for an image that is this part; the records must still be resident.
 std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host);

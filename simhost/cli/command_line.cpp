@@ -166,8 +166,6 @@ is not written (exit code 1); one without a help page is, with a warning.
                         files, control icons; one package per part
 )";
 
-constexpr const char* kCommands[] = {"list", "diff", "call", "doc", "check-package", "package"};
-
 std::string gCommand = "list";
 
 bool KnownEntryPoint(std::string_view name) {
@@ -185,62 +183,142 @@ std::string Quoted(const std::string& arg) {
     return quoted + "'";
 }
 
-// What each command takes, bound to `options`. Values are checked as they are taken, so that the
-// first bad one is the one reported.
-void AddOptions(CLI::App* app, const std::string& command, Options* options) {
-    auto refuse = [command](const std::string& message) {
-        throw BadInput{"zrkhost " + command + ": " + message};
-    };
+// The options each command takes, bound to `options`. Values are checked as they are taken, so
+// that the first bad one is the one reported; the refusal names the command they were given to.
+std::string NameOf(const CLI::App* app);
+
+[[noreturn]] void RefuseOption(const CLI::App* app, const std::string& message) {
+    throw BadInput{"zrkhost " + NameOf(app) + ": " + message};
+}
+
+// What every command that loads the plug-in takes.
+void HostOptions(CLI::App* app, Options* options) {
+    app->add_option("--plugin", options->plugin);
+    app->add_flag("--in-runtime{true}", options->settings.inRuntime);
+    app->add_flag("--debug{true}", options->settings.debug);
+    app->add_option_function<std::vector<std::string>>(
+           "--without",
+           [app, options](const std::vector<std::string>& entries) {
+               for (const std::string& entry : entries) {
+                   if (!KnownEntryPoint(entry))
+                       RefuseOption(app,
+                                    "--without: \"" + entry + "\" is not a host entry point (see --help)");
+                   options->settings.withheld.insert(entry);
+               }
+           })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app->add_option_function<std::string>("--color,--colour", [app, options](const std::string& when) {
+        if (when != "auto" && when != "always" && when != "never")
+            RefuseOption(app, "--color takes auto, always or never, not \"" + when + "\"");
+        options->colour = when;
+    });
+}
+
+void HostVersionOption(CLI::App* app, Options* options) {
+    app->add_option_function<std::string>("--host-version", [app, options](const std::string& text) {
+        HostVersion version = ParseHostVersion(NameOf(app), text);
+        options->settings.hostVersion = version.value;
+        options->hostVersionText = version.text;
+    });
+}
+
+void ListOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_flag("--json{true}", options->json);
+    app->add_flag("--version{true}", options->version);
+}
+
+void DiffOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    app->add_flag("--json{true}", options->json);
+}
+
+void CallOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_flag("--json{true}", options->json);
+    app->add_flag("--calls{true}", options->showCalls);
+    app->add_flag("--ignore-scope{true}", options->ignoreScope);
+}
+
+void DocOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_option_function<std::string>("--format", [app, options](const std::string& format) {
+        if (format != "markdown" && format != "html")
+            RefuseOption(app, "--format takes markdown or html, not \"" + format + "\"");
+        options->format = format;
+    });
+    app->add_option("--output", options->output);
+}
+
+void NoOptions(CLI::App*, Options*) {}
+
+void PackageOptions(CLI::App* app, Options* options) {
+    app->add_option("--help-page", options->helpPage);
+    app->add_option("--into", options->into);
+}
+
+void HelpOptions(CLI::App* app, Options* options) {
+    app->add_option("command", options->positional);
+}
+
+int OnPluginDiff(const Options& options) {
+    return OnPlugin(options, Diff);
+}
+int OnPluginCall(const Options& options) {
+    return OnPlugin(options, Call);
+}
+int OnPluginDoc(const Options& options) {
+    return OnPlugin(options, Doc);
+}
+
+// The commands, in the order the help and the refusals name them; the first is run when none is
+// named, and the outer level of the command line takes its options.
+constexpr Command kCommands[] = {
+    {"list", kListHelp, true, ListOptions, ListCommand},
+    {"diff", kDiffHelp, true, DiffOptions, OnPluginDiff},
+    {"call", kCallHelp, true, CallOptions, OnPluginCall},
+    {"doc", kDocHelp, true, DocOptions, OnPluginDoc},
+    {"check-package", kCheckPackageHelp, false, NoOptions, CheckPackage},
+    {"package", kPackageHelp, false, PackageOptions, Package},
+};
+// help is no topic of its own: "zrkhost help help" names no command.
+constexpr Command kHelp = {"help", kGeneralHelp, false, HelpOptions, Help};
+
+// The outer level of the command line is the first command's.
+std::string NameOf(const CLI::App* app) {
+    return app->get_parent() == nullptr ? kCommands[0].name : app->get_name();
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+// "list, diff, call, doc, check-package or package" (and help).
+std::string CommandNames(bool withHelp) {
+    std::vector<std::string> names;
+    for (const Command& command : kCommands) names.push_back(command.name);
+    if (withHelp) names.push_back(kHelp.name);
+    std::string text = names.front();
+    for (size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// A command's own options and -h; the help command takes anything that is no option as a topic
+// and gives a value to --help too.
+void AddOptions(CLI::App* app, const Command& command, Options* options) {
+    app->set_help_flag();
     app->add_flag("-h,--help", options->help);
-    if (command == "package") {
-        app->add_option("--help-page", options->helpPage);
-        app->add_option("--into", options->into);
+    command.options(app, options);
+    if (&command != &kHelp) {
+        for (CLI::Option* option : app->get_options()) option->disable_flag_override();
     }
-    bool hosting = command == "list" || command == "diff" || command == "call" || command == "doc";
-    if (hosting) {
-        app->add_option("--plugin", options->plugin);
-        app->add_flag("--in-runtime{true}", options->settings.inRuntime);
-        app->add_flag("--debug{true}", options->settings.debug);
-        app->add_option_function<std::vector<std::string>>(
-               "--without",
-               [options, refuse](const std::vector<std::string>& entries) {
-                   for (const std::string& entry : entries) {
-                       if (!KnownEntryPoint(entry))
-                           refuse("--without: \"" + entry + "\" is not a host entry point (see --help)");
-                       options->settings.withheld.insert(entry);
-                   }
-               })
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-            ->allow_extra_args(false);
-        app->add_option_function<std::string>("--color,--colour", [options, refuse](const std::string& when) {
-            if (when != "auto" && when != "always" && when != "never")
-                refuse("--color takes auto, always or never, not \"" + when + "\"");
-            options->colour = when;
-        });
-    }
-    if (command == "list" || command == "call" || command == "doc") {
-        app->add_option_function<std::string>("--host-version", [options, command](const std::string& text) {
-            HostVersion version = ParseHostVersion(command, text);
-            options->settings.hostVersion = version.value;
-            options->hostVersionText = version.text;
-        });
-    }
-    if (command == "list" || command == "call" || command == "diff")
-        app->add_flag("--json{true}", options->json);
-    if (command == "list") app->add_flag("--version{true}", options->version);
-    if (command == "call") {
-        app->add_flag("--calls{true}", options->showCalls);
-        app->add_flag("--ignore-scope{true}", options->ignoreScope);
-    }
-    if (command == "doc") {
-        app->add_option_function<std::string>("--format", [options, refuse](const std::string& format) {
-            if (format != "markdown" && format != "html")
-                refuse("--format takes markdown or html, not \"" + format + "\"");
-            options->format = format;
-        });
-        app->add_option("--output", options->output);
-    }
-    for (CLI::Option* option : app->get_options()) option->disable_flag_override();
     app->allow_extras();
 }
 
@@ -263,7 +341,7 @@ const std::string& CommandName() {
 }
 
 void Refuse(const Options& options, const std::string& message) {
-    throw BadInput{"zrkhost " + options.command + ": " + message};
+    throw BadInput{"zrkhost " + std::string(options.command->name) + ": " + message};
 }
 
 HostVersion ParseHostVersion(const std::string& command, const std::string& text) {
@@ -310,19 +388,29 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
     return {std::stod(text), text};
 }
 
-std::string HelpText(const std::string& command) {
-    if (command.empty()) return kGeneralHelp;
-    if (command == "check-package") return kCheckPackageHelp;
-    if (command == "package") return kPackageHelp;
-    std::string text = command == "list"   ? kListHelp
-                       : command == "diff" ? kDiffHelp
-                       : command == "doc"  ? kDocHelp
-                                           : kCallHelp;
-    return text + "\n" + kHostOptionsHelp;
+std::string HelpText(const Command* command) {
+    if (command == nullptr) return kGeneralHelp;
+    if (!command->hostOptions) return command->help;
+    return command->help + std::string("\n") + kHostOptionsHelp;
+}
+
+int Help(const Options& options) {
+    if (options.positional.size() > 1) Refuse(options, "takes one command name");
+    const Command* topic = nullptr;
+    if (!options.positional.empty()) {
+        topic = FindCommand(options.positional.front());
+        if (topic == nullptr)
+            Refuse(options,
+                   "unknown command \"" + options.positional.front() + "\" (" + CommandNames(false) + ")");
+    }
+    Print(HelpText(topic));
+    return 0;
 }
 
 Options ParseCommandLine(int argc, char** argv) {
     Options options;
+    options.command = &kCommands[0];
+    options.self = argv[0];
     std::vector<std::string> args(argv + 1, argv + argc);
     // After "--" every argument is a statement, a version or a file, whatever it looks like; CLI11
     // would hand those after a first positional back to the outer command.
@@ -332,49 +420,56 @@ Options ParseCommandLine(int argc, char** argv) {
         args.erase(dashes, args.end());
     }
 
-    // No command is list: the outer level takes list's options. A command takes its own.
+    // No command is the first: the outer level takes its options. A command takes its own.
     CLI::App app("zrkhost");
     // zrkhost's options are all "-x" and "--name"; on Windows CLI11 would also take "/name", and so
     // take a path such as "/home/me/NSApplication.xojo_plugin" (Wine's view of a Unix file) for an
     // unknown option. Subcommands inherit the setting.
     app.allow_windows_style_options(false);
-    app.set_help_flag();
     app.require_subcommand(0, 1);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    AddOptions(&app, "list", &options);
-    for (const char* command : kCommands) {
-        CLI::App* sub = app.add_subcommand(command);
-        sub->set_help_flag();
+    AddOptions(&app, kCommands[0], &options);
+    std::vector<std::pair<const CLI::App*, const Command*>> subcommands;
+    for (const Command& command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command.name);
         AddOptions(sub, command, &options);
         sub->add_option("arguments", options.positional);
+        subcommands.emplace_back(sub, &command);
     }
-    CLI::App* help = app.add_subcommand("help");
-    help->set_help_flag();
-    help->add_flag("-h,--help", options.help);
-    help->add_option("command", options.positional);
-    help->allow_extras();
+    CLI::App* help = app.add_subcommand(kHelp.name);
+    AddOptions(help, kHelp, &options);
+    subcommands.emplace_back(help, &kHelp);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         std::vector<CLI::App*> chosen = app.get_subcommands();
-        std::string command = chosen.empty() ? "list" : chosen.front()->get_name();
-        throw BadInput{"zrkhost " + command + ": " + Explain(error)};
+        throw BadInput{"zrkhost " + (chosen.empty() ? NameOf(&app) : NameOf(chosen.front())) + ": " +
+                       Explain(error)};
     }
     std::vector<CLI::App*> chosen = app.get_subcommands();
     CLI::App* used = chosen.empty() ? &app : chosen.front();
-    options.command = chosen.empty() ? "list" : used->get_name();
-    gCommand = options.command;
+    for (const auto& [sub, command] : subcommands) {
+        if (sub == used) options.command = command;
+    }
+    gCommand = options.command->name;
     for (std::string& arg : rest) options.positional.push_back(std::move(arg));
 
-    if (options.help) return options;
+    if (options.help) {
+        // "zrkhost --help", "zrkhost help --help" and "zrkhost --help list" are the general help: the
+        // first command is named only by a line that begins with it.
+        bool named = !chosen.empty() && options.command != &kHelp &&
+                     (options.command != &kCommands[0] || args.front() == kCommands[0].name);
+        options.helpTopic = named ? options.command : nullptr;
+        return options;
+    }
     // An option before the command belongs to no command: "zrkhost --plugin X call ..." must not
     // run list with call's words as its arguments.
     if (!chosen.empty() && !app.parse_order().empty()) {
         std::vector<std::string> after = args;
-        after.erase(std::find(after.begin(), after.end(), options.command));
-        std::string line = "zrkhost " + options.command;
+        after.erase(std::find(after.begin(), after.end(), used->get_name()));
+        std::string line = "zrkhost " + used->get_name();
         for (const std::string& arg : after) line += " " + Quoted(arg);
         Refuse(options, app.parse_order().front()->get_name() +
                             " comes before the command; options go after it, as in: " + line);
@@ -383,15 +478,14 @@ Options ParseCommandLine(int argc, char** argv) {
     if (!extras.empty()) {
         const std::string& first = extras.front();
         bool option = first.size() > 1 && first[0] == '-';
-        if (options.command == "help") Refuse(options, "takes a command name, not \"" + first + "\"");
+        if (options.command == &kHelp) Refuse(options, "takes a command name, not \"" + first + "\"");
         if (option) {
             std::string name = first.substr(0, first.find('='));
-            Refuse(options, "unknown option \"" + name + "\" (see zrkhost " + options.command + " --help)");
+            Refuse(options,
+                   "unknown option \"" + name + "\" (see zrkhost " + options.command->name + " --help)");
         }
-        if (chosen.empty() && !args.empty() && args.front() == first) {
-            throw BadInput{"zrkhost: unknown command \"" + first +
-                           "\" (list, diff, call, doc, check-package, package or help)"};
-        }
+        if (chosen.empty() && !args.empty() && args.front() == first)
+            throw BadInput{"zrkhost: unknown command \"" + first + "\" (" + CommandNames(true) + ")"};
         Refuse(options, "unexpected argument \"" + first + "\"");
     }
     return options;

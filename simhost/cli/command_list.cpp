@@ -26,6 +26,19 @@ simhost::Listing ListingOf(const Options& options, const std::string& plugin,
     return listing;
 }
 
+int ListCommand(const Options& given) {
+    Options options = given;
+    // "zrkhost list NSApplication.xojo_plugin": the package stands for --plugin.
+    if (!options.plugin && options.positional.size() == 1 &&
+        (options.positional.front().ends_with(".xojo_plugin") ||
+         options.positional.front().ends_with(".xojo_plugin/"))) {
+        options.plugin = options.positional.front();
+        options.positional.clear();
+    }
+    if (options.version) return Version(options);
+    return OnPlugin(options, List);
+}
+
 int List(const Options& options, const std::string& plugin) {
     if (!options.positional.empty())
         Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
@@ -42,8 +55,8 @@ int Diff(const Options& options, const std::string& plugin) {
     }
     simhost::Settings before = options.settings;
     simhost::Settings after = options.settings;
-    HostVersion first = ParseHostVersion(options.command, options.positional[0]);
-    HostVersion second = ParseHostVersion(options.command, options.positional[1]);
+    HostVersion first = ParseHostVersion(options.command->name, options.positional[0]);
+    HostVersion second = ParseHostVersion(options.command->name, options.positional[1]);
     before.hostVersion = first.value;
     after.hostVersion = second.value;
     // One scenario after the other: each loads a fresh image, and the first is unloaded (and
@@ -68,14 +81,14 @@ int Diff(const Options& options, const std::string& plugin) {
 
 // The marker the plug-in carries (a package's: its image for this platform) and zrkhost's own
 // version.
-int Version(const Options& options, const char* argv0) {
+int Version(const Options& options) {
     if (!options.positional.empty())
         Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
     std::string out = "zrkhost " ZRKHOST_VERSION "\n";
     std::string plugin;
     UnpackedImage unpacked;
     try {
-        plugin = FindPlugin(options, argv0, &unpacked);
+        plugin = FindPlugin(options, &unpacked);
     } catch (const BadInput&) {
         if (options.plugin) throw;
         Print(out + "plug-in: none found beside zrkhost\n");

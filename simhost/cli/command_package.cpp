@@ -10,7 +10,7 @@ namespace {
 
 int Finish(const Options& options, const simhost::PackageRun& run) {
     if (run.bad) Refuse(options, *run.bad);
-    if (run.failed) throw Failure{"zrkhost " + options.command + ": " + *run.failed};
+    if (run.failed) throw Failure{"zrkhost " + std::string(options.command->name) + ": " + *run.failed};
     Print(run.out);
     return run.exitCode == 0 ? 0 : kExitFound;
 }

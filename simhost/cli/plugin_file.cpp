@@ -74,13 +74,13 @@ void RefuseWindowsImage(const Options& options, const std::string& path) {
         Refuse(options, path +
                             ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
                             "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
-                            options.command + " --plugin " + path);
+                            options.command->name + " --plugin " + path);
     }
     if (machine == 0xAA64) {
         Refuse(options, path +
                             ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
                             "Windows on ARM64: zrkhost.exe " +
-                            options.command + " --plugin " + path);
+                            options.command->name + " --plugin " + path);
     }
     Refuse(options, path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
 }
@@ -139,12 +139,12 @@ std::string UnpackedImage::Unpack(const Options& options, const std::string& pac
     std::filesystem::create_directories(folder, error);
     std::string path = (folder / image->file).string();
     if (std::optional<std::string> why = WriteFile(path, image->bytes))
-        throw Failure{"zrkhost " + options.command + ": cannot unpack the package into " + folder_ + ": " +
-                      *why};
+        throw Failure{"zrkhost " + std::string(options.command->name) + ": cannot unpack the package into " +
+                      folder_ + ": " + *why};
     return path;
 }
 
-std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
+std::string FindPlugin(const Options& options, UnpackedImage* unpacked) {
     if (options.plugin) {
         // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
         // loader says what anything else is.
@@ -158,12 +158,18 @@ std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage*
 #else
     constexpr const char* kFile = "NSApplication.so";
 #endif
-    std::filesystem::path folder = ExecutablePath(argv0).parent_path();
+    std::filesystem::path folder = ExecutablePath(options.self).parent_path();
     for (const std::filesystem::path& candidate : {folder / kFile, folder.parent_path() / kFile}) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
     }
     Refuse(options, std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
+}
+
+int OnPlugin(const Options& options, int (*command)(const Options&, const std::string& plugin)) {
+    UnpackedImage unpacked;
+    std::string plugin = FindPlugin(options, &unpacked);
+    return Isolated(plugin, [&] { return command(options, plugin); });
 }
 
 bool UseColour(const Options& options) {
