@@ -211,7 +211,13 @@ simhost::Scenario Load(const Options& options, const std::string& plugin, const 
     simhost::Settings noted = settings;
     noted.onAsk = NoteAsk;
     std::optional<simhost::Scenario> scenario;
-    InPlugin(plugin, "REALPluginMain", [&] { scenario = simhost::Scenario::Run(plugin, noted, &error); });
+    InPlugin(plugin, "REALPluginMain", [&] {
+        simhost::Result<simhost::Scenario> run = simhost::Scenario::Run(plugin, noted);
+        if (run)
+            scenario = std::move(*run);
+        else
+            error = run.error().sentence;
+    });
     if (!scenario) {
         // The loader's reason repeats the full path the host already put in front.
         constexpr std::string_view kLoader = "not a loadable library: ";
