@@ -184,11 +184,17 @@ std::string Quoted(const std::string& arg) {
 }
 
 // The options each command takes, bound to `options`. Values are checked as they are taken, so
-// that the first bad one is the one reported; the refusal names the command they were given to.
+// that the first bad one is the one reported: a refused value ends CLI11's parse by this exception,
+// which ParseCommandLine turns back into its result, naming the command the option was given to.
+struct OptionRefused {
+    std::string command;
+    Failure failure;
+};
+
 std::string NameOf(const CLI::App* app);
 
-[[noreturn]] void RefuseOption(const CLI::App* app, const std::string& message) {
-    throw BadInput{"zrkhost " + NameOf(app) + ": " + message};
+[[noreturn]] void RefuseOption(const CLI::App* app, Failure failure) {
+    throw OptionRefused{NameOf(app), std::move(failure)};
 }
 
 // What every command that loads the plug-in takes.
@@ -201,8 +207,8 @@ void HostOptions(CLI::App* app, Options* options) {
            [app, options](const std::vector<std::string>& entries) {
                for (const std::string& entry : entries) {
                    if (!KnownEntryPoint(entry))
-                       RefuseOption(app,
-                                    "--without: \"" + entry + "\" is not a host entry point (see --help)");
+                       RefuseOption(app, Refused("--without: \"" + entry +
+                                                 "\" is not a host entry point (see --help)"));
                    options->settings.withheld.insert(entry);
                }
            })
@@ -210,16 +216,17 @@ void HostOptions(CLI::App* app, Options* options) {
         ->allow_extra_args(false);
     app->add_option_function<std::string>("--color,--colour", [app, options](const std::string& when) {
         if (when != "auto" && when != "always" && when != "never")
-            RefuseOption(app, "--color takes auto, always or never, not \"" + when + "\"");
+            RefuseOption(app, Refused("--color takes auto, always or never, not \"" + when + "\""));
         options->colour = when;
     });
 }
 
 void HostVersionOption(CLI::App* app, Options* options) {
     app->add_option_function<std::string>("--host-version", [app, options](const std::string& text) {
-        HostVersion version = ParseHostVersion(NameOf(app), text);
-        options->settings.hostVersion = version.value;
-        options->hostVersionText = version.text;
+        Result<HostVersion> version = ParseHostVersion(text);
+        if (!version) RefuseOption(app, version.error());
+        options->settings.hostVersion = version->value;
+        options->hostVersionText = version->text;
     });
 }
 
@@ -248,7 +255,7 @@ void DocOptions(CLI::App* app, Options* options) {
     HostVersionOption(app, options);
     app->add_option_function<std::string>("--format", [app, options](const std::string& format) {
         if (format != "markdown" && format != "html")
-            RefuseOption(app, "--format takes markdown or html, not \"" + format + "\"");
+            RefuseOption(app, Refused("--format takes markdown or html, not \"" + format + "\""));
         options->format = format;
     });
     app->add_option("--output", options->output);
@@ -265,13 +272,13 @@ void HelpOptions(CLI::App* app, Options* options) {
     app->add_option("command", options->positional);
 }
 
-int OnPluginDiff(const Options& options) {
+Result<int> OnPluginDiff(const Options& options) {
     return OnPlugin(options, Diff);
 }
-int OnPluginCall(const Options& options) {
+Result<int> OnPluginCall(const Options& options) {
     return OnPlugin(options, Call);
 }
-int OnPluginDoc(const Options& options) {
+Result<int> OnPluginDoc(const Options& options) {
     return OnPlugin(options, Doc);
 }
 
@@ -334,20 +341,31 @@ std::string Explain(const CLI::ParseError& error) {
     return what;
 }
 
+// What the parse left: an option no command of that name takes, a word help does not know, or
+// (`first`: the line begins with it) a command that does not exist.
+Failure RefuseExtra(const Options& options, const std::string& extra, bool first) {
+    if (options.command == &kHelp) return Refused("takes a command name, not \"" + extra + "\"");
+    if (extra.size() > 1 && extra[0] == '-') {
+        std::string name = extra.substr(0, extra.find('='));
+        return Refused("unknown option \"" + name + "\" (see zrkhost " + options.command->name + " --help)");
+    }
+    if (first) {
+        gCommand.clear();
+        return Refused("unknown command \"" + extra + "\" (" + CommandNames(true) + ")");
+    }
+    return Refused("unexpected argument \"" + extra + "\"");
+}
+
 }  // namespace
 
 const std::string& CommandName() {
     return gCommand;
 }
 
-void Refuse(const Options& options, const std::string& message) {
-    throw BadInput{"zrkhost " + std::string(options.command->name) + ": " + message};
-}
-
-HostVersion ParseHostVersion(const std::string& command, const std::string& text) {
-    if (text == "none") return {std::nullopt, "none"};
+Result<HostVersion> ParseHostVersion(const std::string& text) {
+    if (text == "none") return HostVersion{std::nullopt, "none"};
     auto refuse = [&](const std::string& why) {
-        throw BadInput{"zrkhost " + command + ": malformed host version \"" + text + "\": " + why};
+        return Refused("malformed host version \"" + text + "\": " + why);
     };
     auto digits = [](std::string_view part) {
         return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
@@ -359,33 +377,33 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
         if (digits(year) && year.size() == 4 && release.find('.') != std::string_view::npos &&
             digits(release.substr(0, release.find('.')))) {
             // A point release ships the plug-in API of its release; the host reports no own number.
-            refuse("a point release has no version of its own; write the release, as in " +
-                   std::string(year) + "r" + std::string(release.substr(0, release.find('.'))));
+            return refuse("a point release has no version of its own; write the release, as in " +
+                          std::string(year) + "r" + std::string(release.substr(0, release.find('.'))));
         }
         if (!digits(year) || year.size() != 4 || !digits(release) || release.size() > 2 || release == "0" ||
             release == "00") {
-            refuse("a release name is year r release, as in 2023r3");
+            return refuse("a release name is year r release, as in 2023r3");
         }
         std::string number =
             std::string(year) + "." + (release.size() == 1 ? "0" : "") + std::string(release);
-        return {std::stod(number), text};
+        return HostVersion{std::stod(number), text};
     }
     size_t dot = all.find('.');
     std::string_view year = all.substr(0, dot);
     std::string_view release = dot == std::string_view::npos ? std::string_view{} : all.substr(dot + 1);
     if (!digits(year) || year.size() > 4 || (dot != std::string_view::npos && !digits(release))) {
-        refuse("write year.release, as in 2023.03, or none");
+        return refuse("write year.release, as in 2023.03, or none");
     }
     // 19.02 is not the year 19: hosts report the year in full.
-    if (year.size() != 4) refuse("the year takes four digits, as in 2019.02");
+    if (year.size() != 4) return refuse("the year takes four digits, as in 2019.02");
     // 2019.2 could mean release 2 or release 20; only 2013.0 reads one way.
-    if (release.size() == 1 && release != "0") refuse("the release takes two digits, as in 2019.02");
-    if (release.size() > 3) refuse("the release takes two or three digits, as in 2019.02");
+    if (release.size() == 1 && release != "0") return refuse("the release takes two digits, as in 2019.02");
+    if (release.size() > 3) return refuse("the release takes two or three digits, as in 2019.02");
     // The third digit is a point release (2010.029); 2019.100 is the number of 2019.10.
     if (release.size() == 3 && release.back() == '0')
-        refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
-               std::string(release.substr(0, 2)));
-    return {std::stod(text), text};
+        return refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
+                      std::string(release.substr(0, 2)));
+    return HostVersion{std::stod(text), text};
 }
 
 std::string HelpText(const Command* command) {
@@ -394,20 +412,19 @@ std::string HelpText(const Command* command) {
     return command->help + std::string("\n") + kHostOptionsHelp;
 }
 
-int Help(const Options& options) {
-    if (options.positional.size() > 1) Refuse(options, "takes one command name");
+Result<int> Help(const Options& options) {
+    if (options.positional.size() > 1) return Refused("takes one command name");
     const Command* topic = nullptr;
     if (!options.positional.empty()) {
         topic = FindCommand(options.positional.front());
         if (topic == nullptr)
-            Refuse(options,
-                   "unknown command \"" + options.positional.front() + "\" (" + CommandNames(false) + ")");
+            return Refused("unknown command \"" + options.positional.front() + "\" (" + CommandNames(false) +
+                           ")");
     }
-    Print(HelpText(topic));
-    return 0;
+    return PrintAndEnd(HelpText(topic), 0);
 }
 
-Options ParseCommandLine(int argc, char** argv) {
+Result<Options> ParseCommandLine(int argc, char** argv) {
     Options options;
     options.command = &kCommands[0];
     options.self = argv[0];
@@ -445,8 +462,11 @@ Options ParseCommandLine(int argc, char** argv) {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         std::vector<CLI::App*> chosen = app.get_subcommands();
-        throw BadInput{"zrkhost " + (chosen.empty() ? NameOf(&app) : NameOf(chosen.front())) + ": " +
-                       Explain(error)};
+        gCommand = chosen.empty() ? NameOf(&app) : NameOf(chosen.front());
+        return Refused(Explain(error));
+    } catch (const OptionRefused& refused) {
+        gCommand = refused.command;
+        return refused.failure;
     }
     std::vector<CLI::App*> chosen = app.get_subcommands();
     CLI::App* used = chosen.empty() ? &app : chosen.front();
@@ -471,23 +491,11 @@ Options ParseCommandLine(int argc, char** argv) {
         after.erase(std::find(after.begin(), after.end(), used->get_name()));
         std::string line = "zrkhost " + used->get_name();
         for (const std::string& arg : after) line += " " + Quoted(arg);
-        Refuse(options, app.parse_order().front()->get_name() +
-                            " comes before the command; options go after it, as in: " + line);
+        return Refused(app.parse_order().front()->get_name() +
+                       " comes before the command; options go after it, as in: " + line);
     }
-    std::vector<std::string> extras = used->remaining();
-    if (!extras.empty()) {
-        const std::string& first = extras.front();
-        bool option = first.size() > 1 && first[0] == '-';
-        if (options.command == &kHelp) Refuse(options, "takes a command name, not \"" + first + "\"");
-        if (option) {
-            std::string name = first.substr(0, first.find('='));
-            Refuse(options,
-                   "unknown option \"" + name + "\" (see zrkhost " + options.command->name + " --help)");
-        }
-        if (chosen.empty() && !args.empty() && args.front() == first)
-            throw BadInput{"zrkhost: unknown command \"" + first + "\" (" + CommandNames(true) + ")"};
-        Refuse(options, "unexpected argument \"" + first + "\"");
-    }
+    if (std::vector<std::string> extras = used->remaining(); !extras.empty())
+        return RefuseExtra(options, extras.front(), chosen.empty() && args.front() == extras.front());
     return options;
 }
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "simhost/cli/command.h"
@@ -45,23 +44,8 @@ struct Shared {
 Shared* gShared = nullptr;
 
 // The child's own end: the line for bad input or a failure, and the code.
-int RunInChild(const std::function<int()>& body) {
-    int code = kExitFailed;
-    try {
-        code = body();
-    } catch (const BadInput& bad) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", bad.message.c_str());
-        code = kExitBadInput;
-    } catch (const Failure& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", failure.message.c_str());
-        code = kExitFailed;
-    } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zrkhost %s: %s\n", CommandName().c_str(), error.what());
-        code = kExitFailed;
-    }
+int RunInChild(const std::function<Result<int>()>& body) {
+    int code = Report(body);
     std::fflush(stdout);
     std::fflush(stderr);
     return code;
@@ -77,8 +61,8 @@ std::string CrashCause() {
 }
 
 Failure Crashed(const std::string& plugin, const std::string& how) {
-    return Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) + ": the plug-in crashed with " +
-                   how + " in " + Phase() + CrashCause()};
+    return simhost::Failed(FileName(plugin) + ": the plug-in crashed with " + how + " in " + Phase() +
+                           CrashCause());
 }
 
 #if defined(_WIN32)
@@ -193,7 +177,7 @@ std::string Phase() {
 }
 
 #if defined(_WIN32)
-int Isolated(const std::string& plugin, const std::function<int()>& body) {
+Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     if (HANDLE block = ChildBlock()) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -230,9 +214,8 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     if (length == 0 || length >= MAX_PATH ||
         !CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &child)) {
-        throw Failure{"zrkhost " + CommandName() +
-                      ": cannot start the process that runs the plug-in (error " +
-                      std::to_string(GetLastError()) + ")"};
+        return simhost::Failed("cannot start the process that runs the plug-in (error " +
+                               std::to_string(GetLastError()) + ")");
     }
     SetEnvironmentVariableA(kChildVariable, nullptr);
     WaitForSingleObject(child.hProcess, INFINITE);
@@ -240,15 +223,15 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
-    if (gShared->exception != 0) throw Crashed(plugin, NameOfException(gShared->exception));
+    if (gShared->exception != 0) return Crashed(plugin, NameOfException(gShared->exception));
     // An exception code as the exit code: the child ended before its filter could run.
-    if (code >= 0xC0000000u) throw Crashed(plugin, NameOfException(code));
+    if (code >= 0xC0000000u) return Crashed(plugin, NameOfException(code));
     return static_cast<int>(code);
 }
 #else
 // A child ended by SIGPIPE ends the parent the same way: the reader went away, the normal end of a
 // command in a pipe.
-int Isolated(const std::string& plugin, const std::function<int()>& body) {
+Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return body();
     gShared = static_cast<Shared*>(shared);
@@ -269,7 +252,7 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
     }
-    throw Crashed(plugin, NameOfSignal(signal));
+    return Crashed(plugin, NameOfSignal(signal));
 }
 #endif
 

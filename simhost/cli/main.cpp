@@ -5,39 +5,35 @@
 // its own platform's image from one. The exit codes are in simhost/cli/command.h.
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "simhost/cli/command.h"
 
 namespace zrkhost {
-namespace {
 
-int Run(int argc, char** argv) {
-    Options options = ParseCommandLine(argc, argv);
-    if (options.help) {
-        Print(HelpText(options.helpTopic));
-        return 0;
+int Report(const std::function<Result<int>()>& run) {
+    Result<int> result = 0;
+    try {
+        result = run();
+    } catch (const std::exception& error) {
+        result = simhost::Failed(error.what());
     }
-    return options.command->run(options);
+    if (result) return *result;
+    std::fflush(stdout);
+    const std::string& command = CommandName();
+    std::fprintf(stderr, "zrkhost%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
+                 result.error().sentence.c_str());
+    return result.error().exitCode;
 }
 
-}  // namespace
 }  // namespace zrkhost
 
 int main(int argc, char** argv) {
-    try {
-        return zrkhost::Run(argc, argv);
-    } catch (const zrkhost::BadInput& bad) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", bad.message.c_str());
-        return zrkhost::kExitBadInput;
-    } catch (const zrkhost::Failure& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", failure.message.c_str());
-        return zrkhost::kExitFailed;
-    } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zrkhost %s: %s\n", zrkhost::CommandName().c_str(), error.what());
-        return zrkhost::kExitFailed;
-    }
+    return zrkhost::Report([&]() -> zrkhost::Result<int> {
+        zrkhost::Result<zrkhost::Options> options = zrkhost::ParseCommandLine(argc, argv);
+        if (!options) return options.error();
+        if (options->help) return zrkhost::PrintAndEnd(zrkhost::HelpText(options->helpTopic), 0);
+        return options->command->run(*options);
+    });
 }
