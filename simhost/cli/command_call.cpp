@@ -14,11 +14,10 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
         return Refused("nothing to do; give statements, as in: zrkhost call 'new NSApplicationZRK'");
     std::vector<simhost::Statement> statements;
     for (const std::string& text : texts) {
-        std::string error;
-        std::optional<simhost::Statement> statement = simhost::ParseStatement(text, &error);
+        Result<simhost::Statement> statement = simhost::ParseStatement(text);
         if (!statement)
             return Refused("statement " + std::to_string(statements.size() + 1) + " (" + text +
-                           "): " + error);
+                           "): " + statement.error().sentence);
         statements.push_back(std::move(*statement));
     }
     return statements;

@@ -315,11 +315,7 @@ class Transcript {
     std::string& out_;
 };
 
-}  // namespace
-
-std::optional<Statement> ParseStatement(std::string_view text, std::string* error) {
-    std::string ignored;
-    if (error == nullptr) error = &ignored;
+std::optional<Statement> Parse(std::string_view text, std::string* error) {
     Statement statement;
     statement.text = std::string(text);
     Parser parser(text);
@@ -372,6 +368,15 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
         return std::nullopt;
     }
     return statement;
+}
+
+}  // namespace
+
+Result<Statement> ParseStatement(std::string_view text) {
+    std::string error;
+    std::optional<Statement> statement = Parse(text, &error);
+    if (!statement) return Refused(error);
+    return std::move(*statement);
 }
 
 std::string EncodingLabel(std::optional<Encoding> encoding) {

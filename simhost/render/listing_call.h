@@ -27,6 +27,7 @@
 
 #include "simhost/model/host.h"
 #include "simhost/render/listing.h"
+#include "simhost/text/result.h"
 
 namespace simhost {
 
@@ -52,8 +53,8 @@ struct Statement {
     friend bool operator==(const Statement&, const Statement&) = default;
 };
 
-// Null with one line in *error when the statement does not parse.
-std::optional<Statement> ParseStatement(std::string_view text, std::string* error);
+// Refused with one line when the statement does not parse.
+Result<Statement> ParseStatement(std::string_view text);
 
 // What the host saw while user code ran one statement.
 struct Effects {
