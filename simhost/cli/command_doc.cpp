@@ -82,12 +82,12 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
         return failure;
     }
     if (!faults.empty()) {
-        return simhost::Failed("the host found faults (" + std::to_string(faults.size()) +
-                               "), the first: " + faults.front());
+        return Failed("the host found faults (" + std::to_string(faults.size()) +
+                      "), the first: " + faults.front());
     }
     if (!options.output) return PrintAndEnd(page, 0);
     if (Result<void> written = WriteFile(*options.output, page); !written)
-        return simhost::Failed("cannot write " + *options.output + ": " + written.error().sentence);
+        return Failed("cannot write " + *options.output + ": " + written.error().sentence);
     return 0;
 }
 

@@ -272,23 +272,19 @@ void HelpOptions(CLI::App* app, Options* options) {
     app->add_option("command", options->positional);
 }
 
-Result<int> OnPluginDiff(const Options& options) {
-    return OnPlugin(options, Diff);
-}
-Result<int> OnPluginCall(const Options& options) {
-    return OnPlugin(options, Call);
-}
-Result<int> OnPluginDoc(const Options& options) {
-    return OnPlugin(options, Doc);
+// A command that runs on the plug-in, in the child process.
+template <Result<int> (*command)(const Options&, const std::string& plugin)>
+Result<int> OnPluginOf(const Options& options) {
+    return OnPlugin(options, command);
 }
 
 // The commands, in the order the help and the refusals name them; the first is run when none is
 // named, and the outer level of the command line takes its options.
 constexpr Command kCommands[] = {
     {"list", kListHelp, true, ListOptions, ListCommand},
-    {"diff", kDiffHelp, true, DiffOptions, OnPluginDiff},
-    {"call", kCallHelp, true, CallOptions, OnPluginCall},
-    {"doc", kDocHelp, true, DocOptions, OnPluginDoc},
+    {"diff", kDiffHelp, true, DiffOptions, OnPluginOf<Diff>},
+    {"call", kCallHelp, true, CallOptions, OnPluginOf<Call>},
+    {"doc", kDocHelp, true, DocOptions, OnPluginOf<Doc>},
     {"check-package", kCheckPackageHelp, false, NoOptions, CheckPackage},
     {"package", kPackageHelp, false, PackageOptions, Package},
 };
@@ -317,8 +313,8 @@ std::string CommandNames(bool withHelp) {
     return text;
 }
 
-// A command's own options and -h; the help command takes anything that is no option as a topic
-// and gives a value to --help too.
+// A command's own options and -h. A flag given a value is refused ("--json=yes"), except help's
+// own --help, which has always taken one.
 void AddOptions(CLI::App* app, const Command& command, Options* options) {
     app->set_help_flag();
     app->add_flag("-h,--help", options->help);

@@ -11,7 +11,7 @@ namespace {
 // A package command's run as a Result: its reasons for refusing or failing, or its output.
 Result<int> Ended(const simhost::PackageRun& run) {
     if (run.bad) return Refused(*run.bad);
-    if (run.failed) return simhost::Failed(*run.failed);
+    if (run.failed) return Failed(*run.failed);
     return PrintAndEnd(run.out, run.exitCode == 0 ? 0 : kExitFound);
 }
 

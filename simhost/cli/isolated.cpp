@@ -61,8 +61,7 @@ std::string CrashCause() {
 }
 
 Failure Crashed(const std::string& plugin, const std::string& how) {
-    return simhost::Failed(FileName(plugin) + ": the plug-in crashed with " + how + " in " + Phase() +
-                           CrashCause());
+    return Failed(FileName(plugin) + ": the plug-in crashed with " + how + " in " + Phase() + CrashCause());
 }
 
 #if defined(_WIN32)
@@ -214,8 +213,8 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
     if (length == 0 || length >= MAX_PATH ||
         !CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &child)) {
-        return simhost::Failed("cannot start the process that runs the plug-in (error " +
-                               std::to_string(GetLastError()) + ")");
+        return Failed("cannot start the process that runs the plug-in (error " +
+                      std::to_string(GetLastError()) + ")");
     }
     SetEnvironmentVariableA(kChildVariable, nullptr);
     WaitForSingleObject(child.hProcess, INFINITE);

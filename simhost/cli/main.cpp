@@ -17,7 +17,7 @@ int Report(const std::function<Result<int>()>& run) {
     try {
         result = run();
     } catch (const std::exception& error) {
-        result = simhost::Failed(error.what());
+        result = Failed(error.what());
     }
     if (result) return *result;
     std::fflush(stdout);

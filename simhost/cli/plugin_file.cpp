@@ -95,21 +95,21 @@ std::string FileName(const std::string& path) {
 Result<void> WriteFile(const std::string& path, const std::string& bytes) {
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return simhost::Failed(std::strerror(errno != 0 ? errno : EIO));
+    if (file == nullptr) return Failed(std::strerror(errno != 0 ? errno : EIO));
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
     if (std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (!written) return simhost::Failed(std::strerror(error != 0 ? error : EIO));
+    if (!written) return Failed(std::strerror(error != 0 ? error : EIO));
     return {};
 }
 
 Result<void> Print(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         int error = errno;
-        return simhost::Failed(std::string("cannot write the output: ") + std::strerror(error));
+        return Failed(std::string("cannot write the output: ") + std::strerror(error));
     }
     return {};
 }
@@ -137,7 +137,7 @@ Result<std::string> UnpackedImage::Unpack(const std::string& package) {
     std::filesystem::create_directories(folder, error);
     std::string path = (folder / image->file).string();
     if (Result<void> written = WriteFile(path, image->bytes); !written)
-        return simhost::Failed("cannot unpack the package into " + folder_ + ": " + written.error().sentence);
+        return Failed("cannot unpack the package into " + folder_ + ": " + written.error().sentence);
     return path;
 }
 
@@ -193,10 +193,10 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
     } catch (const Failure& failure) {
         return failure;
     } catch (const std::exception& error) {
-        return simhost::Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
-                               error.what());
+        return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
+                      error.what());
     } catch (...) {
-        return simhost::Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase);
+        return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase);
     }
 }
 
