@@ -127,9 +127,8 @@ void SetPhase(const std::string& phase);
 // a crash through a null pointer was calling.
 void NoteAsk(const char* name, bool answered);
 std::string Phase();
-// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure; the
-// host model's UsageError (a statement user code may not make) is refused; a Failure thrown by
-// zrkhost's own code called back from inside (a transcript that cannot be written) comes back.
+// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure; a
+// UsageError of the host model that no statement turned into its refusal is refused.
 Result<void> InPlugin(const std::string& plugin, const std::string& phase,
                       const std::function<Result<void>()>& inside);
 // The end of a scenario runs the plug-in's destructors and unloads the image; its faults.

@@ -49,15 +49,14 @@ Result<int> Call(const Options& options, const std::string& plugin) {
         return Print(simhost::RenderOutcomes(done, callOptions));
     };
     Result<void> ran = InPlugin(plugin, "user code", [&]() -> Result<void> {
-        simhost::RunUserCode(
+        return simhost::RunUserCode(
             host, listing, *statements, &outcomes,
-            [&](const simhost::Statement& statement) {
-                // The run goes on inside the host model: only a throw stops it.
-                if (Result<void> printed = show(); !printed) throw printed.error();
+            [&](const simhost::Statement& statement) -> Result<void> {
+                if (Result<void> printed = show(); !printed) return printed;
                 SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
+                return {};
             },
             options.ignoreScope);
-        return {};
     });
     // A statement user code may not make is refused; the transcript and the checks still follow.
     std::optional<std::string> refusal;

@@ -24,9 +24,8 @@ Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std
     simhost::Host& host = scenario->host();
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
     std::vector<simhost::Outcome> outcomes;
-    Result<void> ran = InPlugin(plugin, "statement " + statements.back().text, [&]() -> Result<void> {
-        simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
-        return {};
+    Result<void> ran = InPlugin(plugin, "statement " + statements.back().text, [&] {
+        return simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
     });
     // A refused statement is no failure: the kRefused outcome carries the reason.
     if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();

@@ -190,8 +190,6 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
         return done;
     } catch (const simhost::UsageError& error) {
         return Refused(error.what());
-    } catch (const Failure& failure) {
-        return failure;
     } catch (const std::exception& error) {
         return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
                       error.what());

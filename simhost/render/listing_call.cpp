@@ -400,9 +400,9 @@ std::string MessageText(const RaisedException& exception) {
     return QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
 }
 
-void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
-                 bool ignoreScope) {
+Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                         std::vector<Outcome>* outcomes,
+                         const std::function<Result<void>(const Statement&)>& before, bool ignoreScope) {
     Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
@@ -411,7 +411,9 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
 
     for (size_t number = 1; number <= statements.size(); ++number) {
         const Statement& statement = statements[number - 1];
-        if (before) before(statement);
+        if (before) {
+            if (Result<void> ready = before(statement); !ready) return ready;
+        }
         Outcome outcome;
         outcome.statement = statement.text;
         recorder.Begin();
@@ -500,7 +502,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
             outcome.value =
                 "statement " + std::to_string(number) + " (" + statement.text + "): " + error.what();
             outcomes->push_back(outcome);
-            throw UsageError(outcome.value);
+            return Refused(outcome.value);
         }
     }
 
@@ -513,6 +515,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
         outcome.effects = recorder.Take();
         outcomes->push_back(std::move(outcome));
     }
+    return {};
 }
 
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options) {
@@ -570,16 +573,12 @@ const char* OutcomeKindName(Outcome::Kind kind) {
     return "";
 }
 
-void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                   const CallOptions& options, std::string* out) {
+Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                           const CallOptions& options, std::string* out) {
     std::vector<Outcome> outcomes;
-    try {
-        RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
-    } catch (const UsageError&) {
-        *out += RenderOutcomes(outcomes, options);
-        throw;
-    }
+    Result<void> ran = RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
     *out += RenderOutcomes(outcomes, options);
+    return ran;
 }
 
 }  // namespace simhost

@@ -87,11 +87,13 @@ std::string MessageText(const RaisedException& exception);
 
 // Runs the statements in order as user code would, each as if inside its own Try, and destroys the
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
-// of each statement. Throws UsageError (with the statement it belongs to) after appending that
-// statement's kRefused outcome. With `ignoreScope`, `new` calls a private or protected Constructor.
-void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {},
-                 bool ignoreScope = false);
+// of each statement; its failure ends the run there. A statement the host model refuses (its
+// UsageError) ends the run refused, with the statement it belongs to, after its kRefused outcome
+// is appended. With `ignoreScope`, `new` calls a private or protected Constructor.
+Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                         std::vector<Outcome>* outcomes,
+                         const std::function<Result<void>(const Statement&)>& before = {},
+                         bool ignoreScope = false);
 
 struct CallOptions {
     bool showCalls = false;    // list the host calls each statement caused
@@ -101,11 +103,11 @@ struct CallOptions {
 
 // Runs the statements in order as user code would, each as if inside its own Try: an exception
 // the plug-in raises is shown and the next statement runs. At the end every instance still alive
-// is destroyed. Appends the transcript to *out as it goes; throws UsageError (with the statement
-// it belongs to) for an unknown class or member, a wrong argument, or a member used without an
-// instance, leaving the transcript up to that statement in *out.
-void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                   const CallOptions& options, std::string* out);
+// is destroyed. Appends the transcript to *out as it goes; refused (with the statement it belongs
+// to) for an unknown class or member, a wrong argument, or a member used without an instance,
+// leaving the transcript up to that statement in *out.
+Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                           const CallOptions& options, std::string* out);
 
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);

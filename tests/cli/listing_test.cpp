@@ -630,10 +630,9 @@ std::vector<Outcome> RunOnHost(uint32_t scope, const std::vector<std::string>& t
     std::vector<Statement> statements;
     for (const std::string& text : texts) statements.push_back(*ParseStatement(text));
     std::vector<Outcome> outcomes;
-    try {
-        RunUserCode(host, listing, statements, &outcomes, {}, ignoreScope);
-    } catch (const UsageError& error) {
-        *refusal = error.what();
+    if (Result<void> ran = RunUserCode(host, listing, statements, &outcomes, {}, ignoreScope); !ran) {
+        EXPECT_EQ(ran.error().exitCode, kExitBadInput);
+        *refusal = ran.error().sentence;
     }
     host.Finish();
     return outcomes;
