@@ -1,6 +1,6 @@
 // The zrkhost program: what its commands share. The command line is parsed into Options once; each
-// command is a function of them and returns the exit code, or throws BadInput or Failure with the
-// one line standard error shows.
+// command is a function of them and returns its exit code, or the Failure (simhost/text/result.h)
+// that Report writes as the one line standard error shows: "zrkhost COMMAND: " and its sentence.
 //
 // Exit codes: 0 done; 1 the host found faults (list, call) or the hosts differ (diff), or the run
 // itself failed (the plug-in crashed or let an exception escape, the output could not be written);
@@ -16,26 +16,40 @@
 #include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
 #include "simhost/render/listing.h"
+#include "simhost/text/result.h"
+
+namespace CLI {
+class App;
+}
 
 namespace zrkhost {
 
+using simhost::Failed;
+using simhost::Failure;
+using simhost::kExitBadInput;
+using simhost::kExitFailed;
+using simhost::Refused;
+using simhost::Result;
+
 inline constexpr int kExitFound = 1;
-inline constexpr int kExitFailed = 1;  // the run could not be completed
-inline constexpr int kExitBadInput = 2;
 
-// Bad input: one line on standard error, exit code 2.
-struct BadInput {
-    std::string message;
-};
+struct Options;
 
-// The run failed although the input was good: one line on standard error, exit code 1.
-struct Failure {
-    std::string message;
+// One row per command: its name, its help, the options it takes and what runs it. The command line
+// is parsed into Options by the row of the command named (or the first row, list, when none is);
+// main runs the row's `run`.
+struct Command {
+    const char* name;
+    const char* help;  // what "zrkhost help NAME" and "zrkhost NAME --help" print
+    bool hostOptions;  // its help goes on with the options of every command that loads the plug-in
+    void (*options)(CLI::App* app, Options* options);  // its own options, each checked as taken
+    Result<int> (*run)(const Options& options);
 };
 
 struct Options {
-    std::string command = "list";
-    std::string hostVersionText;  // as given, for the listing's header
+    const Command* command = nullptr;  // never null once parsed
+    const char* self = "";             // argv[0], to find the plug-in beside zrkhost
+    std::string hostVersionText;       // as given, for the listing's header
     std::optional<std::string> plugin;
     simhost::Settings settings;
     std::vector<std::string> positional;  // statements, versions, files, a help topic
@@ -44,6 +58,7 @@ struct Options {
     bool ignoreScope = false;         // call: `new` whatever the constructor's scope
     std::string project = "desktop";  // call: the project type whose application object App is
     bool help = false;
+    const Command* helpTopic = nullptr;  // with --help: the command whose help to show; null: all
     bool version = false;
     std::string colour = "auto";
     std::string format = "markdown";
@@ -52,14 +67,19 @@ struct Options {
     std::string into;  // package --into: the package to add to; empty when not given
 };
 
-// The command being run, for lines written where the options are out of reach ("list").
+// The command being run, which Report names in front of a failure's sentence ("list"); empty
+// when the command line names none that exists.
 const std::string& CommandName();
 
-// Parses argv; throws BadInput for anything it does not take.
-Options ParseCommandLine(int argc, char** argv);
+// Runs `run` and ends with its exit code; the one place a Failure is written, and an exception
+// that escaped zrkhost's own code is one too.
+int Report(const std::function<Result<int>()>& run);
 
-// The help of a command ("" for the general help), as --help prints it.
-std::string HelpText(const std::string& command);
+// Parses argv; refuses anything it does not take.
+Result<Options> ParseCommandLine(int argc, char** argv);
+
+// The help of a command (null for the general help), as --help prints it.
+std::string HelpText(const Command* command);
 
 // year.release ("2019.02", "2010.029", "2013.0") or a release name ("2023r3"); nullopt value for
 // "none". The text stays as given: "2019.10" must not come back as 2019.1.
@@ -67,20 +87,19 @@ struct HostVersion {
     std::optional<double> value;
     std::string text;
 };
-HostVersion ParseHostVersion(const std::string& command, const std::string& text);
-
-[[noreturn]] void Refuse(const Options& options, const std::string& message);
+Result<HostVersion> ParseHostVersion(const std::string& text);
 
 // Writes to standard output; a failed write is a failure of the run, never a success with nothing
 // shown.
-void Print(const std::string& text);
+Result<void> Print(const std::string& text);
+// Print, then end with `exitCode`.
+Result<int> PrintAndEnd(const std::string& text, int exitCode);
 
 std::string FileName(const std::string& path);
 // An argument as a shell needs it typed in a command a message suggests: quoted when it must be.
 std::string ShellWord(const std::string& arg);
-std::optional<std::string> ReadFile(const std::string& path);
-// The whole of `bytes` into `path`; the system's reason ("Permission denied") when it cannot.
-std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes);
+// The whole of `bytes` into `path`; failed with the system's reason ("Permission denied").
+Result<void> WriteFile(const std::string& path, const std::string& bytes);
 
 // The image of this host's platform taken out of a package into a folder of its own, which goes
 // with this object (the image is unloaded by then).
@@ -90,7 +109,7 @@ class UnpackedImage {
     UnpackedImage(const UnpackedImage&) = delete;
     UnpackedImage& operator=(const UnpackedImage&) = delete;
     ~UnpackedImage();
-    std::string Unpack(const Options& options, const std::string& package);
+    Result<std::string> Unpack(const std::string& package);
 
   private:
     std::string folder_;
@@ -98,44 +117,56 @@ class UnpackedImage {
 
 // The plug-in to load: --plugin (a package's image for this platform), or NSApplication beside
 // zrkhost or in the folder above it.
-std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked);
+Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked);
 // "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
 std::string FindMarker(const std::string& path);
 
 // Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-simhost::Scenario Load(const Options& options, const std::string& plugin, const simhost::Settings& settings);
+Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+                               const simhost::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
 // Notes each name the resolver was asked for: the last one answered null names the entry point
 // a crash through a null pointer was calling.
 void NoteAsk(const char* name, bool answered);
 std::string Phase();
-// Runs `inside` under SetPhase(phase); an exception that escapes the plug-in is a failure.
-void InPlugin(const std::string& plugin, const std::string& phase, const std::function<void()>& inside);
+// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure; a
+// UsageError of the host model that no statement turned into its refusal is refused.
+Result<void> InPlugin(const std::string& plugin, const std::string& phase,
+                      const std::function<Result<void>()>& inside);
 // The end of a scenario runs the plug-in's destructors and unloads the image; its faults.
-std::vector<std::string> Finish(const std::string& plugin, simhost::Host& host);
+Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host);
+
+// Finds the plug-in and runs `command` on it in the child process (Isolated).
+Result<int> OnPlugin(const Options& options,
+                     Result<int> (*command)(const Options&, const std::string& plugin));
 
 // Runs `body` (which loads the plug-in) in a child process, so that a crash in the plug-in is
-// reported as one line instead of taking zrkhost down; returns the child's exit code.
-int Isolated(const std::string& plugin, const std::function<int()>& body);
+// reported as one line instead of taking zrkhost down. The child reports its own failures; this
+// gives its exit code, or the crash.
+Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body);
 
 bool UseColour(const Options& options);
 
-int List(const Options& options, const std::string& plugin);
-int Diff(const Options& options, const std::string& plugin);
-int Call(const Options& options, const std::string& plugin);
-int Doc(const Options& options, const std::string& plugin);
-int Version(const Options& options, const char* argv0);  // zrkhost --version
-int CheckPackage(const Options& options);
-int Package(const Options& options);
+// The commands, each a function of its options; those that load the plug-in run in the child
+// process on the file FindPlugin chose.
+Result<int> ListCommand(const Options& options);  // list, or --version
+Result<int> List(const Options& options, const std::string& plugin);
+Result<int> Diff(const Options& options, const std::string& plugin);
+Result<int> Call(const Options& options, const std::string& plugin);
+Result<int> Doc(const Options& options, const std::string& plugin);
+Result<int> Version(const Options& options);  // zrkhost --version
+Result<int> CheckPackage(const Options& options);
+Result<int> Package(const Options& options);
+Result<int> Help(const Options& options);
 
 // The part's own checks, for an image that is this part; the records must still be resident.
 std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host);
 bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part);
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-simhost::Listing ListingOf(const Options& options, const std::string& plugin,
-                           const simhost::Settings& settings, const std::string& versionText);
+Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
+                                   const simhost::Settings& settings, const std::string& versionText);
 simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
                          const std::string& versionText);
 

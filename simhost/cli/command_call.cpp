@@ -7,70 +7,82 @@
 #include "simhost/render/listing_call.h"
 
 namespace zrkhost {
+namespace {
 
-int Call(const Options& options, const std::string& plugin) {
-    if (options.positional.empty()) {
-        Refuse(options, "nothing to do; give statements, as in: zrkhost call 'new NSApplicationZRK'");
-    }
+Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::string>& texts) {
+    if (texts.empty())
+        return Refused("nothing to do; give statements, as in: zrkhost call 'new NSApplicationZRK'");
     std::vector<simhost::Statement> statements;
-    for (const std::string& text : options.positional) {
-        std::string error;
-        std::optional<simhost::Statement> statement = simhost::ParseStatement(text, &error);
-        if (!statement) {
-            Refuse(options,
-                   "statement " + std::to_string(statements.size() + 1) + " (" + text + "): " + error);
-        }
+    for (const std::string& text : texts) {
+        Result<simhost::Statement> statement = simhost::ParseStatement(text);
+        if (!statement)
+            return Refused("statement " + std::to_string(statements.size() + 1) + " (" + text +
+                           "): " + statement.error().sentence);
         statements.push_back(std::move(*statement));
     }
-    simhost::Scenario scenario = Load(options, plugin, options.settings);
-    simhost::Host& host = scenario.host();
+    return statements;
+}
+
+}  // namespace
+
+Result<int> Call(const Options& options, const std::string& plugin) {
+    Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
+    if (!statements) return statements.error();
+    Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
+    if (!scenario) return scenario.error();
+    simhost::Host& host = scenario->host();
     simhost::Listing listing = Capture(host, plugin, options.hostVersionText);
     simhost::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
     callOptions.ignoreScope = options.ignoreScope;
     callOptions.render.colour = UseColour(options);
     std::vector<simhost::Outcome> outcomes;
-    std::optional<std::string> refusal;
     size_t number = 0;
     // The text transcript goes out as each statement ends, so that a crash leaves what came before.
     size_t shown = 0;
-    auto show = [&] {
-        if (options.json) return;
+    auto show = [&]() -> Result<void> {
+        if (options.json) return {};
         std::vector<simhost::Outcome> done(outcomes.begin() + static_cast<std::ptrdiff_t>(shown),
                                            outcomes.end());
-        if (!done.empty()) Print(simhost::RenderOutcomes(done, callOptions));
         shown = outcomes.size();
+        if (done.empty()) return {};
+        return Print(simhost::RenderOutcomes(done, callOptions));
     };
-    try {
-        InPlugin(plugin, "user code", [&] {
-            simhost::RunUserCode(
-                host, listing, statements, &outcomes,
-                [&](const simhost::Statement& statement) {
-                    show();
-                    SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
-                },
-                options.ignoreScope, options.project);
-        });
-    } catch (const simhost::UsageError& error) {
-        refusal = error.what();
-    } catch (const Failure& failure) {
+    Result<void> ran = InPlugin(plugin, "user code", [&]() -> Result<void> {
+        return simhost::RunUserCode(
+            host, listing, *statements, &outcomes,
+            [&](const simhost::Statement& statement) -> Result<void> {
+                if (Result<void> printed = show(); !printed) return printed;
+                SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
+                return {};
+            },
+            options.ignoreScope, options.project);
+    });
+    // A statement user code may not make is refused; the transcript and the checks still follow.
+    std::optional<std::string> refusal;
+    if (!ran && ran.error().exitCode == kExitBadInput) {
+        refusal = ran.error().sentence;
+    } else if (!ran) {
         // The phase the statement set names the member better than "user code".
-        std::string message = failure.message;
-        if (size_t at = message.find(" in user code"); at != std::string::npos && number > 0)
-            message.replace(at + 4, 9, Phase());
-        throw Failure{message};
+        Failure failure = ran.error();
+        if (size_t at = failure.sentence.find(" in user code"); at != std::string::npos && number > 0)
+            failure.sentence.replace(at + 4, 9, Phase());
+        return failure;
     }
-    const std::vector<std::string>& faults = Finish(plugin, host);
+    Result<std::vector<std::string>> faults = Finish(plugin, host);
+    if (!faults) return faults.error();
     listing.partChecks = PartChecks(plugin, host);
+    int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
-        Print(simhost::RenderCallJson(listing, outcomes, refusal, faults));
-        if (refusal) throw BadInput{"zrkhost call: " + *refusal};
-        return Passed(faults, listing.partChecks) ? 0 : kExitFound;
+        if (Result<void> printed = Print(simhost::RenderCallJson(listing, outcomes, refusal, *faults));
+            !printed)
+            return printed.error();
+        if (refusal) return Refused(*refusal);
+        return code;
     }
-    show();
-    if (refusal) throw BadInput{"zrkhost call: " + *refusal};
-    Print(simhost::RenderHostChecks(faults, callOptions.render, listing.partChecks));
-    return Passed(faults, listing.partChecks) ? 0 : kExitFound;
+    if (Result<void> printed = show(); !printed) return printed.error();
+    if (refusal) return Refused(*refusal);
+    return PrintAndEnd(simhost::RenderHostChecks(*faults, callOptions.render, listing.partChecks), code);
 }
 
 }  // namespace zrkhost

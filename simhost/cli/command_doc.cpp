@@ -15,33 +15,33 @@ namespace {
 
 // Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
 // outcome says why.
-std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string& plugin,
-                                       const simhost::Settings& settings,
-                                       const std::vector<simhost::Statement>& statements,
-                                       std::vector<std::string>* faults) {
-    simhost::Scenario scenario = Load(options, plugin, settings);
-    simhost::Host& host = scenario.host();
+Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std::string& plugin,
+                                               const simhost::Settings& settings,
+                                               const std::vector<simhost::Statement>& statements,
+                                               std::vector<std::string>* faults) {
+    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+    if (!scenario) return scenario.error();
+    simhost::Host& host = scenario->host();
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
     std::vector<simhost::Outcome> outcomes;
-    try {
-        InPlugin(plugin, "statement " + statements.back().text, [&] {
-            simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
-        });
-    } catch (const simhost::UsageError&) {
-        // The kRefused outcome carries the reason.
-    }
-    for (const std::string& fault : Finish(plugin, host))
-        faults->push_back(statements.back().text + ": " + fault);
+    Result<void> ran = InPlugin(plugin, "statement " + statements.back().text, [&] {
+        return simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
+    });
+    // A refused statement is no failure: the kRefused outcome carries the reason.
+    if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
+    Result<std::vector<std::string>> ended = Finish(plugin, host);
+    if (!ended) return ended.error();
+    for (const std::string& fault : *ended) faults->push_back(statements.back().text + ": " + fault);
     return outcomes;
 }
 
 }  // namespace
 
-int Doc(const Options& options, const std::string& plugin) {
+Result<int> Doc(const Options& options, const std::string& plugin) {
     if (!options.positional.empty())
-        Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
+        return Refused("unexpected argument \"" + options.positional.front() + "\"");
     if (!options.settings.hostVersion)
-        Refuse(options, "needs a host version; \"none\" registers nothing to show");
+        return Refused("needs a host version; \"none\" registers nothing to show");
     simhost::ReferenceInput input;
     input.target = "Windows";
     std::vector<std::string> faults;
@@ -55,32 +55,43 @@ int Doc(const Options& options, const std::string& plugin) {
         settings.hostVersion = version;
         bool chosen = version == *options.settings.hostVersion;
         std::string text = chosen && !options.hostVersionText.empty() ? options.hostVersionText : "";
-        input.hosts.push_back(ListingOf(options, plugin, settings, text));
+        Result<simhost::Listing> listing = ListingOf(options, plugin, settings, text);
+        if (!listing) return listing.error();
+        input.hosts.push_back(std::move(*listing));
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
         if (chosen) input.chosen = input.hosts.back();
     }
     simhost::Settings logged = options.settings;
     logged.debug = true;
-    input.loadLines = ListingOf(options, plugin, logged, options.hostVersionText).debugLines;
+    Result<simhost::Listing> loggedListing = ListingOf(options, plugin, logged, options.hostVersionText);
+    if (!loggedListing) return loggedListing.error();
+    input.loadLines = loggedListing->debugLines;
     input.changelog = kChangelog;
+    // The page asks for each run as it goes and cannot be told that one failed: the failure comes
+    // back to here as a throw.
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
-        return RunFresh(options, plugin, observed, statements, &faults);
+        Result<std::vector<simhost::Outcome>> outcomes =
+            RunFresh(options, plugin, observed, statements, &faults);
+        if (!outcomes) throw outcomes.error();
+        return std::move(*outcomes);
     };
-    std::string page =
-        simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
-                                                                 : simhost::ReferenceFormat::kMarkdown);
+    std::string page;
+    try {
+        page =
+            simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
+                                                                     : simhost::ReferenceFormat::kMarkdown);
+    } catch (const Failure& failure) {
+        return failure;
+    }
     if (!faults.empty()) {
-        throw Failure{"zrkhost doc: the host found faults (" + std::to_string(faults.size()) +
-                      "), the first: " + faults.front()};
+        return Failed("the host found faults (" + std::to_string(faults.size()) +
+                      "), the first: " + faults.front());
     }
-    if (options.output) {
-        if (std::optional<std::string> why = WriteFile(*options.output, page))
-            throw Failure{"zrkhost doc: cannot write " + *options.output + ": " + *why};
-        return 0;
-    }
-    Print(page);
+    if (!options.output) return PrintAndEnd(page, 0);
+    if (Result<void> written = WriteFile(*options.output, page); !written)
+        return Failed("cannot write " + *options.output + ": " + written.error().sentence);
     return 0;
 }
 

@@ -175,8 +175,6 @@ is not written (exit code 1); one without a help page is, with a warning.
                         files, control icons; one package per part
 )";
 
-constexpr const char* kCommands[] = {"list", "diff", "call", "doc", "check-package", "package"};
-
 std::string gCommand = "list";
 
 bool KnownEntryPoint(std::string_view name) {
@@ -196,85 +194,169 @@ std::string Quoted(const std::string& arg) {
 
 // The offset of an instance's data area a host may keep: decimal digits alone, in the range and
 // alignment of simhost's limits.
-template <typename Refuse>
-size_t ParseDataOffset(const std::string& text, const Refuse& refuse) {
+Result<size_t> ParseDataOffset(const std::string& text) {
     const std::string rule = "--data-offset takes a multiple of " +
                              std::to_string(simhost::kDataOffsetAlignment) + " from " +
                              std::to_string(simhost::kLeastDataOffset) + " to " +
                              std::to_string(simhost::kMostDataOffset) + ", not \"" + text + "\"";
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
-        refuse(rule);
+        return Refused(rule);
     size_t offset = std::stoul(text);
     if (offset < simhost::kLeastDataOffset || offset > simhost::kMostDataOffset ||
         offset % simhost::kDataOffsetAlignment != 0)
-        refuse(rule);
+        return Refused(rule);
     return offset;
 }
 
-// What each command takes, bound to `options`. Values are checked as they are taken, so that the
-// first bad one is the one reported.
-void AddOptions(CLI::App* app, const std::string& command, Options* options) {
-    auto refuse = [command](const std::string& message) {
-        throw BadInput{"zrkhost " + command + ": " + message};
-    };
+// The options each command takes, bound to `options`. Values are checked as they are taken, so
+// that the first bad one is the one reported: a refused value ends CLI11's parse by this exception,
+// which ParseCommandLine turns back into its result, naming the command the option was given to.
+struct OptionRefused {
+    std::string command;
+    Failure failure;
+};
+
+std::string NameOf(const CLI::App* app);
+
+[[noreturn]] void RefuseOption(const CLI::App* app, Failure failure) {
+    throw OptionRefused{NameOf(app), std::move(failure)};
+}
+
+// What every command that loads the plug-in takes.
+void HostOptions(CLI::App* app, Options* options) {
+    app->add_option("--plugin", options->plugin);
+    app->add_flag("--in-runtime{true}", options->settings.inRuntime);
+    app->add_flag("--debug{true}", options->settings.debug);
+    app->add_option_function<std::vector<std::string>>(
+           "--without",
+           [app, options](const std::vector<std::string>& entries) {
+               for (const std::string& entry : entries) {
+                   if (!KnownEntryPoint(entry))
+                       RefuseOption(app, Refused("--without: \"" + entry +
+                                                 "\" is not a host entry point (see --help)"));
+                   options->settings.withheld.insert(entry);
+               }
+           })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app->add_option_function<std::string>("--data-offset", [app, options](const std::string& text) {
+        Result<size_t> offset = ParseDataOffset(text);
+        if (!offset) RefuseOption(app, offset.error());
+        options->settings.dataOffset = *offset;
+    });
+    app->add_option_function<std::string>("--color,--colour", [app, options](const std::string& when) {
+        if (when != "auto" && when != "always" && when != "never")
+            RefuseOption(app, Refused("--color takes auto, always or never, not \"" + when + "\""));
+        options->colour = when;
+    });
+}
+
+void HostVersionOption(CLI::App* app, Options* options) {
+    app->add_option_function<std::string>("--host-version", [app, options](const std::string& text) {
+        Result<HostVersion> version = ParseHostVersion(text);
+        if (!version) RefuseOption(app, version.error());
+        options->settings.hostVersion = version->value;
+        options->hostVersionText = version->text;
+    });
+}
+
+void ListOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_flag("--json{true}", options->json);
+    app->add_flag("--version{true}", options->version);
+}
+
+void DiffOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    app->add_flag("--json{true}", options->json);
+}
+
+void CallOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_flag("--json{true}", options->json);
+    app->add_flag("--calls{true}", options->showCalls);
+    app->add_flag("--ignore-scope{true}", options->ignoreScope);
+    app->add_option_function<std::string>("--project", [app, options](const std::string& project) {
+        if (project != "desktop" && project != "console" && project != "web")
+            RefuseOption(app, Refused("--project takes desktop, console or web, not \"" + project + "\""));
+        options->project = project;
+    });
+}
+
+void DocOptions(CLI::App* app, Options* options) {
+    HostOptions(app, options);
+    HostVersionOption(app, options);
+    app->add_option_function<std::string>("--format", [app, options](const std::string& format) {
+        if (format != "markdown" && format != "html")
+            RefuseOption(app, Refused("--format takes markdown or html, not \"" + format + "\""));
+        options->format = format;
+    });
+    app->add_option("--output", options->output);
+}
+
+void NoOptions(CLI::App*, Options*) {}
+
+void PackageOptions(CLI::App* app, Options* options) {
+    app->add_option("--help-page", options->helpPage);
+    app->add_option("--into", options->into);
+}
+
+void HelpOptions(CLI::App* app, Options* options) {
+    app->add_option("command", options->positional);
+}
+
+// A command that runs on the plug-in, in the child process.
+template <Result<int> (*command)(const Options&, const std::string& plugin)>
+Result<int> OnPluginOf(const Options& options) {
+    return OnPlugin(options, command);
+}
+
+// The commands, in the order the help and the refusals name them; the first is run when none is
+// named, and the outer level of the command line takes its options.
+constexpr Command kCommands[] = {
+    {"list", kListHelp, true, ListOptions, ListCommand},
+    {"diff", kDiffHelp, true, DiffOptions, OnPluginOf<Diff>},
+    {"call", kCallHelp, true, CallOptions, OnPluginOf<Call>},
+    {"doc", kDocHelp, true, DocOptions, OnPluginOf<Doc>},
+    {"check-package", kCheckPackageHelp, false, NoOptions, CheckPackage},
+    {"package", kPackageHelp, false, PackageOptions, Package},
+};
+// help is no topic of its own: "zrkhost help help" names no command.
+constexpr Command kHelp = {"help", kGeneralHelp, false, HelpOptions, Help};
+
+// The outer level of the command line is the first command's.
+std::string NameOf(const CLI::App* app) {
+    return app->get_parent() == nullptr ? kCommands[0].name : app->get_name();
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : kCommands) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+// "list, diff, call, doc, check-package or package" (and help).
+std::string CommandNames(bool withHelp) {
+    std::vector<std::string> names;
+    for (const Command& command : kCommands) names.push_back(command.name);
+    if (withHelp) names.push_back(kHelp.name);
+    std::string text = names.front();
+    for (size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// A command's own options and -h. A flag given a value is refused ("--json=yes"), except help's
+// own --help, which has always taken one.
+void AddOptions(CLI::App* app, const Command& command, Options* options) {
+    app->set_help_flag();
     app->add_flag("-h,--help", options->help);
-    if (command == "package") {
-        app->add_option("--help-page", options->helpPage);
-        app->add_option("--into", options->into);
+    command.options(app, options);
+    if (&command != &kHelp) {
+        for (CLI::Option* option : app->get_options()) option->disable_flag_override();
     }
-    bool hosting = command == "list" || command == "diff" || command == "call" || command == "doc";
-    if (hosting) {
-        app->add_option("--plugin", options->plugin);
-        app->add_flag("--in-runtime{true}", options->settings.inRuntime);
-        app->add_flag("--debug{true}", options->settings.debug);
-        app->add_option_function<std::vector<std::string>>(
-               "--without",
-               [options, refuse](const std::vector<std::string>& entries) {
-                   for (const std::string& entry : entries) {
-                       if (!KnownEntryPoint(entry))
-                           refuse("--without: \"" + entry + "\" is not a host entry point (see --help)");
-                       options->settings.withheld.insert(entry);
-                   }
-               })
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-            ->allow_extra_args(false);
-        app->add_option_function<std::string>("--data-offset", [options, refuse](const std::string& text) {
-            options->settings.dataOffset = ParseDataOffset(text, refuse);
-        });
-        app->add_option_function<std::string>("--color,--colour", [options, refuse](const std::string& when) {
-            if (when != "auto" && when != "always" && when != "never")
-                refuse("--color takes auto, always or never, not \"" + when + "\"");
-            options->colour = when;
-        });
-    }
-    if (command == "list" || command == "call" || command == "doc") {
-        app->add_option_function<std::string>("--host-version", [options, command](const std::string& text) {
-            HostVersion version = ParseHostVersion(command, text);
-            options->settings.hostVersion = version.value;
-            options->hostVersionText = version.text;
-        });
-    }
-    if (command == "list" || command == "call" || command == "diff")
-        app->add_flag("--json{true}", options->json);
-    if (command == "list") app->add_flag("--version{true}", options->version);
-    if (command == "call") {
-        app->add_flag("--calls{true}", options->showCalls);
-        app->add_flag("--ignore-scope{true}", options->ignoreScope);
-        app->add_option_function<std::string>("--project", [options, refuse](const std::string& project) {
-            if (project != "desktop" && project != "console" && project != "web")
-                refuse("--project takes desktop, console or web, not \"" + project + "\"");
-            options->project = project;
-        });
-    }
-    if (command == "doc") {
-        app->add_option_function<std::string>("--format", [options, refuse](const std::string& format) {
-            if (format != "markdown" && format != "html")
-                refuse("--format takes markdown or html, not \"" + format + "\"");
-            options->format = format;
-        });
-        app->add_option("--output", options->output);
-    }
-    for (CLI::Option* option : app->get_options()) option->disable_flag_override();
     app->allow_extras();
 }
 
@@ -290,20 +372,31 @@ std::string Explain(const CLI::ParseError& error) {
     return what;
 }
 
+// What the parse left: an option no command of that name takes, a word help does not know, or
+// (`first`: the line begins with it) a command that does not exist.
+Failure RefuseExtra(const Options& options, const std::string& extra, bool first) {
+    if (options.command == &kHelp) return Refused("takes a command name, not \"" + extra + "\"");
+    if (extra.size() > 1 && extra[0] == '-') {
+        std::string name = extra.substr(0, extra.find('='));
+        return Refused("unknown option \"" + name + "\" (see zrkhost " + options.command->name + " --help)");
+    }
+    if (first) {
+        gCommand.clear();
+        return Refused("unknown command \"" + extra + "\" (" + CommandNames(true) + ")");
+    }
+    return Refused("unexpected argument \"" + extra + "\"");
+}
+
 }  // namespace
 
 const std::string& CommandName() {
     return gCommand;
 }
 
-void Refuse(const Options& options, const std::string& message) {
-    throw BadInput{"zrkhost " + options.command + ": " + message};
-}
-
-HostVersion ParseHostVersion(const std::string& command, const std::string& text) {
-    if (text == "none") return {std::nullopt, "none"};
+Result<HostVersion> ParseHostVersion(const std::string& text) {
+    if (text == "none") return HostVersion{std::nullopt, "none"};
     auto refuse = [&](const std::string& why) {
-        throw BadInput{"zrkhost " + command + ": malformed host version \"" + text + "\": " + why};
+        return Refused("malformed host version \"" + text + "\": " + why);
     };
     auto digits = [](std::string_view part) {
         return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
@@ -315,52 +408,61 @@ HostVersion ParseHostVersion(const std::string& command, const std::string& text
         if (digits(year) && year.size() == 4 && release.find('.') != std::string_view::npos &&
             digits(release.substr(0, release.find('.')))) {
             // A point release ships the plug-in API of its release; the host reports no own number.
-            refuse("a point release has no version of its own; write the release, as in " +
-                   std::string(year) + "r" + std::string(release.substr(0, release.find('.'))));
+            return refuse("a point release has no version of its own; write the release, as in " +
+                          std::string(year) + "r" + std::string(release.substr(0, release.find('.'))));
         }
         if (!digits(year) || year.size() != 4 || !digits(release) || release.size() > 2 || release == "0" ||
             release == "00") {
-            refuse("a release name is year r release, as in 2023r3");
+            return refuse("a release name is year r release, as in 2023r3");
         }
         std::string number =
             std::string(year) + "." + (release.size() == 1 ? "0" : "") + std::string(release);
-        return {std::stod(number), text};
+        return HostVersion{std::stod(number), text};
     }
     size_t dot = all.find('.');
     std::string_view year = all.substr(0, dot);
     std::string_view release = dot == std::string_view::npos ? std::string_view{} : all.substr(dot + 1);
     if (!digits(year) || year.size() > 4 || (dot != std::string_view::npos && !digits(release))) {
-        refuse("write year.release, as in 2023.03, or none");
+        return refuse("write year.release, as in 2023.03, or none");
     }
     // 19.02 is not the year 19: hosts report the year in full.
-    if (year.size() != 4) refuse("the year takes four digits, as in 2019.02");
+    if (year.size() != 4) return refuse("the year takes four digits, as in 2019.02");
     // 2019.2 could mean release 2 or release 20; only 2013.0 reads one way.
-    if (release.size() == 1 && release != "0") refuse("the release takes two digits, as in 2019.02");
-    if (release.size() > 3) refuse("the release takes two or three digits, as in 2019.02");
+    if (release.size() == 1 && release != "0") return refuse("the release takes two digits, as in 2019.02");
+    if (release.size() > 3) return refuse("the release takes two or three digits, as in 2019.02");
     // The third digit is a point release (2010.029); 2019.100 is the number of 2019.10.
     if (release.size() == 3 && release.back() == '0')
-        refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
-               std::string(release.substr(0, 2)));
-    return {std::stod(text), text};
+        return refuse("a third digit of 0 adds nothing; write " + std::string(year) + "." +
+                      std::string(release.substr(0, 2)));
+    return HostVersion{std::stod(text), text};
 }
 
 std::string ShellWord(const std::string& arg) {
     return Quoted(arg);
 }
 
-std::string HelpText(const std::string& command) {
-    if (command.empty()) return kGeneralHelp;
-    if (command == "check-package") return kCheckPackageHelp;
-    if (command == "package") return kPackageHelp;
-    std::string text = command == "list"   ? kListHelp
-                       : command == "diff" ? kDiffHelp
-                       : command == "doc"  ? kDocHelp
-                                           : kCallHelp;
-    return text + "\n" + kHostOptionsHelp;
+std::string HelpText(const Command* command) {
+    if (command == nullptr) return kGeneralHelp;
+    if (!command->hostOptions) return command->help;
+    return command->help + std::string("\n") + kHostOptionsHelp;
 }
 
-Options ParseCommandLine(int argc, char** argv) {
+Result<int> Help(const Options& options) {
+    if (options.positional.size() > 1) return Refused("takes one command name");
+    const Command* topic = nullptr;
+    if (!options.positional.empty()) {
+        topic = FindCommand(options.positional.front());
+        if (topic == nullptr)
+            return Refused("unknown command \"" + options.positional.front() + "\" (" + CommandNames(false) +
+                           ")");
+    }
+    return PrintAndEnd(HelpText(topic), 0);
+}
+
+Result<Options> ParseCommandLine(int argc, char** argv) {
     Options options;
+    options.command = &kCommands[0];
+    options.self = argv[0];
     std::vector<std::string> args(argv + 1, argv + argc);
     // After "--" every argument is a statement, a version or a file, whatever it looks like; CLI11
     // would hand those after a first positional back to the outer command.
@@ -370,68 +472,65 @@ Options ParseCommandLine(int argc, char** argv) {
         args.erase(dashes, args.end());
     }
 
-    // No command is list: the outer level takes list's options. A command takes its own.
+    // No command is the first: the outer level takes its options. A command takes its own.
     CLI::App app("zrkhost");
     // zrkhost's options are all "-x" and "--name"; on Windows CLI11 would also take "/name", and so
     // take a path such as "/home/me/NSApplication.xojo_plugin" (Wine's view of a Unix file) for an
     // unknown option. Subcommands inherit the setting.
     app.allow_windows_style_options(false);
-    app.set_help_flag();
     app.require_subcommand(0, 1);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    AddOptions(&app, "list", &options);
-    for (const char* command : kCommands) {
-        CLI::App* sub = app.add_subcommand(command);
-        sub->set_help_flag();
+    AddOptions(&app, kCommands[0], &options);
+    std::vector<std::pair<const CLI::App*, const Command*>> subcommands;
+    for (const Command& command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command.name);
         AddOptions(sub, command, &options);
         sub->add_option("arguments", options.positional);
+        subcommands.emplace_back(sub, &command);
     }
-    CLI::App* help = app.add_subcommand("help");
-    help->set_help_flag();
-    help->add_flag("-h,--help", options.help);
-    help->add_option("command", options.positional);
-    help->allow_extras();
+    CLI::App* help = app.add_subcommand(kHelp.name);
+    AddOptions(help, kHelp, &options);
+    subcommands.emplace_back(help, &kHelp);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         std::vector<CLI::App*> chosen = app.get_subcommands();
-        std::string command = chosen.empty() ? "list" : chosen.front()->get_name();
-        throw BadInput{"zrkhost " + command + ": " + Explain(error)};
+        gCommand = chosen.empty() ? NameOf(&app) : NameOf(chosen.front());
+        return Refused(Explain(error));
+    } catch (const OptionRefused& refused) {
+        gCommand = refused.command;
+        return refused.failure;
     }
     std::vector<CLI::App*> chosen = app.get_subcommands();
     CLI::App* used = chosen.empty() ? &app : chosen.front();
-    options.command = chosen.empty() ? "list" : used->get_name();
-    gCommand = options.command;
+    for (const auto& [sub, command] : subcommands) {
+        if (sub == used) options.command = command;
+    }
+    gCommand = options.command->name;
     for (std::string& arg : rest) options.positional.push_back(std::move(arg));
 
-    if (options.help) return options;
+    if (options.help) {
+        // "zrkhost --help", "zrkhost help --help" and "zrkhost --help list" are the general help: the
+        // first command is named only by a line that begins with it.
+        bool named = !chosen.empty() && options.command != &kHelp &&
+                     (options.command != &kCommands[0] || args.front() == kCommands[0].name);
+        options.helpTopic = named ? options.command : nullptr;
+        return options;
+    }
     // An option before the command belongs to no command: "zrkhost --plugin X call ..." must not
     // run list with call's words as its arguments.
     if (!chosen.empty() && !app.parse_order().empty()) {
         std::vector<std::string> after = args;
-        after.erase(std::find(after.begin(), after.end(), options.command));
-        std::string line = "zrkhost " + options.command;
+        after.erase(std::find(after.begin(), after.end(), used->get_name()));
+        std::string line = "zrkhost " + used->get_name();
         for (const std::string& arg : after) line += " " + Quoted(arg);
-        Refuse(options, app.parse_order().front()->get_name() +
-                            " comes before the command; options go after it, as in: " + line);
+        return Refused(app.parse_order().front()->get_name() +
+                       " comes before the command; options go after it, as in: " + line);
     }
-    std::vector<std::string> extras = used->remaining();
-    if (!extras.empty()) {
-        const std::string& first = extras.front();
-        bool option = first.size() > 1 && first[0] == '-';
-        if (options.command == "help") Refuse(options, "takes a command name, not \"" + first + "\"");
-        if (option) {
-            std::string name = first.substr(0, first.find('='));
-            Refuse(options, "unknown option \"" + name + "\" (see zrkhost " + options.command + " --help)");
-        }
-        if (chosen.empty() && !args.empty() && args.front() == first) {
-            throw BadInput{"zrkhost: unknown command \"" + first +
-                           "\" (list, diff, call, doc, check-package, package or help)"};
-        }
-        Refuse(options, "unexpected argument \"" + first + "\"");
-    }
+    if (std::vector<std::string> extras = used->remaining(); !extras.empty())
+        return RefuseExtra(options, extras.front(), chosen.empty() && args.front() == extras.front());
     return options;
 }
 

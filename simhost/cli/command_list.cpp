@@ -17,82 +17,97 @@ simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
 }
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-simhost::Listing ListingOf(const Options& options, const std::string& plugin,
-                           const simhost::Settings& settings, const std::string& versionText) {
-    simhost::Scenario scenario = Load(options, plugin, settings);
-    simhost::Listing listing = Capture(scenario.host(), plugin, versionText);
-    listing.faults = Finish(plugin, scenario.host());
-    listing.partChecks = PartChecks(plugin, scenario.host());
+Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
+                                   const simhost::Settings& settings, const std::string& versionText) {
+    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+    if (!scenario) return scenario.error();
+    simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
+    Result<std::vector<std::string>> faults = Finish(plugin, scenario->host());
+    if (!faults) return faults.error();
+    listing.faults = std::move(*faults);
+    listing.partChecks = PartChecks(plugin, scenario->host());
     return listing;
 }
 
-int List(const Options& options, const std::string& plugin) {
-    if (!options.positional.empty())
-        Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
-    simhost::Listing listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
-    simhost::RenderOptions render;
-    render.colour = UseColour(options);
-    Print(options.json ? simhost::RenderListingJson(listing) : simhost::RenderListing(listing, render));
-    return Passed(listing.faults, listing.partChecks) ? 0 : kExitFound;
+Result<int> ListCommand(const Options& given) {
+    Options options = given;
+    // "zrkhost list NSApplication.xojo_plugin": the package stands for --plugin.
+    if (!options.plugin && options.positional.size() == 1 &&
+        (options.positional.front().ends_with(".xojo_plugin") ||
+         options.positional.front().ends_with(".xojo_plugin/"))) {
+        options.plugin = options.positional.front();
+        options.positional.clear();
+    }
+    if (options.version) return Version(options);
+    return OnPlugin(options, List);
 }
 
-int Diff(const Options& options, const std::string& plugin) {
-    if (options.positional.size() != 2) {
-        Refuse(options, "takes two host versions, as in: zrkhost diff 2019.01 2023.03");
-    }
-    simhost::Settings before = options.settings;
-    simhost::Settings after = options.settings;
-    HostVersion first = ParseHostVersion(options.command, options.positional[0]);
-    HostVersion second = ParseHostVersion(options.command, options.positional[1]);
-    before.hostVersion = first.value;
-    after.hostVersion = second.value;
-    // One scenario after the other: each loads a fresh image, and the first is unloaded (and
-    // checked to be gone) before the second loads.
-    simhost::Listing a = ListingOf(options, plugin, before, first.text);
-    simhost::Listing b = ListingOf(options, plugin, after, second.text);
-    if (options.json) {
-        Print(simhost::RenderDiffJson(a, b));
-        return simhost::DiffEntries(a, b).empty() ? 0 : kExitFound;
-    }
+Result<int> List(const Options& options, const std::string& plugin) {
+    if (!options.positional.empty())
+        return Refused("unexpected argument \"" + options.positional.front() + "\"");
+    Result<simhost::Listing> listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
+    if (!listing) return listing.error();
     simhost::RenderOptions render;
     render.colour = UseColour(options);
-    std::string text = simhost::RenderDiff(a, b, render);
+    return PrintAndEnd(
+        options.json ? simhost::RenderListingJson(*listing) : simhost::RenderListing(*listing, render),
+        Passed(listing->faults, listing->partChecks) ? 0 : kExitFound);
+}
+
+Result<int> Diff(const Options& options, const std::string& plugin) {
+    if (options.positional.size() != 2)
+        return Refused("takes two host versions, as in: zrkhost diff 2019.01 2023.03");
+    Result<HostVersion> first = ParseHostVersion(options.positional[0]);
+    if (!first) return first.error();
+    Result<HostVersion> second = ParseHostVersion(options.positional[1]);
+    if (!second) return second.error();
+    simhost::Settings before = options.settings;
+    simhost::Settings after = options.settings;
+    before.hostVersion = first->value;
+    after.hostVersion = second->value;
+    // One scenario after the other: each loads a fresh image, and the first is unloaded (and
+    // checked to be gone) before the second loads.
+    Result<simhost::Listing> a = ListingOf(options, plugin, before, first->text);
+    if (!a) return a.error();
+    Result<simhost::Listing> b = ListingOf(options, plugin, after, second->text);
+    if (!b) return b.error();
+    if (options.json)
+        return PrintAndEnd(simhost::RenderDiffJson(*a, *b),
+                           simhost::DiffEntries(*a, *b).empty() ? 0 : kExitFound);
+    simhost::RenderOptions render;
+    render.colour = UseColour(options);
+    std::string text = simhost::RenderDiff(*a, *b, render);
     if (text.empty()) {
-        Print("no difference between " + simhost::DescribeHost(a) + " and " + simhost::DescribeHost(b) +
-              "\n");
-        return 0;
+        return PrintAndEnd(
+            "no difference between " + simhost::DescribeHost(*a) + " and " + simhost::DescribeHost(*b) + "\n",
+            0);
     }
-    Print(text);
-    return kExitFound;
+    return PrintAndEnd(text, kExitFound);
 }
 
 // The marker the plug-in carries (a package's: its image for this platform) and zrkhost's own
 // version.
-int Version(const Options& options, const char* argv0) {
+Result<int> Version(const Options& options) {
     if (!options.positional.empty())
-        Refuse(options, "unexpected argument \"" + options.positional.front() + "\"");
+        return Refused("unexpected argument \"" + options.positional.front() + "\"");
     std::string out = "zrkhost " ZRKHOST_VERSION "\n";
-    std::string plugin;
     UnpackedImage unpacked;
-    try {
-        plugin = FindPlugin(options, argv0, &unpacked);
-    } catch (const BadInput&) {
-        if (options.plugin) throw;
-        Print(out + "plug-in: none found beside zrkhost\n");
-        return 0;
+    Result<std::string> plugin = FindPlugin(options, &unpacked);
+    if (!plugin) {
+        if (options.plugin) return plugin.error();
+        return PrintAndEnd(out + "plug-in: none found beside zrkhost\n", 0);
     }
     // A file that is not there has no marker to show: that is bad input, as for list.
     std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(plugin, error);
-    if (!std::filesystem::exists(status)) Refuse(options, *options.plugin + ": no such file");
-    if (!std::filesystem::is_regular_file(status)) Refuse(options, *options.plugin + ": not a regular file");
-    std::string marker = FindMarker(plugin);
-    std::string shown = options.plugin ? FileName(*options.plugin) : FileName(plugin);
+    std::filesystem::file_status status = std::filesystem::status(*plugin, error);
+    if (!std::filesystem::exists(status)) return Refused(*options.plugin + ": no such file");
+    if (!std::filesystem::is_regular_file(status)) return Refused(*options.plugin + ": not a regular file");
+    std::string marker = FindMarker(*plugin);
+    std::string shown = options.plugin ? FileName(*options.plugin) : FileName(*plugin);
     out += "plug-in " + shown + ": " +
            (marker.empty() ? std::string("no version marker") : "$$ Plugin version: " + marker + " $$") +
            "\n";
-    Print(out);
-    return 0;
+    return PrintAndEnd(out, 0);
 }
 
 }  // namespace zrkhost

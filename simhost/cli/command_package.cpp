@@ -8,21 +8,21 @@
 namespace zrkhost {
 namespace {
 
-int Finish(const Options& options, const simhost::PackageRun& run) {
-    if (run.bad) Refuse(options, *run.bad);
-    if (run.failed) throw Failure{"zrkhost " + options.command + ": " + *run.failed};
-    Print(run.out);
-    return run.exitCode == 0 ? 0 : kExitFound;
+// A package command's run as a Result: its reasons for refusing or failing, or its output.
+Result<int> Ended(const simhost::PackageRun& run) {
+    if (run.bad) return Refused(*run.bad);
+    if (run.failed) return Failed(*run.failed);
+    return PrintAndEnd(run.out, run.exitCode == 0 ? 0 : kExitFound);
 }
 
 }  // namespace
 
-int CheckPackage(const Options& options) {
-    if (options.positional.size() != 1) Refuse(options, "takes one package file or folder");
-    return Finish(options, simhost::CheckPackageCommand(options.positional.front()));
+Result<int> CheckPackage(const Options& options) {
+    if (options.positional.size() != 1) return Refused("takes one package file or folder");
+    return Ended(simhost::CheckPackageCommand(options.positional.front()));
 }
 
-int Package(const Options& options) {
+Result<int> Package(const Options& options) {
     simhost::PackageRequest request;
     if (!options.into.empty()) request.into = options.into;
     request.helpPage = options.helpPage;
@@ -31,7 +31,7 @@ int Package(const Options& options) {
         request.file = request.images.front();
         request.images.erase(request.images.begin());
     }
-    return Finish(options, simhost::PackageCommand(request));
+    return Ended(simhost::PackageCommand(request));
 }
 
 }  // namespace zrkhost

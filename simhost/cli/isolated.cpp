@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "simhost/cli/command.h"
@@ -48,23 +47,8 @@ struct Shared {
 Shared* gShared = nullptr;
 
 // The child's own end: the line for bad input or a failure, and the code.
-int RunInChild(const std::function<int()>& body) {
-    int code = kExitFailed;
-    try {
-        code = body();
-    } catch (const BadInput& bad) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", bad.message.c_str());
-        code = kExitBadInput;
-    } catch (const Failure& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", failure.message.c_str());
-        code = kExitFailed;
-    } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zrkhost %s: %s\n", CommandName().c_str(), error.what());
-        code = kExitFailed;
-    }
+int RunInChild(const std::function<Result<int>()>& body) {
+    int code = Report(body);
     std::fflush(stdout);
     std::fflush(stderr);
     return code;
@@ -80,14 +64,12 @@ std::string CrashCause() {
 }
 
 Failure Crashed(const std::string& plugin, const std::string& how) {
-    return Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) + ": the plug-in crashed with " +
-                   how + " in " + Phase() + CrashCause()};
+    return Failed(FileName(plugin) + ": the plug-in crashed with " + how + " in " + Phase() + CrashCause());
 }
 
 Failure EndedEarly(const std::string& plugin, unsigned long code) {
-    return Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
-                   ": the plug-in ended the process with exit code " + std::to_string(code) + " in " +
-                   Phase()};
+    return Failed(FileName(plugin) + ": the plug-in ended the process with exit code " +
+                  std::to_string(code) + " in " + Phase());
 }
 
 int Finished(int code) {
@@ -207,7 +189,7 @@ std::string Phase() {
 }
 
 #if defined(_WIN32)
-int Isolated(const std::string& plugin, const std::function<int()>& body) {
+Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     if (HANDLE block = ChildBlock()) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -244,9 +226,8 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     if (length == 0 || length >= MAX_PATH ||
         !CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &child)) {
-        throw Failure{"zrkhost " + CommandName() +
-                      ": cannot start the process that runs the plug-in (error " +
-                      std::to_string(GetLastError()) + ")"};
+        return Failed("cannot start the process that runs the plug-in (error " +
+                      std::to_string(GetLastError()) + ")");
     }
     SetEnvironmentVariableA(kChildVariable, nullptr);
     WaitForSingleObject(child.hProcess, INFINITE);
@@ -254,16 +235,16 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
-    if (gShared->exception != 0) throw Crashed(plugin, NameOfException(gShared->exception));
+    if (gShared->exception != 0) return Crashed(plugin, NameOfException(gShared->exception));
     // An exception code as the exit code: the child ended before its filter could run.
-    if (code >= 0xC0000000u) throw Crashed(plugin, NameOfException(code));
-    if (gShared->finished == 0) throw EndedEarly(plugin, code);
+    if (code >= 0xC0000000u) return Crashed(plugin, NameOfException(code));
+    if (gShared->finished == 0) return EndedEarly(plugin, code);
     return static_cast<int>(code);
 }
 #else
 // A child ended by SIGPIPE ends the parent the same way: the reader went away, the normal end of a
 // command in a pipe.
-int Isolated(const std::string& plugin, const std::function<int()>& body) {
+Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return body();
     gShared = static_cast<Shared*>(shared);
@@ -279,7 +260,8 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
-        if (gShared->finished == 0) throw EndedEarly(plugin, static_cast<unsigned long>(WEXITSTATUS(status)));
+        if (gShared->finished == 0)
+            return EndedEarly(plugin, static_cast<unsigned long>(WEXITSTATUS(status)));
         return WEXITSTATUS(status);
     }
     int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -287,7 +269,7 @@ int Isolated(const std::string& plugin, const std::function<int()>& body) {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
     }
-    throw Crashed(plugin, NameOfSignal(signal));
+    return Crashed(plugin, NameOfSignal(signal));
 }
 #endif
 

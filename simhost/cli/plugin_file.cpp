@@ -59,11 +59,11 @@ std::string Head(const std::string& path, size_t size) {
 
 // A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
 // loader's "invalid ELF header".
-void RefuseWindowsImage(const Options& options, const std::string& path) {
+Result<void> RefuseWindowsImage(const Options& options, const std::string& path) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return;  // the loader says what it is
+    if (!std::filesystem::is_regular_file(path, ignored)) return {};  // the loader says what it is
     std::string head = Head(path, 4096);
-    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return;
+    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return {};
     uint32_t pe = 0;
     std::memcpy(&pe, head.data() + 0x3C, 4);
     uint16_t machine = 0;
@@ -72,18 +72,18 @@ void RefuseWindowsImage(const Options& options, const std::string& path) {
         std::memcpy(&machine, head.data() + pe + 4, 2);
     }
     if (machine == 0x8664) {
-        Refuse(options, path +
-                            ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
-                            "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
-                            options.command + " --plugin " + ShellWord(path));
+        return Refused(path +
+                       ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
+                       "scripts/cross/wine-run.sh build/cross/windows-x64/simhost/zrkhost.exe " +
+                       options.command->name + " --plugin " + ShellWord(path));
     }
     if (machine == 0xAA64) {
-        Refuse(options, path +
-                            ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
-                            "Windows on ARM64: zrkhost.exe " +
-                            options.command + " --plugin " + ShellWord(path));
+        return Refused(path +
+                       ": a Windows ARM64 image; the zrkhost.exe of the Windows ARM64 build runs it, on "
+                       "Windows on ARM64: zrkhost.exe " +
+                       options.command->name + " --plugin " + ShellWord(path));
     }
-    Refuse(options, path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
+    return Refused(path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
 }
 #endif
 
@@ -93,33 +93,31 @@ std::string FileName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-std::optional<std::string> WriteFile(const std::string& path, const std::string& bytes) {
+Result<void> WriteFile(const std::string& path, const std::string& bytes) {
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::strerror(errno != 0 ? errno : EIO);
+    if (file == nullptr) return Failed(std::strerror(errno != 0 ? errno : EIO));
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int error = errno;
     if (std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (!written) return std::strerror(error != 0 ? error : EIO);
-    return std::nullopt;
+    if (!written) return Failed(std::strerror(error != 0 ? error : EIO));
+    return {};
 }
 
-void Print(const std::string& text) {
+Result<void> Print(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         int error = errno;
-        throw Failure{"zrkhost " + CommandName() + ": cannot write the output: " + std::strerror(error)};
+        return Failed(std::string("cannot write the output: ") + std::strerror(error));
     }
+    return {};
+}
+
+Result<int> PrintAndEnd(const std::string& text, int exitCode) {
+    if (Result<void> printed = Print(text); !printed) return printed.error();
+    return exitCode;
 }
 
 UnpackedImage::~UnpackedImage() {
@@ -127,29 +125,28 @@ UnpackedImage::~UnpackedImage() {
     if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
 
-std::string UnpackedImage::Unpack(const Options& options, const std::string& package) {
+Result<std::string> UnpackedImage::Unpack(const std::string& package) {
     std::string bad;
     std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
-    if (!image) Refuse(options, bad);
+    if (!image) return Refused(bad);
     std::error_code error;
     std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) Refuse(options, "no temporary folder to unpack the package into");
+    if (error) return Refused("no temporary folder to unpack the package into");
     std::filesystem::path folder = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
     folder_ = folder.string();
     std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
     std::string path = (folder / image->file).string();
-    if (std::optional<std::string> why = WriteFile(path, image->bytes))
-        throw Failure{"zrkhost " + options.command + ": cannot unpack the package into " + folder_ + ": " +
-                      *why};
+    if (Result<void> written = WriteFile(path, image->bytes); !written)
+        return Failed("cannot unpack the package into " + folder_ + ": " + written.error().sentence);
     return path;
 }
 
-std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage* unpacked) {
+Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked) {
     if (options.plugin) {
         // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
         // loader says what anything else is.
-        if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(options, *options.plugin);
+        if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(*options.plugin);
         return *options.plugin;
     }
 #if defined(_WIN32)
@@ -159,12 +156,20 @@ std::string FindPlugin(const Options& options, const char* argv0, UnpackedImage*
 #else
     constexpr const char* kFile = "NSApplication.so";
 #endif
-    std::filesystem::path folder = ExecutablePath(argv0).parent_path();
+    std::filesystem::path folder = ExecutablePath(options.self).parent_path();
     for (const std::filesystem::path& candidate : {folder / kFile, folder.parent_path() / kFile}) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
     }
-    Refuse(options, std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
+    return Refused(std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
+}
+
+Result<int> OnPlugin(const Options& options,
+                     Result<int> (*command)(const Options&, const std::string& plugin)) {
+    UnpackedImage unpacked;
+    Result<std::string> plugin = FindPlugin(options, &unpacked);
+    if (!plugin) return plugin.error();
+    return Isolated(*plugin, [&] { return command(options, *plugin); });
 }
 
 bool UseColour(const Options& options) {
@@ -177,48 +182,51 @@ bool UseColour(const Options& options) {
     return ZRK_ISATTY(ZRK_FILENO(stdout)) != 0;
 }
 
-void InPlugin(const std::string& plugin, const std::string& phase, const std::function<void()>& inside) {
+Result<void> InPlugin(const std::string& plugin, const std::string& phase,
+                      const std::function<Result<void>()>& inside) {
     SetPhase(phase);
     try {
-        inside();
-        SetPhase("");
-    } catch (const BadInput&) {
-        throw;
-    } catch (const simhost::UsageError&) {
-        throw;
-    } catch (const Failure&) {
-        throw;
+        Result<void> done = inside();
+        if (done) SetPhase("");
+        return done;
+    } catch (const simhost::UsageError& error) {
+        return Refused(error.what());
     } catch (const std::exception& error) {
-        throw Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
-                      ": an exception escaped the plug-in in " + phase + ": " + error.what()};
+        return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
+                      error.what());
     } catch (...) {
-        throw Failure{"zrkhost " + CommandName() + ": " + FileName(plugin) +
-                      ": an exception escaped the plug-in in " + phase};
+        return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase);
     }
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-simhost::Scenario Load(const Options& options, const std::string& plugin, const simhost::Settings& settings) {
+Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+                               const simhost::Settings& settings) {
 #if !defined(_WIN32)
-    RefuseWindowsImage(options, plugin);
+    if (Result<void> loadable = RefuseWindowsImage(options, plugin); !loadable) return loadable.error();
+#else
+    (void)options;
 #endif
-    std::string error;
     simhost::Settings noted = settings;
     noted.onAsk = NoteAsk;
-    std::optional<simhost::Scenario> scenario;
-    InPlugin(plugin, "REALPluginMain", [&] { scenario = simhost::Scenario::Run(plugin, noted, &error); });
-    if (!scenario) {
-        // The loader's reason repeats the full path the host already put in front.
-        constexpr std::string_view kLoader = "not a loadable library: ";
-        if (size_t at = error.find(kLoader); at != std::string::npos) {
-            size_t reason = at + kLoader.size();
-            size_t colon = error.find(": ", reason);
-            if (error.compare(reason, 1, "/") == 0 && colon != std::string::npos)
-                error.erase(reason, colon + 2 - reason);
-        }
-        Refuse(options, error);
+    std::optional<Result<simhost::Scenario>> run;
+    Result<void> ran = InPlugin(plugin, "REALPluginMain", [&]() -> Result<void> {
+        run.emplace(simhost::Scenario::Run(plugin, noted));
+        return {};
+    });
+    if (!ran) return ran.error();
+    if (*run) return std::move(**run);
+    Failure refused = run->error();
+    // The loader's reason repeats the full path the host already put in front.
+    std::string& error = refused.sentence;
+    constexpr std::string_view kLoader = "not a loadable library: ";
+    if (size_t at = error.find(kLoader); at != std::string::npos) {
+        size_t reason = at + kLoader.size();
+        size_t colon = error.find(": ", reason);
+        if (error.compare(reason, 1, "/") == 0 && colon != std::string::npos)
+            error.erase(reason, colon + 2 - reason);
     }
-    return std::move(*scenario);
+    return refused;
 }
 
 namespace {
@@ -254,9 +262,14 @@ std::string FindMarker(const std::string& path) {
 }
 
 // The end of a scenario runs the plug-in's destructors and unloads the image.
-std::vector<std::string> Finish(const std::string& plugin, simhost::Host& host) {
+Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host) {
     std::vector<std::string> faults;
-    InPlugin(plugin, "the end of the run (destructors, unloading)", [&] { faults = host.Finish(); });
+    Result<void> ended =
+        InPlugin(plugin, "the end of the run (destructors, unloading)", [&]() -> Result<void> {
+            faults = host.Finish();
+            return {};
+        });
+    if (!ended) return ended.error();
     return faults;
 }
 

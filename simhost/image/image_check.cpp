@@ -1,6 +1,8 @@
 #include "simhost/image/image_check.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace simhost {
 namespace {
@@ -120,13 +122,16 @@ std::optional<std::string> PeDamage(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> ImageDamage(std::string_view bytes) {
+Result<void> CheckImageWhole(std::string_view bytes) {
+    std::optional<std::string> damage;
     if (bytes.substr(0, 4) == std::string_view("\x7f"
                                                "ELF",
                                                4))
-        return ElfDamage(bytes);
-    if (bytes.substr(0, 2) == "MZ") return PeDamage(bytes);
-    return std::nullopt;
+        damage = ElfDamage(bytes);
+    else if (bytes.substr(0, 2) == "MZ")
+        damage = PeDamage(bytes);
+    if (damage) return Refused(*damage);
+    return {};
 }
 
 }  // namespace simhost

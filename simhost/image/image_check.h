@@ -3,15 +3,15 @@
 // refused with a reason that does not say what is wrong with it.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "simhost/text/result.h"
 
 namespace simhost {
 
-// Why the ELF or PE image in `bytes` cannot be whole: a header, the program or section headers, a
-// segment or a section reaching past the end of the file. Nullopt when every part the headers
-// name lies inside it, and for files of any other format (the loader says what they are).
-std::optional<std::string> ImageDamage(std::string_view bytes);
+// Whether the ELF or PE image in `bytes` is whole; refused with what reaches past the end of the
+// file (a header, the program or section headers, a segment or a section) when it is not. Files
+// of any other format pass: the loader says what they are.
+Result<void> CheckImageWhole(std::string_view bytes);
 
 }  // namespace simhost

@@ -34,10 +34,11 @@ std::string Canonical(const std::string& path) {
 }
 
 #if defined(_WIN32)
-void* OpenLibrary(const std::string& path, std::string* error) {
+// Refused with the loader's reason, which the caller puts after the path.
+Result<void*> OpenLibrary(const std::string& path) {
     HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr && error)
-        *error = "not a loadable library (error " + std::to_string(GetLastError()) + ")";
+    if (module == nullptr)
+        return Refused("not a loadable library (error " + std::to_string(GetLastError()) + ")");
     return reinterpret_cast<void*>(module);
 }
 void* Symbol(void* handle, const char* name) {
@@ -47,11 +48,11 @@ void CloseLibrary(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
 #else
-void* OpenLibrary(const std::string& path, std::string* error) {
+Result<void*> OpenLibrary(const std::string& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr && error) {
+    if (handle == nullptr) {
         const char* reason = dlerror();
-        *error = std::string("not a loadable library: ") + (reason ? reason : "unknown reason");
+        return Refused(std::string("not a loadable library: ") + (reason ? reason : "unknown reason"));
     }
     return handle;
 }
@@ -62,10 +63,6 @@ void CloseLibrary(void* handle) {
     dlclose(handle);
 }
 #endif
-
-void Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-}
 
 }  // namespace
 
@@ -81,49 +78,34 @@ bool Plugin::IsResident(const std::string& path) {
 #endif
 }
 
-std::optional<Plugin> Plugin::Load(const std::string& path, std::string* error) {
+Result<Plugin> Plugin::Load(const std::string& path) {
     std::string canonical = Canonical(path);
     std::error_code ignored;
     std::filesystem::file_status status = std::filesystem::status(canonical, ignored);
-    if (!std::filesystem::exists(status)) {
-        Fail(error, path + ": no such file");
-        return std::nullopt;
-    }
+    if (!std::filesystem::exists(status)) return Refused(path + ": no such file");
     // A directory, FIFO or device: opening a FIFO would wait for a writer.
-    if (!std::filesystem::is_regular_file(status)) {
-        Fail(error, path + ": not a regular file");
-        return std::nullopt;
-    }
+    if (!std::filesystem::is_regular_file(status)) return Refused(path + ": not a regular file");
     // Before the loader maps it: a truncated image would fault inside REALPluginMain instead.
     {
         std::ifstream in(canonical, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (std::optional<std::string> damage = ImageDamage(bytes)) {
-            Fail(error, path + ": a damaged image: " + *damage);
-            return std::nullopt;
-        }
+        if (Result<void> whole = CheckImageWhole(bytes); !whole)
+            return Refused(path + ": a damaged image: " + whole.error().sentence);
     }
-    if (IsResident(canonical)) {
-        Fail(error, path + ": already loaded in this process; every scenario needs a fresh image");
-        return std::nullopt;
-    }
-    std::string reason;
-    void* handle = OpenLibrary(canonical, &reason);
-    if (handle == nullptr) {
-        Fail(error, path + ": " + reason);
-        return std::nullopt;
-    }
-    auto main = reinterpret_cast<MainFn>(Symbol(handle, "REALPluginMain"));
+    if (IsResident(canonical))
+        return Refused(path + ": already loaded in this process; every scenario needs a fresh image");
+    Result<void*> handle = OpenLibrary(canonical);
+    if (!handle) return Refused(path + ": " + handle.error().sentence);
+    auto main = reinterpret_cast<MainFn>(Symbol(*handle, "REALPluginMain"));
     if (main == nullptr) {
-        CloseLibrary(handle);
-        Fail(error, path + ": no REALPluginMain");
-        return std::nullopt;
+        CloseLibrary(*handle);
+        return Refused(path + ": no REALPluginMain");
     }
     Plugin plugin;
-    plugin.handle_ = handle;
+    plugin.handle_ = *handle;
     plugin.main_ = main;
     plugin.path_ = canonical;
-    if (auto seam = reinterpret_cast<SeamFn>(Symbol(handle, "ZRKTestSeam"))) plugin.seam_ = seam();
+    if (auto seam = reinterpret_cast<SeamFn>(Symbol(*handle, "ZRKTestSeam"))) plugin.seam_ = seam();
     return plugin;
 }
 
@@ -140,16 +122,15 @@ Plugin& Plugin::operator=(Plugin&& other) noexcept {
 }
 
 Plugin::~Plugin() {
-    std::string error;
-    if (!Unload(&error)) {
+    if (Result<void> unloaded = Unload(); !unloaded) {
         // A later scenario would meet tables already adapted by this one: no result could be trusted.
-        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        std::fprintf(stderr, "simhost: %s\n", unloaded.error().sentence.c_str());
         std::abort();
     }
 }
 
-bool Plugin::Unload(std::string* error) {
-    if (handle_ == nullptr) return true;
+Result<void> Plugin::Unload() {
+    if (handle_ == nullptr) return {};
     if (seam_ != nullptr) {
         seam_->captureLine = nullptr;
         seam_->captureContext = nullptr;
@@ -158,23 +139,18 @@ bool Plugin::Unload(std::string* error) {
     handle_ = nullptr;
     main_ = nullptr;
     seam_ = nullptr;
-    if (IsResident(path_)) {
-        Fail(error, path_ + ": still loaded after unloading");
-        return false;
-    }
-    return true;
+    if (IsResident(path_)) return Failed(path_ + ": still loaded after unloading");
+    return {};
 }
 
-std::optional<Scenario> Scenario::Run(const std::string& pluginPath, const Settings& settings,
-                                      std::string* error, const RunOptions& options) {
-    std::optional<Plugin> plugin = Plugin::Load(pluginPath, error);
-    if (!plugin) return std::nullopt;
-    if (options.refuseAllocation != 0 && plugin->seam() == nullptr) {
-        if (error != nullptr) *error = pluginPath + ": no test seam to refuse an allocation through";
-        return std::nullopt;
-    }
+Result<Scenario> Scenario::Run(const std::string& pluginPath, const Settings& settings,
+                               const RunOptions& options) {
+    Result<Plugin> plugin = Plugin::Load(pluginPath);
+    if (!plugin) return plugin.error();
+    if (options.refuseAllocation != 0 && plugin->seam() == nullptr)
+        return Refused(pluginPath + ": no test seam to refuse an allocation through");
     Scenario scenario;
-    scenario.plugin_ = std::move(plugin);
+    scenario.plugin_ = std::move(*plugin);
     scenario.host_ = std::make_unique<Host>(settings);
     if (zrk::PlatformSeam* seam = scenario.plugin_->seam();
         seam != nullptr && !options.captureStandardError) {

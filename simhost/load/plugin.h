@@ -7,6 +7,7 @@
 #include <string>
 
 #include "simhost/model/host.h"
+#include "simhost/text/result.h"
 
 namespace simhost {
 
@@ -18,9 +19,9 @@ class Plugin {
     using MainFn = void (*)(zrk::HostResolver);
     using SeamFn = zrk::PlatformSeam* (*)();
 
-    // Null with one line in *error when the file is missing, is not a shared library, lacks
-    // REALPluginMain or is loaded already.
-    static std::optional<Plugin> Load(const std::string& path, std::string* error);
+    // Refused, in one line naming the path, when the file is missing, is not a regular file, is a
+    // damaged image, is not a shared library, lacks REALPluginMain or is loaded already.
+    static Result<Plugin> Load(const std::string& path);
     // Whether a library of this path is loaded in the process now.
     static bool IsResident(const std::string& path);
 
@@ -32,8 +33,8 @@ class Plugin {
     // The test seam of the test plug-in (ZRKTestSeam), or null for the production plug-in.
     zrk::PlatformSeam* seam() const { return seam_; }
     const std::string& path() const { return path_; }
-    // Unloads now; false with one line in *error when the image stayed resident.
-    bool Unload(std::string* error);
+    // Unloads now; a failure naming the path when the image stayed resident.
+    Result<void> Unload();
 
   private:
     Plugin() = default;
@@ -55,8 +56,9 @@ struct RunOptions {
 // The host is destroyed before the plug-in is unloaded.
 class Scenario {
   public:
-    static std::optional<Scenario> Run(const std::string& pluginPath, const Settings& settings,
-                                       std::string* error, const RunOptions& options = {});
+    // Refused as Plugin::Load refuses, and when an allocation is to be refused without a seam.
+    static Result<Scenario> Run(const std::string& pluginPath, const Settings& settings,
+                                const RunOptions& options = {});
     Scenario(Scenario&&) noexcept;
     Scenario& operator=(Scenario&&) noexcept;
     ~Scenario();

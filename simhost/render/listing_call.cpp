@@ -337,11 +337,7 @@ class Transcript {
     std::string& out_;
 };
 
-}  // namespace
-
-std::optional<Statement> ParseStatement(std::string_view text, std::string* error) {
-    std::string ignored;
-    if (error == nullptr) error = &ignored;
+std::optional<Statement> Parse(std::string_view text, std::string* error) {
     Statement statement;
     statement.text = std::string(text);
     Parser parser(text);
@@ -396,6 +392,15 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
     return statement;
 }
 
+}  // namespace
+
+Result<Statement> ParseStatement(std::string_view text) {
+    std::string error;
+    std::optional<Statement> statement = Parse(text, &error);
+    if (!statement) return Refused(error);
+    return std::move(*statement);
+}
+
 std::string EncodingLabel(std::optional<Encoding> encoding) {
     if (!encoding) return "no encoding";
     switch (*encoding) {
@@ -417,9 +422,10 @@ std::string MessageText(const RaisedException& exception) {
     return QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
 }
 
-void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before,
-                 bool ignoreScope, const std::string& project) {
+Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                         std::vector<Outcome>* outcomes,
+                         const std::function<Result<void>(const Statement&)>& before, bool ignoreScope,
+                         const std::string& project) {
     Recorder recorder(host);
     UserCode user(host);
     std::vector<HostObject> alive;
@@ -428,7 +434,9 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
 
     for (size_t number = 1; number <= statements.size(); ++number) {
         const Statement& statement = statements[number - 1];
-        if (before) before(statement);
+        if (before) {
+            if (Result<void> ready = before(statement); !ready) return ready;
+        }
         Outcome outcome;
         outcome.statement = statement.text;
         recorder.Begin();
@@ -527,7 +535,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
             outcome.value =
                 "statement " + std::to_string(number) + " (" + statement.text + "): " + error.what();
             outcomes->push_back(outcome);
-            throw UsageError(outcome.value);
+            return Refused(outcome.value);
         }
     }
 
@@ -540,6 +548,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
         outcome.effects = recorder.Take();
         outcomes->push_back(std::move(outcome));
     }
+    return {};
 }
 
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options) {
@@ -597,16 +606,12 @@ const char* OutcomeKindName(Outcome::Kind kind) {
     return "";
 }
 
-void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                   const CallOptions& options, std::string* out) {
+Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                           const CallOptions& options, std::string* out) {
     std::vector<Outcome> outcomes;
-    try {
-        RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
-    } catch (const UsageError&) {
-        *out += RenderOutcomes(outcomes, options);
-        throw;
-    }
+    Result<void> ran = RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
     *out += RenderOutcomes(outcomes, options);
+    return ran;
 }
 
 }  // namespace simhost

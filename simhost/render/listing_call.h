@@ -27,6 +27,7 @@
 
 #include "simhost/model/host.h"
 #include "simhost/render/listing.h"
+#include "simhost/text/result.h"
 
 namespace simhost {
 
@@ -52,8 +53,8 @@ struct Statement {
     friend bool operator==(const Statement&, const Statement&) = default;
 };
 
-// Null with one line in *error when the statement does not parse.
-std::optional<Statement> ParseStatement(std::string_view text, std::string* error);
+// Refused with one line when the statement does not parse.
+Result<Statement> ParseStatement(std::string_view text);
 
 // What the host saw while user code ran one statement.
 struct Effects {
@@ -86,12 +87,14 @@ std::string MessageText(const RaisedException& exception);
 
 // Runs the statements in order as user code would, each as if inside its own Try, and destroys the
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
-// of each statement. Throws UsageError (with the statement it belongs to) after appending that
-// statement's kRefused outcome. With `ignoreScope`, `new` calls a private or protected Constructor.
-// App is the application object of a `project` ("desktop", "console" or "web") project.
-void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                 std::vector<Outcome>* outcomes, const std::function<void(const Statement&)>& before = {},
-                 bool ignoreScope = false, const std::string& project = "desktop");
+// of each statement; its failure ends the run there. A statement the host model refuses (its
+// UsageError) ends the run refused, with the statement it belongs to, after its kRefused outcome
+// is appended. With `ignoreScope`, `new` calls a private or protected Constructor. App is the
+// application object of a `project` ("desktop", "console" or "web") project.
+Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                         std::vector<Outcome>* outcomes,
+                         const std::function<Result<void>(const Statement&)>& before = {},
+                         bool ignoreScope = false, const std::string& project = "desktop");
 
 struct CallOptions {
     bool showCalls = false;    // list the host calls each statement caused
@@ -101,11 +104,11 @@ struct CallOptions {
 
 // Runs the statements in order as user code would, each as if inside its own Try: an exception
 // the plug-in raises is shown and the next statement runs. At the end every instance still alive
-// is destroyed. Appends the transcript to *out as it goes; throws UsageError (with the statement
-// it belongs to) for an unknown class or member, a wrong argument, or a member used without an
-// instance, leaving the transcript up to that statement in *out.
-void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                   const CallOptions& options, std::string* out);
+// is destroyed. Appends the transcript to *out as it goes; refused (with the statement it belongs
+// to) for an unknown class or member, a wrong argument, or a member used without an instance,
+// leaving the transcript up to that statement in *out.
+Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
+                           const CallOptions& options, std::string* out);
 
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);

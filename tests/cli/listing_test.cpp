@@ -312,9 +312,8 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        std::string error;
-        std::optional<Statement> statement = ParseStatement(row.text, &error);
-        ASSERT_TRUE(statement) << error;
+        Result<Statement> statement = ParseStatement(row.text);
+        ASSERT_TRUE(statement) << statement.error().sentence;
         EXPECT_EQ(statement->kind, row.kind);
         EXPECT_EQ(statement->target, row.target);
         EXPECT_EQ(statement->member, row.member);
@@ -359,9 +358,10 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
         {".x(A.B.C)", "the argument list lacks its closing \")\""},
     };
     for (const auto& [text, message] : rows) {
-        std::string error;
-        EXPECT_FALSE(ParseStatement(text, &error)) << text;
-        EXPECT_EQ(error, message) << text;
+        Result<Statement> refused = ParseStatement(text);
+        ASSERT_FALSE(refused) << text;
+        EXPECT_EQ(refused.error().exitCode, kExitBadInput) << text;
+        EXPECT_EQ(refused.error().sentence, message) << text;
     }
 }
 
@@ -631,12 +631,11 @@ std::vector<Outcome> RunOnHost(uint32_t scope, const std::vector<std::string>& t
     registerClass(&definition.record);
     Listing listing = CaptureListing(host, "P.so");
     std::vector<Statement> statements;
-    for (const std::string& text : texts) statements.push_back(*ParseStatement(text, nullptr));
+    for (const std::string& text : texts) statements.push_back(*ParseStatement(text));
     std::vector<Outcome> outcomes;
-    try {
-        RunUserCode(host, listing, statements, &outcomes, {}, ignoreScope);
-    } catch (const UsageError& error) {
-        *refusal = error.what();
+    if (Result<void> ran = RunUserCode(host, listing, statements, &outcomes, {}, ignoreScope); !ran) {
+        EXPECT_EQ(ran.error().exitCode, kExitBadInput);
+        *refusal = ran.error().sentence;
     }
     host.Finish();
     return outcomes;

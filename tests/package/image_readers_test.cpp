@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,13 @@
 
 namespace zrk::testing {
 namespace {
+
+// The damage CheckImageWhole finds, or none.
+std::optional<std::string> ImageDamage(std::string_view bytes) {
+    simhost::Result<void> whole = simhost::CheckImageWhole(bytes);
+    if (whole) return std::nullopt;
+    return whole.error().sentence;
+}
 
 std::string Patched(std::string image, size_t at, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -149,7 +157,7 @@ TEST(ImageCheckTest, ElfBoundariesHaveBothSides) {
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(simhost::ImageDamage(row.bytes), row.damage);
+        EXPECT_EQ(ImageDamage(row.bytes), row.damage);
     }
 }
 
@@ -223,7 +231,7 @@ TEST(ImageCheckTest, PeBoundariesHaveBothSides) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(simhost::ImageDamage(row.bytes), row.damage);
+        EXPECT_EQ(ImageDamage(row.bytes), row.damage);
     }
 }
 

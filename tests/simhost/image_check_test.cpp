@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "simhost/image/image_check.h"
@@ -58,12 +57,13 @@ TEST(SimhostImageCheckTest, WholeImagesPassAndDamagedOnesSayWhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::optional<std::string> damage = simhost::ImageDamage(c.bytes);
+        simhost::Result<void> whole = simhost::CheckImageWhole(c.bytes);
         if (c.damage.empty()) {
-            EXPECT_EQ(damage, std::nullopt) << *damage;
+            EXPECT_TRUE(whole.ok()) << whole.error().sentence;
         } else {
-            ASSERT_TRUE(damage.has_value());
-            EXPECT_NE(damage->find(c.damage), std::string::npos) << *damage;
+            ASSERT_FALSE(whole.ok());
+            EXPECT_EQ(whole.error().exitCode, simhost::kExitBadInput);
+            EXPECT_NE(whole.error().sentence.find(c.damage), std::string::npos) << whole.error().sentence;
         }
     }
 }
@@ -74,9 +74,10 @@ TEST(SimhostImageCheckTest, LoadRefusesATruncatedImageBeforeLoadingIt) {
         ("zrk-truncated-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          std::filesystem::path(ZRK_PLUGIN_PATH).extension().string());
     std::ofstream(path, std::ios::binary) << ReadImage().substr(0, 20000);
-    std::string error;
-    EXPECT_FALSE(simhost::Plugin::Load(path.string(), &error).has_value());
-    EXPECT_NE(error.find(": a damaged image: "), std::string::npos) << error;
+    auto refused = simhost::Plugin::Load(path.string());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().sentence.find(": a damaged image: "), std::string::npos)
+        << refused.error().sentence;
     EXPECT_FALSE(simhost::Plugin::IsResident(path.string()));
     std::filesystem::remove(path);
 }

@@ -28,8 +28,8 @@ std::string TempPath(const char* name) {
 TEST(SimhostPluginTest, LoadRefusesWhatIsNotAFreshPlugin) {
     const std::string text = TempPath("-not-a-library.so");
     std::ofstream(text) << "not a library\n";
-    auto first = Plugin::Load(ZRK_TESTABLE_PLUGIN_PATH, nullptr);
-    ASSERT_TRUE(first.has_value());
+    auto first = Plugin::Load(ZRK_TESTABLE_PLUGIN_PATH);
+    ASSERT_TRUE(first.ok());
 
     const struct {
         std::string path;
@@ -42,8 +42,10 @@ TEST(SimhostPluginTest, LoadRefusesWhatIsNotAFreshPlugin) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string error;
-        EXPECT_FALSE(Plugin::Load(c.path, &error).has_value());
+        auto refused = Plugin::Load(c.path);
+        ASSERT_FALSE(refused.ok());
+        const std::string& error = refused.error().sentence;
+        EXPECT_EQ(refused.error().exitCode, simhost::kExitBadInput) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
@@ -54,17 +56,18 @@ TEST(SimhostPluginTest, LoadRefusesWhatIsNotAFreshPlugin) {
 TEST(SimhostPluginTest, UnloadingLeavesNoImageBehind) {
     for (const char* path : {ZRK_PLUGIN_PATH, ZRK_TESTABLE_PLUGIN_PATH}) {
         SCOPED_TRACE(path);
-        std::string error;
-        auto plugin = Plugin::Load(path, &error);
-        ASSERT_TRUE(plugin.has_value()) << error;
+        auto plugin = Plugin::Load(path);
+        ASSERT_TRUE(plugin.ok()) << plugin.error().sentence;
         EXPECT_TRUE(Plugin::IsResident(path));
         EXPECT_NE(plugin->main(), nullptr);
         // Only the test plug-in exports its seam.
         EXPECT_EQ(plugin->seam() != nullptr, std::string(path) == ZRK_TESTABLE_PLUGIN_PATH);
-        EXPECT_TRUE(plugin->Unload(&error)) << error;
+        simhost::Result<void> unloaded = plugin->Unload();
+        EXPECT_TRUE(unloaded.ok()) << unloaded.error().sentence;
         EXPECT_FALSE(Plugin::IsResident(path));
         // A fresh image loads again, with its tables as they were at load.
-        EXPECT_TRUE(Plugin::Load(path, &error).has_value()) << error;
+        auto again = Plugin::Load(path);
+        EXPECT_TRUE(again.ok()) << again.error().sentence;
     }
 }
 
