@@ -47,7 +47,8 @@ struct Options {
     std::string format = "markdown";
     std::optional<std::string> output;
     std::optional<std::string> helpPage;
-    std::string into;  // package --into: the package to add to; empty when not given
+    std::string into;                    // package --into: the package to add to; empty when not given
+    std::string part = "NSApplication";  // package --part: the part's folder
 };
 
 // The command being run, for lines written where the options are out of reach ("list").

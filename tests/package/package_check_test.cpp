@@ -50,6 +50,16 @@ const std::string kOkArm = "ok    " + kB +
 const std::string kOkPage =
     "ok    " + kHelp + "index.html: help page, HTML, " + std::to_string(kPage.size()) + " bytes";
 const std::string kNoPage = "warn  " + kHelp + "index.html: missing: the IDE shows no help page for the part";
+// A package of this part without one of the images this repository builds: sound, with a warning.
+std::string Missing(const std::string& platform, const std::string& file, const std::string& hosts) {
+    return "warn  " + kB + platform + "/" + file + ": missing: no " + platform + " image" +
+           (platform == "Windows arm64" ? ", the part's product" : "") +
+           ", which the Xojo IDE and applications on " + hosts + " load";
+}
+const std::string kNoWinArm = Missing("Windows arm64", "NSApplication.dll", "Windows ARM64");
+const std::string kNoWinX64 = Missing("Windows x86-64", "NSApplication.dll", "Windows x86-64");
+const std::string kNoLinX64 = Missing("Linux x86-64", "NSApplication.so", "Linux x86-64");
+const std::string kNoLinArm = Missing("Linux arm64", "NSApplication.so", "Linux ARM64");
 
 TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
     struct Row {
@@ -85,7 +95,8 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
               "REALPluginMain among others",
           kOkArm, kOkPage, "ok    " + kHelp + "style.css: a help file beside the help page, 4 bytes",
           "ok    NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png: a control icon, 4 "
-          "bytes"}},
+          "bytes",
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"another part: no version markers, other exports, no product of ours, no help",
          {File("Foo/Build Resources/Windows/Foo.dll", PeImage(kPeX86, {"REALPluginMain", "FooHelper"}, "")),
           File("Foo/Build Resources/Linux X86/libFoo.so", ElfImage(kElfX86, {"REALPluginMain"}, "")),
@@ -102,12 +113,14 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "warn  Foo/IDE Resources/Help/index.html: missing: the IDE shows no help page for the part"}},
         {"the x86-64 DLL in the arm64 folder: a fault and no ok",
          {File(kB + "Windows arm64/NSApplication.dll", kWinX64), File(kHelp + "index.html", kPage)},
-         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: a PE x86-64 image, not PE for ARM64", kOkPage}},
+         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: a PE x86-64 image, not PE for ARM64", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"the Linux build in a Windows folder, a Windows DLL in a Linux folder",
          {File(kB + "Windows arm64/NSApplication.dll", kLinArm),
           File(kB + "Linux x86-64/NSApplication.so", kWinX64)},
          {"FAIL  " + kB + "Windows arm64/NSApplication.dll: an ELF ARM64 image, not PE for ARM64",
-          "FAIL  " + kB + "Linux x86-64/NSApplication.so: a PE x86-64 image, not ELF for x86-64", kNoPage}},
+          "FAIL  " + kB + "Linux x86-64/NSApplication.so: a PE x86-64 image, not ELF for x86-64", kNoWinX64,
+          kNoLinArm, kNoPage}},
         {"Mac folders: a thin image in Universal, a universal one in Mac arm64, a 64-bit ELF in Linux X86",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "Mac Universal/NSApplication.dylib", kMacArm),
@@ -123,7 +136,8 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "ok    " + kB +
               "iOS Simulator/NSApplication.dylib: Mach-O universal ARM64, exports REALPluginMain among "
               "others",
-          "FAIL  " + kB + "Linux X86/NSApplication.so: an ELF x86-64 image, not ELF for x86", kOkPage}},
+          "FAIL  " + kB + "Linux X86/NSApplication.so: an ELF x86-64 image, not ELF for x86", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"folder names in the wrong case and unknown ones",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "mac arm64/NSApplication.dylib", kMacArm),
@@ -141,7 +155,7 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "FAIL  NSApplication/IDE Resources/help/index.html: the folder \"help\" must be named \"Help\" "
           "(the IDE "
           "matches names case-sensitively)",
-          kNoPage}},
+          kNoWinX64, kNoLinX64, kNoLinArm, kNoPage}},
         {"exports: none by that name, and a second one in an image this repository builds",
          {File(kB + "Windows arm64/NSApplication.dll",
                PeImage(kPeArm64, {"REALPluginMain", "unw_step"}, kMarker)),
@@ -150,7 +164,8 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
          {"FAIL  " + kB +
               "Windows arm64/NSApplication.dll: exports REALPluginMain, unw_step instead of "
               "REALPluginMain alone",
-          "FAIL  " + kB + "Mac arm64/NSApplication.dylib: exports main, not REALPluginMain once", kOkPage}},
+          "FAIL  " + kB + "Mac arm64/NSApplication.dylib: exports main, not REALPluginMain once", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"version markers: none, two, and one that differs from the product's",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "Windows x86-64/NSApplication.dll", PeImage(kPeX64, {"REALPluginMain"}, "")),
@@ -175,13 +190,14 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "FAIL  " + kB +
               "Linux arm64/Other.so: a second file in Linux arm64: the IDE loads one image per platform",
           "FAIL  " + kB + "Linux arm64/Other.so: this part's image is named NSApplication.so", kOkPage,
-          "FAIL  " + kB + "Windows arm64/NSApplication.dll: missing: the package lacks the product"}},
+          kNoWinArm, kNoWinX64}},
         {"help: not HTML, empty, a sub folder",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "hello\n"),
           File(kHelp + "img/logo.png", "\x89PNG")},
          {kOkArm,
           "FAIL  " + kHelp + "index.html: the help page is not HTML (no doctype or <html> at its start)",
-          "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only"}},
+          "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only", kNoWinX64,
+          kNoLinX64, kNoLinArm}},
         {"zipped on a Mac: resource forks and folder settings beside the files",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File("__MACOSX/NSApplication/._index.html", "fork"), File("NSApplication/.DS_Store", "settings"),
@@ -191,10 +207,10 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "nothing of it",
           "warn  NSApplication/.DS_Store: the Mac's archiver or Finder left this; the IDE reads nothing of "
           "it",
-          kOkPage}},
+          kOkPage, kNoWinX64, kNoLinX64, kNoLinArm}},
         {"an empty help page",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "")},
-         {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty"}},
+         {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty", kNoWinX64, kNoLinX64, kNoLinArm}},
         {"entries the IDE does not read, a second part, an image outside a platform folder, not an image",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File("NSApplication/README.txt", "read me"),
           File("NSApplication/IDE Resources/Notes/x.txt", "x"), File(kB + "Windows arm64/sub/x.dll", kWinArm),
@@ -210,11 +226,11 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
               "Windows arm64/sub/x.dll: lies in a folder inside Windows arm64, where the IDE loads no "
               "image from",
           "FAIL  " + kB + "NSApplication.dll: lies in Build Resources outside any platform folder",
-          "FAIL  Other/Build Resources/Windows arm64/Other.dll: lies outside the part's folder "
-          "\"NSApplication/\": "
-          "one package holds one part",
+          "FAIL  Other/Build Resources/Windows arm64/Other.dll: lies in the folder of another part, "
+          "\"Other/\", "
+          "beside \"NSApplication/\": one package holds one part",
           "FAIL  " + kB + "Windows x86-64/NSApplication.dll: neither a PE, an ELF nor a Mach-O image",
-          kOkPage}},
+          kOkPage, kNoLinX64, kNoLinArm}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
