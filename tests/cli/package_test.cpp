@@ -1,5 +1,6 @@
 // zrkhost making, checking and loading packages as its users do: packages it wrote, packages
 // made with zip -r (deflated entries, folder entries) and folder packages.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "simhost/cli/package.h"
+#include "simhost/cli/package_files.h"
 #include "simhost/cli/zip_archive.h"
 #include "tests/cli/run_zrkhost.h"
 #include "tests/package/fixture_images.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace zrk::testing {
 namespace {
@@ -257,6 +266,69 @@ TEST(ZrkhostPackageTest, IntoKeepsTheMacBuildAndTheListingFollows) {
     EXPECT_EQ(entries->front().name, macEntry);
     EXPECT_EQ(entries->front().deflated, Deflate(mac));
 }
+
+#if !defined(_WIN32)
+// zrkhost package --into, killed at points through its run: the package, zip or folder, is always
+// either the old one or the new one whole, never a part of either.
+TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
+    TempFolder folder;
+    const std::string f = folder.path();
+    // A large image, so that writing takes long enough to be stopped in the middle.
+    std::string filler(24u << 20, '\0');
+    for (size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string image = PeImage(kPeArm64, {"REALPluginMain"}, kMarker + filler);
+    WriteAll(f + "/new/NSApplication.dll", image);
+    const std::string mac = UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
+                                            {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
+    const std::string macEntry = "NSApplication/Build Resources/Mac Universal/NSApplication.dylib";
+    const std::vector<ZipEntry> old = {{macEntry, mac, {}}, {kEntry, kArm64Dll, {}}};
+    int sawOld = 0, sawNew = 0;
+    for (bool zip : {true, false}) {
+        const std::string package = f + (zip ? "/z.xojo_plugin" : "/d.xojo_plugin");
+        for (long delay : {0L, 2L, 5L, 10L, 20L, 40L, 80L, 160L, -1L}) {  // -1: not killed
+            SCOPED_TRACE((zip ? "zip, killed after " : "folder, killed after ") + std::to_string(delay) +
+                         " ms");
+            std::filesystem::remove_all(package);
+            if (zip) {
+                WriteAll(package, simhost::WriteZip(old));
+            } else {
+                for (const ZipEntry& entry : old) WriteAll(package + "/" + entry.name, entry.data);
+            }
+            pid_t child = fork();
+            if (child == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execl(ZRKHOST_PATH, ZRKHOST_PATH, "package", "--into", package.c_str(),
+                      ("Windows arm64=" + f + "/new/NSApplication.dll").c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (delay >= 0) {
+                timespec pause{0, delay * 1000000L};
+                nanosleep(&pause, nullptr);
+                kill(child, SIGKILL);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::string error;
+            std::optional<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package, &error);
+            ASSERT_TRUE(read) << error;
+            std::vector<ZipEntry> entries = read->entries;
+            auto dll = std::find_if(entries.begin(), entries.end(),
+                                    [](const ZipEntry& e) { return e.name == kEntry; });
+            ASSERT_NE(dll, entries.end());
+            EXPECT_TRUE(dll->data == kArm64Dll || dll->data == image);
+            (dll->data == image ? sawNew : sawOld) += 1;
+            auto kept = std::find_if(entries.begin(), entries.end(),
+                                     [&](const ZipEntry& e) { return e.name == macEntry; });
+            ASSERT_NE(kept, entries.end());
+            EXPECT_EQ(kept->data, mac);
+        }
+    }
+    // Killed early the old one is there; left to run, the new one.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace zrk::testing

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/plugin_version.h"
+#include "simhost/cli/image_facts.h"
 #include "simhost/cli/package.h"
 #include "tests/package/fixture_images.h"
 
@@ -280,6 +281,14 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
         {"a universal part for another CPU than it says",
          patchedBig(UniversalImage({{kMachOArm64, macho}}), 8, kMachOX64),
          "a universal image part is not for the CPU its header names"},
+        // Tables named twice would be read twice, a thousand times over in a crafted image.
+        {"a second ELF dynamic symbol table", patched(elf, sections + 2 * 64 + 4, 11, 4),
+         "more than one ELF dynamic symbol table"},
+        {"universal parts that share bytes",
+         patchedBig(UniversalImage(
+                        {{kMachOArm64, macho}, {kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")}}),
+                    8 + 20 + 8, 8 + 2 * 20),
+         "universal image parts that overlap"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -287,6 +296,95 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
         EXPECT_FALSE(simhost::ReadImageFacts(row.image, &error));
         EXPECT_EQ(error, row.error);
     }
+}
+
+void Put32(std::string& image, size_t at, uint64_t value) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// `count` exports whose names all begin at one run of `length` bytes without a NUL.
+std::string ElfSharingOneName(size_t count, size_t length) {
+    std::string image = ElfImage(kElfX64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    for (size_t k = 1; k <= count; ++k) Put32(image, 64 + 24 * k, 1 + 2 * count);
+    return image;
+}
+
+std::string MachOSharingOneName(size_t count, size_t length) {
+    std::string image =
+        MachOImage(kMachOArm64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    const size_t strings = 1 + 3 * count;
+    Put32(image, 32 + 20, strings + length);  // the string table takes the run in
+    for (size_t k = 0; k < count; ++k) Put32(image, 56 + 16 * k, strings);
+    return image;
+}
+
+// The same with the export section after `sections` - 1 others, each name's found among them all.
+std::string PeSharingOneName(size_t count, size_t length, size_t sections) {
+    std::string image = PeImage(kPeArm64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    constexpr size_t kTable = 0x40 + 24 + 240, kRaw = 0x200, kRva = 0x1000;
+    for (size_t i = 0; i < count; ++i) Put32(image, kRaw + 40 + 4 * i, kRva + 40 + 4 * count + 2 * count);
+    std::string table;
+    for (size_t i = 0; i + 1 < sections; ++i) {
+        std::string entry(40, '\0');
+        Put32(entry, 8, 0x10);                  // virtual size
+        Put32(entry, 12, 0x100000 + 0x10 * i);  // address, past the export section
+        table += entry;
+    }
+    std::string exports = image.substr(kTable, 40);
+    const size_t raw = kTable + 40 * sections;
+    Put32(exports, 20, raw);
+    std::string out = image.substr(0, kTable) + table + exports + image.substr(kRaw);
+    out[0x46] = static_cast<char>(sections & 0xFF);
+    out[0x47] = static_cast<char>(sections >> 8);
+    return out;
+}
+
+// A few KB that name a few MB: every reader's work stays in proportion to the image's size (each
+// table entry looked at once, a name read no further than its limit, a section found by halving),
+// and what it keeps is bounded whatever the image claims.
+TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
+    struct Row {
+        const char* what;
+        std::string image;
+        uint64_t exports;
+    };
+    const Row rows[] = {
+        {"ELF: 4000 exports naming one run of 64 KB", ElfSharingOneName(4000, 65536), 4000},
+        {"Mach-O: 4000 exports naming one run of 64 KB", MachOSharingOneName(4000, 65536), 4000},
+        {"PE: 4000 exports naming one run of 64 KB, after 20000 sections",
+         PeSharingOneName(4000, 65536, 20000), 4000},
+        {"universal: the Mach-O one twice",
+         UniversalImage({{kMachOArm64, MachOSharingOneName(2000, 65536)},
+                         {kMachOX64,
+                          [] {
+                              std::string thin = MachOSharingOneName(2000, 65536);
+                              Put32(thin, 4, kMachOX64);
+                              return thin;
+                          }()}}),
+         2000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image, &error);
+        ASSERT_TRUE(facts) << error;
+        // At most one name (kLongestName + 1 bytes) and one lookup per 4 bytes of table: a name
+        // read in full for each of the exports naming it would be 64 KB each.
+        EXPECT_LE(facts->steps, (simhost::kLongestName + 2) * row.image.size() / 4);
+        for (const simhost::ImageSlice& slice : facts->slices) {
+            EXPECT_EQ(slice.exportCount, row.exports);
+            EXPECT_EQ(slice.exports.size(), simhost::kKeptExports);
+            for (const std::string& name : slice.exports) EXPECT_LE(name.size(), simhost::kLongestName + 3);
+        }
+    }
+    // The check's line names what was kept and counts the rest, rather than print megabytes.
+    std::vector<ZipEntry> entries = {
+        File(kB + "Linux x86-64/NSApplication.so", ElfSharingOneName(4000, 65536))};
+    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+        EXPECT_LT(check.line.size(), 8000u) << check.line.substr(0, 200);
+    }
+    EXPECT_NE(Lines(entries)[0].find(", and 3984 more, not REALPluginMain once"), std::string::npos)
+        << Lines(entries)[0].substr(0, 300);
 }
 
 // The real plug-in this build made, in the folder of the platform it was built for.
