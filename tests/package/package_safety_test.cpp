@@ -81,10 +81,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void Put(std::string& out, uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
 const std::string kB = "NSApplication/Build Resources/";
 const std::string kPage = "<!DOCTYPE html>\n<html><head><title>NSApplication</title></head></html>\n";
@@ -92,6 +88,11 @@ const std::string kWinArm = PeImage(kPeArm64, {"REALPluginMain"}, kMarker);
 const std::string kLinX64 = ElfImage(kElfX64, {"REALPluginMain"}, kMarker);
 const std::string kMac = UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
                                          {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
+
+#if !defined(_WIN32) && !defined(ZRK_ASAN)
+void Put(std::string& out, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
 
 // A deflate stream of `mebibytes` MiB of zeros, about 1 KB a MiB: one flushed block repeated.
 struct Bomb {
@@ -170,7 +171,6 @@ std::string ZipOf(const std::vector<Held>& entries) {
     return out + central + end;
 }
 
-#if !defined(_WIN32) && !defined(ZRK_ASAN)
 // Runs `body` in a child process whose address space is limited to `limit` bytes; its exit code.
 // (The address sanitizer reserves terabytes of address space, so its builds cannot run this.)
 template <typename Body>
@@ -389,10 +389,10 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
             p + "'";
         EXPECT_TRUE(Shell(check)) << check;
         if (row.kind == "code page") {
-            EXPECT_TRUE(
-                Shell("python3 -c \"import sys, zipfile; sys.exit(0 if 'NSApplication/IDE "
-                    "Resources/Help/caf\\u00e9.txt' in zipfile.ZipFile(sys.argv[1]).namelist() else 3)\" '" +
-                    p + "'"));
+            EXPECT_TRUE(Shell(
+                "python3 -c \"import sys, zipfile; sys.exit(0 if 'NSApplication/IDE "
+                "Resources/Help/caf\\u00e9.txt' in zipfile.ZipFile(sys.argv[1]).namelist() else 3)\" '" +
+                p + "'"));
         }
         EXPECT_TRUE(Shell("unzip -tq '" + p + "' >/dev/null"));
     }
