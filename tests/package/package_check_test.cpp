@@ -98,6 +98,20 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "ok    NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png: a control icon, 4 "
           "bytes",
           kNoWinX64, kNoLinX64, kNoLinArm}},
+        {"sound: this part's package with its Mac build alone, each platform built here a warning",
+         {File(kB + "Mac Universal/NSApplication.dylib", kMacUniversal), File(kHelp + "index.html", kPage)},
+         {"ok    " + kB +
+              "Mac Universal/NSApplication.dylib: Mach-O universal x86-64 + ARM64, exports REALPluginMain "
+              "among others",
+          kOkPage, kNoWinArm, kNoWinX64, kNoLinX64, kNoLinArm}},
+        {"sound: a part's package as a vendor's sample is laid out, a Version.info beside the part's folder",
+         {File("Version.info", "1.0\n"), File("Foo/Build Resources/Mac arm64/Foo.dylib", kMacArm),
+          File("Foo/IDE Resources/Help/index.html", kPage), File("Notes/readme.txt", "x")},
+         {"warn  Version.info: lies beside the part's folder \"Foo/\"; the IDE reads nothing of it",
+          "ok    Foo/Build Resources/Mac arm64/Foo.dylib: Mach-O ARM64, exports REALPluginMain among others",
+          "ok    Foo/IDE Resources/Help/index.html: help page, HTML, " + std::to_string(kPage.size()) +
+              " bytes",
+          "warn  Notes/readme.txt: lies outside the part's folder \"Foo/\"; the IDE reads nothing of it"}},
         {"another part: no version markers, other exports, no product of ours, no help",
          {File("Foo/Build Resources/Windows/Foo.dll", PeImage(kPeX86, {"REALPluginMain", "FooHelper"}, "")),
           File("Foo/Build Resources/Linux X86/libFoo.so", ElfImage(kElfX86, {"REALPluginMain"}, "")),
