@@ -1,5 +1,6 @@
 // zrkhost making, checking and loading packages as its users do: packages it wrote, packages
 // made with zip -r (deflated entries, folder entries) and folder packages.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -274,7 +275,7 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
     TempFolder folder;
     const std::string f = folder.path();
     // A large image, so that writing takes long enough to be stopped in the middle.
-    std::string filler(24u << 20, '\0');
+    std::string filler(6u << 20, '\0');
     for (size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<char>(i * 2654435761u >> 13);
     const std::string image = PeImage(kPeArm64, {"REALPluginMain"}, kMarker + filler);
     WriteAll(f + "/new/NSApplication.dll", image);
@@ -285,15 +286,21 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
     int sawOld = 0, sawNew = 0;
     for (bool zip : {true, false}) {
         const std::string package = f + (zip ? "/z.xojo_plugin" : "/d.xojo_plugin");
-        for (long delay : {0L, 2L, 5L, 10L, 20L, 40L, 80L, 160L, -1L}) {  // -1: not killed
+        // The first run is not killed; it gives the points at which the others are, a tenth of
+        // its time apart, so that whatever the machine's speed some land in the middle of the
+        // write. Nothing is asserted about time.
+        long whole = 0;
+        for (int tenth = 10; tenth >= 1; --tenth) {
+            const long delay = tenth == 10 ? -1 : whole * tenth / 10;
             SCOPED_TRACE((zip ? "zip, killed after " : "folder, killed after ") + std::to_string(delay) +
-                         " ms");
+                         " microseconds");
             std::filesystem::remove_all(package);
             if (zip) {
                 WriteAll(package, simhost::WriteZip(old));
             } else {
                 for (const ZipEntry& entry : old) WriteAll(package + "/" + entry.name, entry.data);
             }
+            auto start = std::chrono::steady_clock::now();
             pid_t child = fork();
             if (child == 0) {
                 int null = open("/dev/null", O_WRONLY);
@@ -303,12 +310,18 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
                 _exit(127);
             }
             if (delay >= 0) {
-                timespec pause{0, delay * 1000000L};
+                timespec pause{delay / 1000000, delay % 1000000 * 1000};
                 nanosleep(&pause, nullptr);
                 kill(child, SIGKILL);
             }
             int status = 0;
             waitpid(child, &status, 0);
+            if (delay < 0) {
+                whole = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
             std::string error;
             std::optional<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package, &error);
             ASSERT_TRUE(read) << error;
