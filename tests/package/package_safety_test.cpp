@@ -282,18 +282,28 @@ std::string WithoutOffset(const std::string& central) {
     return central.substr(0, 42) + central.substr(46);
 }
 
+// zip and python3 are at hand beside the native suite, not in the Windows ones.
 bool Shell(const std::string& command) {
+#if defined(_WIN32)
+    (void)command;
+    return false;
+#else
     return std::system(command.c_str()) == 0;
+#endif
 }
+
+constexpr bool kTools =
+#if defined(_WIN32)
+    false;
+#else
+    true;
+#endif
 
 // Zips made by zip -r (Unix modes, extra fields with times and ids), by Python's zipfile written
 // to a stream (data descriptors, a comment), by hand with a name in an old code page (no UTF-8
 // flag), and by this repository: after --into, every entry not replaced has the same local header,
 // data, descriptor and central record, byte for byte, and the archive its comment.
 TEST(PackageSafetyTest, IntoKeepsEveryOtherEntryByteForByteWhateverMadeTheZip) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "zip and python3 run beside the native suite";
-#else
     Scratch scratch;
     const std::string tree = scratch / "tree";
     WriteAll(tree + "/" + kB + "Mac Universal/NSApplication.dylib", kMac);
@@ -301,7 +311,7 @@ TEST(PackageSafetyTest, IntoKeepsEveryOtherEntryByteForByteWhateverMadeTheZip) {
              PeImage(kPeArm64, {"REALPluginMain"}, "$$ Plugin version: 23.4 (2023) $$"));
     WriteAll(tree + "/NSApplication/IDE Resources/Help/index.html", kPage);
     WriteAll(tree + "/NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png", "\x89PNG icon");
-    chmod((tree + "/" + kB + "Mac Universal/NSApplication.dylib").c_str(), 0755);
+    fs::permissions(tree + "/" + kB + "Mac Universal/NSApplication.dylib", fs::perms(0755));
     WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
     WriteAll(scratch / "linux/NSApplication.so", kLinX64);
     const std::string python = R"(
@@ -339,6 +349,7 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!kTools && !row.make.empty()) continue;
         fs::remove(p);
         if (row.kind == "own") {
             WriteAll(p, simhost::WriteZip({{kB + "Mac Universal/NSApplication.dylib", kMac, Deflate(kMac)},
@@ -351,7 +362,7 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
         } else {
             ASSERT_TRUE(Shell(row.make)) << row.make;
         }
-        chmod(p.c_str(), 0640);
+        if (kTools) fs::permissions(p, fs::perms(0640));
         const Records before = RecordsOf(p);
         simhost::PackageRun run =
             simhost::PackageCommand({{},
@@ -376,9 +387,10 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
             ++kept;
         }
         EXPECT_GE(kept, 2u);
-        EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, fs::perms(0640));
         EXPECT_EQ(scratch.Names(),
                   (std::vector<std::string>{"arm", "linux", "make.py", "p.xojo_plugin", "tree"}));
+        if (!kTools) continue;
+        EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, fs::perms(0640));
         // Other readers agree: Python opens it, names and modes as they were.
         const std::string check =
             "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
@@ -396,7 +408,6 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
         }
         EXPECT_TRUE(Shell("unzip -tq '" + p + "' >/dev/null"));
     }
-#endif
 }
 
 #if !defined(_WIN32)
