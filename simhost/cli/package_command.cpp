@@ -208,6 +208,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
     std::vector<ZipEntry> entries;
     std::vector<bool> placed(added.size(), false);
     std::string lines;
+    size_t replaced = 0;
     for (const ZipEntry& entry : before.entries) {
         size_t by = added.size();
         for (size_t n = 0; n < added.size(); ++n) {
@@ -224,6 +225,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
         lines += "  replaced  " + Printable(entry.name) +
                  (entry.name == added[by].name ? std::string() : " by " + Printable(added[by].name)) +
                  (addedFor[by] ? "" : ": the help page, by the one given") + "\n";
+        ++replaced;
         if (!placed[by]) {
             entries.push_back(added[by]);
             placed[by] = true;
@@ -247,10 +249,6 @@ PackageRun PackageCommand(const PackageRequest& request) {
             run.failed = error;
             return run;
         }
-        size_t replaced = 0;
-        for (size_t at = lines.find("  replaced  "); at != std::string::npos;
-             at = lines.find("  replaced  ", at + 1))
-            ++replaced;
         PackageOnDisk after{before.folder, entries};
         run.out = target + ": " + Summary(after);
         if (request.into) {
