@@ -3,11 +3,13 @@
 #include "simhost/cli/package_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -88,6 +90,17 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
     // The walk's order is the file system's; the name order is the same everywhere.
     std::sort(entries.begin(), entries.end(),
               [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
+    // As in a zip: copied to Windows or a Mac, one of the two would overwrite the other.
+    std::map<std::string, const std::string*> folded;
+    for (const ZipEntry& entry : entries) {
+        std::string key = entry.name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto [same, fresh] = folded.emplace(key, &entry.name);
+        if (!fresh) {
+            *error = "\"" + entry.name + "\" and \"" + *same->second + "\" differ only in case";
+            return std::nullopt;
+        }
+    }
     return entries;
 }
 

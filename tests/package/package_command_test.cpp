@@ -292,6 +292,12 @@ TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
 TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     Scratch scratch;
     WriteAll(scratch / "text.xojo_plugin", "a text file, not a zip archive of a plug-in");
+    const bool caseSensitive = [&] {
+        WriteAll(scratch / "case/a", "a");
+        return !fs::exists(scratch / "case/A");
+    }();
+    WriteAll(scratch / "cased.xojo_plugin/NSApplication/IDE Resources/Help/Index.html", "1");
+    WriteAll(scratch / "cased.xojo_plugin/NSApplication/IDE Resources/Help/index.html", "2");
     struct Row {
         std::string path;
         std::string bad;
@@ -302,8 +308,13 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
         {scratch / "text.xojo_plugin",
          (scratch / "text.xojo_plugin") +
              " is not a plug-in package: not a zip archive (no end of central directory)"},
+        {scratch / "cased.xojo_plugin",
+         (scratch / "cased.xojo_plugin") +
+             " is not a plug-in package: \"NSApplication/IDE Resources/Help/index.html\" and "
+             "\"NSApplication/IDE Resources/Help/Index.html\" differ only in case"},
     };
     for (const Row& row : rows) {
+        if (!caseSensitive && row.path.ends_with("cased.xojo_plugin")) continue;  // one file there
         simhost::PackageRun run = simhost::CheckPackageCommand(row.path);
         EXPECT_EQ(run.bad.value_or(""), row.bad);
     }
