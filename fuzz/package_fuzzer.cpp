@@ -1,8 +1,12 @@
 // Fuzz target: the package reader and checks on arbitrary bytes, as zrkhost meets a package a user
-// gives it. The bytes are read as a zip archive and, apart, as one image. A zip that reads must
-// hold only names safe to unpack, no name twice and no folder with data; written back it must read
-// as the same entries; and check-package must give every line an entry and never both a fault and
-// an ok for one entry.
+// gives it. The bytes are read as a zip archive and, apart, as one image. The image reader's work
+// must stay in proportion to the image and what it keeps within its bounds. A zip that reads (with
+// limits small enough for fuzzed inputs to reach: 1 MiB an entry, 4 MiB in all) must hold only
+// names safe to unpack, no name twice, not even but for case, and no folder with data, and inflate
+// no more than its limits; written back it must read as the same entries, byte for byte; and
+// check-package must give every line an entry, never both a fault and an ok for one entry, and
+// print every name so that it cannot make a line of its own.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,27 +23,53 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string error;
-    (void)simhost::ReadImageFacts(bytes, &error);
+    if (std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes, &error)) {
+        if (facts->steps > (simhost::kLongestName + 4) * size / 4 + 64) std::abort();
+        for (const simhost::ImageSlice& slice : facts->slices) {
+            if (slice.exports.size() > simhost::kKeptExports || slice.exportCount < slice.exports.size())
+                std::abort();
+            for (const std::string& name : slice.exports) {
+                if (name.size() > simhost::kLongestName + 3) std::abort();
+            }
+        }
+    }
 
-    std::optional<std::vector<simhost::ZipEntry>> entries = simhost::ReadZip(bytes, &error);
+    const simhost::ZipLimits limits{1u << 20, 4u << 20};
+    std::string comment;
+    std::optional<std::vector<simhost::ZipEntry>> entries =
+        simhost::ReadZip(bytes, &error, limits, {}, &comment);
     if (!entries) {
         if (error.empty()) std::abort();
         return 0;
     }
     std::set<std::string> names;
+    uint64_t total = 0;
     for (const simhost::ZipEntry& entry : *entries) {
-        if (!simhost::UnsafeEntryName(entry.name).empty() || !names.insert(entry.name).second) std::abort();
+        std::string folded = entry.name;
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!simhost::UnsafeEntryName(entry.name).empty() || !names.insert(folded).second) std::abort();
         if (simhost::IsFolderEntry(entry) && !entry.data.empty()) std::abort();
+        if (entry.data.size() > limits.entry) std::abort();
+        total += entry.data.size();
     }
+    if (total > limits.total) std::abort();
+    std::string againComment;
     std::optional<std::vector<simhost::ZipEntry>> again =
-        simhost::ReadZip(simhost::WriteZip(*entries), &error);
-    if (!again || again->size() != entries->size()) std::abort();
+        simhost::ReadZip(simhost::WriteZip(*entries, comment), &error, limits, {}, &againComment);
+    if (!again || again->size() != entries->size() || againComment != comment) std::abort();
     for (size_t i = 0; i < entries->size(); ++i) {
-        if ((*again)[i].name != (*entries)[i].name || (*again)[i].data != (*entries)[i].data) std::abort();
+        const simhost::ZipEntry &a = (*again)[i], &b = (*entries)[i];
+        if (a.name != b.name || a.data != b.data || a.local != b.local) std::abort();
+        if (a.central.substr(0, 42) != b.central.substr(0, 42) ||
+            a.central.substr(46) != b.central.substr(46))
+            std::abort();
     }
     std::map<std::string, std::set<simhost::CheckResult>> results;
     for (const simhost::PackageCheck& check : simhost::CheckPackage(*entries)) {
         if (check.entry.empty() || check.line.empty()) std::abort();
+        for (char c : simhost::Printable(check.entry) + simhost::Printable(check.line)) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+        }
         results[check.entry].insert(check.result);
     }
     for (const auto& [entry, kinds] : results) {

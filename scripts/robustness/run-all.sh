@@ -21,8 +21,11 @@ cd "$root"
 seconds=${ZRK_FUZZ_SECONDS:-60}
 jobs=${ZRK_JOBS:-$(nproc)}
 targets=(registration rewrite strings package)
-# Inputs as large as the longest declarations the rewrite target is meant to see (64 KiB).
+# Inputs as large as the longest declarations the rewrite target is meant to see (64 KiB); the
+# package target's up to 1 MiB, so that archives reach its inflating limits and images the bounds
+# of their readers (names cut at 256 bytes, 16 kept, tables of thousands).
 max_len=66000
+max_len_for() { if [ "$1" = package ]; then echo 1048576; else echo "$max_len"; fi; }
 
 step() { printf '\n--- robustness: %s (%(%H:%M:%S)T)\n' "$1" -1; }
 
@@ -40,7 +43,7 @@ for t in "${targets[@]}"; do
   count=$(find "fuzz/corpus/$t" -type f | wc -l)
   # -runs=0: every corpus input once, nothing new; the registration target checks every one of them
   # on the reference host, not only its sample.
-  if ZRK_FUZZ_FULL_HOST=1 "$bin/fuzz_$t" -runs=0 -max_len=$max_len "fuzz/corpus/$t" >"$work/replay-$t.log" 2>&1; then
+  if ZRK_FUZZ_FULL_HOST=1 "$bin/fuzz_$t" -runs=0 -max_len="$(max_len_for "$t")" "fuzz/corpus/$t" >"$work/replay-$t.log" 2>&1; then
     echo "$t: $count inputs replayed"
   else
     echo "$t: replay FAILED"
@@ -56,7 +59,7 @@ fuzz_one() {
   # Registration inputs range from microseconds to a tenth of a second (arrays of 10000 members,
   # each with its lines): libFuzzer is told to spend its time on the inputs that cost less.
   if [ "$t" = registration ]; then scheduling=(-entropic_scale_per_exec_time=1); fi
-  "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=4096 -print_final_stats=1 \
+  "$bin/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len_for "$t")" -rss_limit_mb=4096 -print_final_stats=1 \
       "${scheduling[@]}" -artifact_prefix="$work/artifacts-$t/" "$work/corpus-$t" >"$work/fuzz-$t.log" 2>&1 || status=$?
   echo "$status" >"$work/fuzz-$t.status"
 }

@@ -64,7 +64,8 @@ struct Options {
     std::string format = "markdown";
     std::optional<std::string> output;
     std::optional<std::string> helpPage;
-    std::string into;  // package --into: the package to add to; empty when not given
+    std::string into;                    // package --into: the package to add to; empty when not given
+    std::string part = "NSApplication";  // package --part: the part's folder
 };
 
 // The command being run, which Report names in front of a failure's sentence ("list"); empty

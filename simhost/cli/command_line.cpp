@@ -17,7 +17,8 @@ constexpr const char* kGeneralHelp = R"(usage: zrkhost [list] [options]
        zrkhost call [options] STATEMENT...
        zrkhost doc [--format markdown|html] [options]
        zrkhost check-package PACKAGE
-       zrkhost package FILE|--into PACKAGE [--help-page HTML] PLATFORM=IMAGE...
+       zrkhost package FILE|--into PACKAGE [--part NAME] [--help-page HTML]
+               PLATFORM=IMAGE...
        zrkhost help [list|diff|call|doc|check-package|package]
        zrkhost --version
 
@@ -156,8 +157,10 @@ Exit code 0: no check failed (warnings allowed); 1: a check failed; 2: the
 package cannot be read, or bad input.
 )";
 
-constexpr const char* kPackageHelp = R"(usage: zrkhost package FILE [--help-page HTML] PLATFORM=IMAGE...
-       zrkhost package --into PACKAGE [--help-page HTML] PLATFORM=IMAGE...
+constexpr const char* kPackageHelp =
+    R"(usage: zrkhost package FILE [--part NAME] [--help-page HTML] PLATFORM=IMAGE...
+       zrkhost package --into PACKAGE [--part NAME] [--help-page HTML]
+               PLATFORM=IMAGE...
 
 Writes the plug-in package FILE (NSApplication.xojo_plugin) from one image per
 platform, then checks it as check-package does. PLATFORM is a folder name
@@ -168,11 +171,17 @@ under "Build Resources": "Windows arm64", "Windows x86-64", "Linux x86-64",
 stamps, so the same images give the same bytes. A package that fails a check
 is not written (exit code 1); one without a help page is, with a warning.
 
-  --help-page HTML      the page the IDE shows as the part's help (HTML only)
+Each image keeps its file name. --into lists each entry kept, replaced and
+added.
+
+  --help-page HTML      the page the IDE shows as the part's help (HTML only);
+                        where the package has another page (another title),
+                        that one is kept and this one added as Windows.html
   --into PACKAGE        write the images into this existing package (a zip or
                         a folder), replacing those platforms' images and
                         keeping every other entry as it is: a Mac build, help
                         files, control icons; one package per part
+  --part NAME           the part's folder (default NSApplication)
 )";
 
 std::string gCommand = "list";
@@ -301,6 +310,7 @@ void NoOptions(CLI::App*, Options*) {}
 void PackageOptions(CLI::App* app, Options* options) {
     app->add_option("--help-page", options->helpPage);
     app->add_option("--into", options->into);
+    app->add_option("--part", options->part);
 }
 
 void HelpOptions(CLI::App* app, Options* options) {

@@ -26,6 +26,7 @@ Result<int> Package(const Options& options) {
     simhost::PackageRequest request;
     if (!options.into.empty()) request.into = options.into;
     request.helpPage = options.helpPage;
+    request.part = options.part;
     request.images = options.positional;
     if (!request.into && !request.images.empty()) {
         request.file = request.images.front();

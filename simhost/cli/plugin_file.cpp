@@ -12,18 +12,17 @@
 
 #include "simhost/cli/command.h"
 #include "simhost/image/package_command.h"
+#include "simhost/image/private_files.h"
 #include "simhost/model/part_checks.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #define ZRK_ISATTY _isatty
-#define ZRK_GETPID GetCurrentProcessId
 #define ZRK_FILENO _fileno
 #else
 #include <unistd.h>
 #define ZRK_ISATTY isatty
-#define ZRK_GETPID getpid
 #define ZRK_FILENO fileno
 #endif
 
@@ -129,16 +128,15 @@ Result<std::string> UnpackedImage::Unpack(const std::string& package) {
     std::string bad;
     std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
     if (!image) return Refused(bad);
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return Refused("no temporary folder to unpack the package into");
-    std::filesystem::path folder = base / ("zrkhost-" + std::to_string(ZRK_GETPID()));
-    folder_ = folder.string();
-    std::filesystem::remove_all(folder, error);
-    std::filesystem::create_directories(folder, error);
-    std::string path = (folder / image->file).string();
-    if (Result<void> written = WriteFile(path, image->bytes); !written)
-        return Failed("cannot unpack the package into " + folder_ + ": " + written.error().sentence);
+    // A folder of its own, made new and closed to other users, and a file made new in it: the
+    // library loaded by its path is the one written, not one another user put there first.
+    std::string why;
+    std::optional<std::string> folder = simhost::MakePrivateFolder("", "zrkhost-", &why);
+    if (!folder) return Refused("cannot unpack the package: " + why);
+    folder_ = *folder;
+    std::string path = (std::filesystem::path(folder_) / image->file).string();
+    if (!simhost::WriteNewFile(path, image->bytes, 0700, &why))
+        return Failed("cannot unpack the package: " + why);
     return path;
 }
 

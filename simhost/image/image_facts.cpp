@@ -26,12 +26,22 @@ bool Fits(std::string_view bytes, uint64_t at, uint64_t size) {
     return at <= bytes.size() && size <= bytes.size() - at;
 }
 
-// A NUL-ended name at `at`, empty when it runs past the image.
-std::string NameAt(std::string_view bytes, uint64_t at) {
+// A NUL-ended name at `at`, empty when it runs past the image; looked at no further than
+// kLongestName bytes, and cut there ("...").
+std::string NameAt(std::string_view bytes, uint64_t at, uint64_t* steps) {
     if (at >= bytes.size()) return {};
-    size_t end = bytes.find('\0', at);
-    if (end == std::string_view::npos) return {};
-    return std::string(bytes.substr(at, end - at));
+    std::string_view window = bytes.substr(at, kLongestName + 1);
+    size_t end = window.find('\0');
+    *steps += end == std::string_view::npos ? window.size() : end + 1;
+    if (end != std::string_view::npos) return std::string(window.substr(0, end));
+    if (window.size() <= kLongestName) return {};  // the image ends inside the name
+    return std::string(window.substr(0, kLongestName)) + "...";
+}
+
+void AddExport(ImageSlice& slice, std::string name) {
+    ++slice.exportCount;
+    if (name == "REALPluginMain") ++slice.mainCount;
+    if (slice.exports.size() < kKeptExports) slice.exports.push_back(std::move(name));
 }
 
 using Result = std::optional<ImageFacts>;
@@ -64,16 +74,34 @@ Result ReadPe(std::string_view bytes, std::string* error) {
     uint64_t exportRva = Get(bytes, directories, 4);
     uint64_t table = optional + optionalSize;
     if (!Fits(bytes, table, sections * 40)) return Fail(error, "a truncated PE section table");
-    auto offsetOf = [&](uint64_t rva) -> std::optional<uint64_t> {
-        for (uint64_t i = 0; i < sections; ++i) {
-            uint64_t entry = table + 40 * i;
-            uint64_t size = std::max(Get(bytes, entry + 8, 4), Get(bytes, entry + 16, 4));
-            uint64_t address = Get(bytes, entry + 12, 4);
-            if (rva >= address && rva < address + size) return Get(bytes, entry + 20, 4) + (rva - address);
-        }
-        return std::nullopt;
-    };
     ImageFacts facts{"PE", false, {}};
+    // The sections by address, looked up by halving: a name's section is found in log(sections)
+    // steps, not by walking all 65535 a header can claim for each of the names.
+    struct Section {
+        uint64_t address, end, raw;
+    };
+    std::vector<Section> byAddress;
+    for (uint64_t i = 0; i < sections; ++i) {
+        uint64_t entry = table + 40 * i;
+        uint64_t size = std::max(Get(bytes, entry + 8, 4), Get(bytes, entry + 16, 4));
+        uint64_t address = Get(bytes, entry + 12, 4);
+        if (size > 0) byAddress.push_back({address, address + size, Get(bytes, entry + 20, 4)});
+    }
+    facts.steps += sections;
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const Section& a, const Section& b) { return a.address < b.address; });
+    for (size_t i = 1; i < byAddress.size(); ++i) {
+        if (byAddress[i].address < byAddress[i - 1].end) return Fail(error, "PE sections that overlap");
+    }
+    auto offsetOf = [&](uint64_t rva) -> std::optional<uint64_t> {
+        auto after = std::upper_bound(byAddress.begin(), byAddress.end(), rva,
+                                      [](uint64_t value, const Section& s) { return value < s.address; });
+        facts.steps += 1;
+        if (after == byAddress.begin()) return std::nullopt;
+        const Section& section = *(after - 1);
+        if (rva >= section.end) return std::nullopt;
+        return section.raw + (rva - section.address);
+    };
     if (exportRva != 0) {
         std::optional<uint64_t> directory = offsetOf(exportRva);
         if (!directory || !Fits(bytes, *directory, 40))
@@ -83,15 +111,16 @@ Result ReadPe(std::string_view bytes, std::string* error) {
         std::optional<uint64_t> nameTable = offsetOf(Get(bytes, *directory + 32, 4));
         if (names > 0 && (!nameTable || !Fits(bytes, *nameTable, names * 4)))
             return Fail(error, "the export names lie outside the image");
-        for (uint64_t i = 0; i < names; ++i) {
-            std::optional<uint64_t> name = offsetOf(Get(bytes, *nameTable + 4 * i, 4));
-            slice.exports.push_back(name ? NameAt(bytes, *name) : std::string());
-        }
         // Exports by ordinal alone have no name, but the host could still reach them. Their
         // addresses are 4 bytes each, so the count cannot exceed what the image could hold.
         if (functions > bytes.size() / 4)
             return Fail(error, "the export table counts more functions than fit");
-        for (uint64_t i = names; i < functions; ++i) slice.exports.push_back("(by ordinal)");
+        for (uint64_t i = 0; i < names; ++i) {
+            std::optional<uint64_t> name = offsetOf(Get(bytes, *nameTable + 4 * i, 4));
+            AddExport(slice, name ? NameAt(bytes, *name, &facts.steps) : std::string());
+        }
+        for (uint64_t i = names; i < functions; ++i) AddExport(slice, "(by ordinal)");
+        facts.steps += functions > names ? functions - names : 0;
     }
     facts.slices.push_back(std::move(slice));
     return facts;
@@ -120,9 +149,15 @@ Result ReadElf(std::string_view bytes, std::string* error) {
         return Fail(error, "a truncated ELF section table");
     const uint64_t offsetField = wide ? 0x18 : 0x10, sizeField = wide ? 0x20 : 0x14,
                    linkField = wide ? 0x28 : 0x18, entryField = wide ? 0x38 : 0x24;
+    ImageFacts facts{"ELF", false, {}};
+    facts.steps += count;
+    bool seen = false;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t header = sections + i * entrySize;
         if (Get(bytes, header + 4, 4) != 11) continue;  // SHT_DYNSYM
+        // A linker writes one; more, each naming the same symbols, would only multiply the work.
+        if (seen) return Fail(error, "more than one ELF dynamic symbol table");
+        seen = true;
         uint64_t offset = Get(bytes, header + offsetField, word);
         uint64_t size = Get(bytes, header + sizeField, word);
         uint64_t link = Get(bytes, header + linkField, 4);
@@ -142,10 +177,10 @@ Result ReadElf(std::string_view bytes, std::string* error) {
             bool defined = Get(bytes, at + sectionAt, 2) != 0;
             bool visible = binding == 1 || binding == 2 || binding == 10;  // global, weak, unique
             if (defined && visible && (visibility == 0 || visibility == 3))
-                slice.exports.push_back(NameAt(bytes, strings + Get(bytes, at, 4)));
+                AddExport(slice, NameAt(bytes, strings + Get(bytes, at, 4), &facts.steps));
         }
+        facts.steps += size / symbolSize;
     }
-    ImageFacts facts{"ELF", false, {}};
     facts.slices.push_back(std::move(slice));
     return facts;
 }
@@ -167,7 +202,7 @@ std::string MachOMachine(uint64_t cpu) {
 
 // One thin Mach-O image (little-endian, as every Apple CPU since PowerPC runs): its CPU and the
 // external symbols it defines, without the leading underscore C names carry there.
-std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* error) {
+std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* error, uint64_t* steps) {
     if (!Fits(bytes, 0, 28)) {
         *error = "a truncated Mach-O image";
         return std::nullopt;
@@ -187,13 +222,21 @@ std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* err
     slice.machine = MachOMachine(Get(bytes, 4, 4));
     uint64_t commands = Get(bytes, 16, 4);
     uint64_t at = wide ? 32 : 28;
+    bool seen = false;
     for (uint64_t i = 0; i < commands; ++i) {
+        ++*steps;
         if (!Fits(bytes, at, 8) || Get(bytes, at + 4, 4) < 8) {
             *error = "a damaged Mach-O load command";
             return std::nullopt;
         }
         uint64_t command = Get(bytes, at, 4), size = Get(bytes, at + 4, 4);
         if (command == 0x2 && Fits(bytes, at, 24)) {  // LC_SYMTAB
+            // One per image; more, each naming the same symbols, would only multiply the work.
+            if (seen) {
+                *error = "more than one Mach-O symbol table";
+                return std::nullopt;
+            }
+            seen = true;
             uint64_t symbols = Get(bytes, at + 8, 4), count = Get(bytes, at + 12, 4);
             uint64_t strings = Get(bytes, at + 16, 4), stringSize = Get(bytes, at + 20, 4);
             uint64_t entry = wide ? 16 : 12;
@@ -201,15 +244,16 @@ std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* err
                 *error = "a damaged Mach-O symbol table";
                 return std::nullopt;
             }
+            *steps += count;
             for (uint64_t s = 0; s < count; ++s) {
                 uint64_t type = Get(bytes, symbols + s * entry + 4, 1);
                 // External (N_EXT), defined in a section (N_SECT), no debugging entry (N_STAB).
                 if ((type & 0xe0) != 0 || (type & 0x01) == 0 || (type & 0x0e) != 0x0e) continue;
                 uint64_t name = Get(bytes, symbols + s * entry, 4);
                 std::string text = name < stringSize
-                                       ? NameAt(bytes.substr(0, strings + stringSize), strings + name)
+                                       ? NameAt(bytes.substr(0, strings + stringSize), strings + name, steps)
                                        : std::string();
-                slice.exports.push_back(text.starts_with('_') ? text.substr(1) : text);
+                AddExport(slice, text.starts_with('_') ? text.substr(1) : text);
             }
         }
         at += size;
@@ -220,9 +264,11 @@ std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* err
 Result ReadMachO(std::string_view bytes, std::string* error) {
     uint64_t magic = GetBig(bytes, 0, 4);
     if (magic != 0xcafebabe && magic != 0xcafebabf) {
-        std::optional<ImageSlice> slice = ReadThinMachO(bytes, error);
+        ImageFacts facts{"Mach-O", false, {}};
+        std::optional<ImageSlice> slice = ReadThinMachO(bytes, error, &facts.steps);
         if (!slice) return std::nullopt;
-        return ImageFacts{"Mach-O", false, {std::move(*slice)}};
+        facts.slices.push_back(std::move(*slice));
+        return facts;
     }
     // A universal image: big-endian headers naming each architecture's thin image.
     bool wide = magic == 0xcafebabf;
@@ -231,12 +277,19 @@ Result ReadMachO(std::string_view bytes, std::string* error) {
     if (count == 0 || count > 32 || !Fits(bytes, 8, count * entry))
         return Fail(error, "a damaged Mach-O universal header");
     ImageFacts facts{"Mach-O", true, {}};
+    std::vector<std::pair<uint64_t, uint64_t>> parts;  // where each part starts and ends
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t at = 8 + i * entry;
         uint64_t offset = wide ? GetBig(bytes, at + 8, 8) : GetBig(bytes, at + 8, 4);
         uint64_t size = wide ? GetBig(bytes, at + 16, 8) : GetBig(bytes, at + 12, 4);
         if (!Fits(bytes, offset, size)) return Fail(error, "a universal image part lies outside the image");
-        std::optional<ImageSlice> slice = ReadThinMachO(bytes.substr(offset, size), error);
+        // Parts that share bytes would have the same tables read once for each of them.
+        for (const auto& [start, end] : parts) {
+            if (offset < end && start < offset + size)
+                return Fail(error, "universal image parts that overlap");
+        }
+        parts.emplace_back(offset, offset + size);
+        std::optional<ImageSlice> slice = ReadThinMachO(bytes.substr(offset, size), error, &facts.steps);
         if (!slice) return std::nullopt;
         if (slice->machine != MachOMachine(GetBig(bytes, at, 4)))
             return Fail(error, "a universal image part is not for the CPU its header names");

@@ -17,7 +17,6 @@ constexpr std::string_view kIdeResources = "IDE Resources";
 constexpr std::string_view kHelp = "Help";
 constexpr std::string_view kControlsPalette = "Controls Palette";
 constexpr std::string_view kHelpPage = "index.html";
-constexpr std::string_view kExport = "REALPluginMain";
 constexpr std::string_view kMarkerStart = "$$ Plugin version: ";
 constexpr std::string_view kMarkerEnd = " $$";
 constexpr std::string_view kCaseRule = " (the IDE matches names case-sensitively)";
@@ -44,7 +43,9 @@ std::set<std::string> Markers(std::string_view bytes) {
     for (size_t at = bytes.find(kMarkerStart); at != std::string_view::npos;
          at = bytes.find(kMarkerStart, at + 1)) {
         size_t start = at + kMarkerStart.size();
-        size_t end = bytes.find(kMarkerEnd, start);
+        // Looked for near the start only: a search to the end for each start would take time in
+        // the square of the image's size.
+        size_t end = bytes.substr(0, start + 32 + kMarkerEnd.size()).find(kMarkerEnd, start);
         if (end != std::string_view::npos && end - start <= 32)
             found.insert(std::string(bytes.substr(start, end - start)));
     }
@@ -157,18 +158,19 @@ std::vector<PackagedImage> PackagedImages(const std::vector<ZipEntry>& entries) 
     return images;
 }
 
-std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
-    // The part is the folder that holds "Build Resources"; failing that, the first entry's folder.
+std::string PackagePart(const std::vector<ZipEntry>& entries) {
     std::string part;
     for (const ZipEntry& entry : entries) {
         std::vector<std::string_view> parts = Split(entry.name);
         if (MacMetadata(parts)) continue;
-        if (parts.size() > 2 && EqualsIgnoringCase(parts[1], kBuildResources)) {
-            part = std::string(parts[0]);
-            break;
-        }
+        if (parts.size() > 2 && EqualsIgnoringCase(parts[1], kBuildResources)) return std::string(parts[0]);
         if (part.empty() && parts.size() > 1) part = std::string(parts[0]);
     }
+    return part;
+}
+
+std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
+    const std::string part = PackagePart(entries);
     const bool ours = part == kPartName;
 
     std::map<size_t, Findings> findings;  // by entry index
@@ -183,9 +185,22 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
             found.warnings.push_back("the Mac's archiver or Finder left this; the IDE reads nothing of it");
             continue;
         }
-        if (parts.size() < 2 || parts[0] != part) {
-            found.faults.push_back("lies outside the part's folder \"" + part +
-                                   "/\": one package holds one part");
+        if (parts.size() < 2) {
+            found.warnings.push_back("lies beside the part's folder \"" + part +
+                                     "/\"; the IDE reads nothing of it");
+            continue;
+        }
+        if (parts[0] != part) {
+            // Another part's resources would be a second part, which the IDE does not take apart.
+            bool another = parts.size() > 2 && (EqualsIgnoringCase(parts[1], kBuildResources) ||
+                                                EqualsIgnoringCase(parts[1], kIdeResources));
+            if (another) {
+                found.faults.push_back("lies in the folder of another part, \"" + std::string(parts[0]) +
+                                       "/\", beside \"" + part + "/\": one package holds one part");
+            } else {
+                found.warnings.push_back("lies outside the part's folder \"" + part +
+                                         "/\"; the IDE reads nothing of it");
+            }
             continue;
         }
         std::string_view area = parts.size() > 2 ? parts[1] : std::string_view{};
@@ -270,14 +285,15 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
             }
             bool alone = true, missing = false;
             for (const ImageSlice& slice : facts->slices) {
-                size_t count = std::count(slice.exports.begin(), slice.exports.end(), kExport);
-                missing = missing || count != 1;
-                alone = alone && count == 1 && slice.exports.size() == 1;
+                missing = missing || slice.mainCount != 1;
+                alone = alone && slice.mainCount == 1 && slice.exportCount == 1;
             }
             bool strict = ours && platform->loadedBy;  // the images this repository builds
             std::string exports;
             for (const ImageSlice& slice : facts->slices) {
                 std::vector<std::string> names = slice.exports;
+                if (slice.exportCount > names.size())
+                    names.push_back("and " + std::to_string(slice.exportCount - names.size()) + " more");
                 if (facts->slices.size() > 1) exports += (exports.empty() ? "" : "; ") + slice.machine + " ";
                 exports += names.empty() ? "nothing" : Join(names, ", ");
             }
@@ -328,9 +344,15 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
         if (found.faults.empty() && found.warnings.empty() && !found.ok.empty())
             checks.push_back({CheckResult::kOk, entries[index].name, found.ok});
     }
-    if (ours && !images.count(product))
-        checks.push_back(
-            {CheckResult::kFault, PackageImageEntry(*product), "missing: the package lacks the product"});
+    // A package of this part can hold another's build of it (a Mac build) without this
+    // repository's: sound, but each platform it builds and the package lacks is said.
+    for (const PackagePlatform& platform : kPackagePlatforms) {
+        if (!ours || !platform.loadedBy || images.count(&platform)) continue;
+        checks.push_back({CheckResult::kWarning, PackageImageEntry(platform),
+                          std::string("missing: no ") + platform.folder + " image" +
+                              (&platform == product ? ", the part's product" : "") + ", which " +
+                              platform.hosts + " load"});
+    }
     if (!helpPage && !part.empty()) {
         checks.push_back({CheckResult::kWarning, part + "/IDE Resources/Help/index.html",
                           "missing: the IDE shows no help page for the part"});

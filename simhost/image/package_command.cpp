@@ -25,13 +25,13 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::optional<PackageOnDisk> Read(const std::string& path, std::string* bad) {
+std::optional<PackageOnDisk> Read(const std::string& path, std::string* bad, const ZipSelect& select = {}) {
     std::string error;
-    std::optional<PackageOnDisk> package = ReadPackageFrom(path, &error);
+    std::optional<PackageOnDisk> package = ReadPackageFrom(path, &error, select);
     if (package) return package;
     std::error_code missing;
-    *bad = std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + error
-                                                  : "cannot read " + path + ": " + error;
+    *bad = std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + Printable(error)
+                                                  : "cannot read " + path + ": " + Printable(error);
     return std::nullopt;
 }
 
@@ -62,7 +62,8 @@ bool PrintChecks(const std::vector<PackageCheck>& checks, std::string* out) {
         const char* mark = check.result == CheckResult::kOk        ? "  ok    "
                            : check.result == CheckResult::kWarning ? "  warn  "
                                                                    : "  FAIL  ";
-        *out += mark + check.entry + ": " + check.line + "\n";
+        // A name can hold a line break or an escape sequence: printed so, it cannot forge a line.
+        *out += mark + Printable(check.entry) + ": " + Printable(check.line) + "\n";
         failed += check.result == CheckResult::kFault ? 1 : 0;
         warned += check.result == CheckResult::kWarning ? 1 : 0;
     }
@@ -79,9 +80,13 @@ std::string PlatformList() {
     return list;
 }
 
-bool InPlatformFolder(const ZipEntry& entry, const PackagePlatform& platform) {
-    std::string folder = std::string(kPartName) + "/Build Resources/" + platform.folder + "/";
-    return entry.name.starts_with(folder) && !IsFolderEntry(entry);
+// What a page's <title> says, for telling one document's versions from another's.
+std::string HtmlTitle(std::string_view page) {
+    size_t open = page.find("<title>");
+    if (open == std::string_view::npos) return {};
+    size_t close = page.find("</title>", open);
+    return close == std::string_view::npos ? std::string()
+                                           : std::string(page.substr(open + 7, close - open - 7));
 }
 
 }  // namespace
@@ -123,6 +128,9 @@ PackageRun PackageCommand(const PackageRequest& request) {
             "takes the package file (or --into EXISTING) and at least one PLATFORM=IMAGE, as in: zrkhost "
             "package NSApplication.xojo_plugin \"Windows arm64=NSApplication.dll\"");
     }
+    const std::string& part = request.part;
+    if (part.find('/') != std::string::npos || !UnsafeEntryName(part).empty())
+        return refuse("--part: \"" + Printable(part) + "\" is not a folder name");
     std::vector<std::pair<const PackagePlatform*, std::string>> images;
     for (const std::string& arg : request.images) {
         size_t equals = arg.find('=');
@@ -151,39 +159,83 @@ PackageRun PackageCommand(const PackageRequest& request) {
         std::optional<PackageOnDisk> existing = Read(*request.into, &bad);
         if (!existing) return refuse("--into: " + bad);
         before = std::move(*existing);
+        std::string theirs = PackagePart(before.entries);
+        if (!theirs.empty() && theirs != part) {
+            return refuse("--into: " + FileName(*request.into) + " is the package of the part \"" +
+                          Printable(theirs) + "\", not of \"" + Printable(part) +
+                          "\", and one package holds one part (two that register the same classes fail "
+                          "to compile), so the images of " +
+                          Printable(part) + " go into a package of their own");
+        }
     }
-    // Kept: every entry of the existing package but the images of the platforms given and, with a
-    // new help page, the old one. New entries take the place of one they replace, or go last in
-    // the platforms' order, whatever the order of the arguments: the same bytes each time.
-    std::vector<ZipEntry> entries;
-    size_t replaced = 0;
+    const std::string folder = part + "/";
+    auto platformFolder = [&](const PackagePlatform& platform) {
+        return folder + "Build Resources/" + platform.folder + "/";
+    };
+    // New entries, each image under the file name it was given, in the platforms' order whatever
+    // the order of the arguments: the same bytes each time.
     std::vector<ZipEntry> added;
+    std::vector<const PackagePlatform*> addedFor;  // the platform of each, null for the help page
     for (const PackagePlatform& platform : kPackagePlatforms) {
         for (const auto& [which, path] : images) {
             if (which != &platform) continue;
             std::optional<std::string> bytes = ReadFile(path);
             if (!bytes) return refuse("cannot read " + path);
-            added.push_back({PackageImageEntry(platform), std::move(*bytes), {}});
+            std::string name = FileName(path);
+            if (name.empty() || !UnsafeEntryName(name).empty())
+                return refuse("\"" + Printable(path) + "\" has no file name to store the image under");
+            added.push_back({platformFolder(platform) + name, std::move(*bytes), {}});
+            addedFor.push_back(&platform);
         }
     }
-    if (page) added.push_back({std::string(kPackageHelpPage), std::move(*page), {}});
+    // The help page: index.html where the package has none, or has this page in another version
+    // (its title the same); beside another part's page it keeps that one and takes a name of its
+    // own, which nothing it did not write links to.
+    const std::string index = folder + "IDE Resources/Help/index.html";
+    const std::string beside = folder + "IDE Resources/Help/Windows.html";
+    std::string pageNote;
+    if (page) {
+        auto existing = std::find_if(before.entries.begin(), before.entries.end(),
+                                     [&](const ZipEntry& entry) { return entry.name == index; });
+        bool theirs = existing != before.entries.end() && existing->data != *page &&
+                      HtmlTitle(existing->data) != HtmlTitle(*page);
+        added.push_back({theirs ? beside : index, std::move(*page), {}});
+        addedFor.push_back(nullptr);
+        if (theirs) pageNote = ": the help page given; the package's own index.html (another title) is kept";
+    }
+    // Kept: every entry but the files of the platform folders given and the help page's name.
+    // A new entry takes the place of the first it replaces, or goes last.
+    std::vector<ZipEntry> entries;
+    std::vector<bool> placed(added.size(), false);
+    std::string lines;
+    size_t replaced = 0;
     for (const ZipEntry& entry : before.entries) {
-        bool gone = std::any_of(images.begin(), images.end(),
-                                [&](const auto& image) { return InPlatformFolder(entry, *image.first); });
-        gone = gone || (page && entry.name == kPackageHelpPage);
-        if (!gone) {
+        size_t by = added.size();
+        for (size_t n = 0; n < added.size(); ++n) {
+            bool replaces =
+                addedFor[n] ? entry.name.starts_with(platformFolder(*addedFor[n])) && !IsFolderEntry(entry)
+                            : entry.name == added[n].name;
+            if (replaces) by = n;
+        }
+        if (by == added.size()) {
+            lines += "  kept      " + Printable(entry.name) + "\n";
             entries.push_back(entry);
             continue;
         }
+        lines += "  replaced  " + Printable(entry.name) +
+                 (entry.name == added[by].name ? std::string() : " by " + Printable(added[by].name)) +
+                 (addedFor[by] ? "" : ": the help page, by the one given") + "\n";
         ++replaced;
-        auto same =
-            std::find_if(added.begin(), added.end(), [&](const ZipEntry& a) { return a.name == entry.name; });
-        if (same != added.end()) {
-            entries.push_back(std::move(*same));
-            added.erase(same);
+        if (!placed[by]) {
+            entries.push_back(added[by]);
+            placed[by] = true;
         }
     }
-    for (ZipEntry& entry : added) entries.push_back(std::move(entry));
+    for (size_t n = 0; n < added.size(); ++n) {
+        if (placed[n]) continue;
+        lines += "  added     " + Printable(added[n].name) + (addedFor[n] ? "" : pageNote) + "\n";
+        entries.push_back(std::move(added[n]));
+    }
 
     std::vector<PackageCheck> checks = CheckPackage(entries);
     bool passed = std::none_of(checks.begin(), checks.end(),
@@ -191,8 +243,8 @@ PackageRun PackageCommand(const PackageRequest& request) {
     const std::string& target = request.into ? *request.into : *request.file;
     if (passed) {
         std::string error;
-        bool written = before.folder ? UpdateFolderPackage(target, before.entries, entries, &error)
-                                     : WriteZipPackage(target, entries, &error);
+        bool written = before.folder ? UpdateFolderPackage(target, entries, &error)
+                                     : WriteZipPackage(target, entries, &error, before.comment);
         if (!written) {
             run.failed = error;
             return run;
@@ -201,9 +253,10 @@ PackageRun PackageCommand(const PackageRequest& request) {
         run.out = target + ": " + Summary(after);
         if (request.into) {
             run.out += ", " + Counted(replaced, "entry", "entries") + " replaced, " +
-                       Counted(entries.size() - images.size() - (page ? 1 : 0), "entry", "entries") + " kept";
+                       Counted(entries.size() - added.size(), "entry", "entries") + " kept\n" + lines;
+        } else {
+            run.out += "\n";
         }
-        run.out += "\n";
     } else {
         run.out = target + ": not written\n";
     }
@@ -213,20 +266,31 @@ PackageRun PackageCommand(const PackageRequest& request) {
 }
 
 std::optional<HostImage> HostImageFromPackage(const std::string& path, std::string* bad) {
-    std::optional<PackageOnDisk> package = Read(path, bad);
-    if (!package) return std::nullopt;
     const PackagePlatform* own = HostPackagePlatform();
+    // Only the image to load is inflated: the package's other entries can be of any size.
+    ZipSelect image = [&](std::string_view name) {
+        size_t first = name.find('/');
+        std::string_view rest = first == std::string_view::npos ? std::string_view{} : name.substr(first + 1);
+        std::string folder = "Build Resources/" + std::string(own ? own->folder : "") + "/";
+        return own && rest.starts_with(folder) && rest.find('/', folder.size()) == std::string_view::npos;
+    };
+    std::optional<PackageOnDisk> package = Read(path, bad, image);
+    if (!package) return std::nullopt;
     std::string held;
-    for (const PackagedImage& image : PackagedImages(package->entries)) {
-        if (image.platform == own) {
-            std::string name = image.entry->name.substr(image.entry->name.rfind('/') + 1);
-            return HostImage{name, image.entry->data};
+    for (const PackagedImage& found : PackagedImages(package->entries)) {
+        if (found.platform == own) {
+            std::string name = found.entry->name.substr(found.entry->name.rfind('/') + 1);
+            // The file is loaded by its name: one that printing would escape gets the platform's own.
+            if (Printable(name) != name) name = own->file;
+            return HostImage{name, found.entry->data};
         }
-        held += std::string(held.empty() ? "" : "; ") + image.platform->folder;
-        if (image.platform->loadedBy) held += std::string(" (") + image.platform->loadedBy + ")";
+        held += std::string(held.empty() ? "" : "; ") + found.platform->folder + ", loaded by " +
+                found.platform->hosts;
+        if (found.platform->loadedBy) held += std::string(" and by ") + found.platform->loadedBy;
     }
-    *bad = FileName(path) + " holds no " + (own ? own->folder : "image for this platform") +
-           " build; it holds " + (held.empty() ? "no image" : held);
+    std::string loader = own && own->loadedBy ? std::string(", which ") + own->loadedBy + " loads" : "";
+    *bad = FileName(path) + " holds no " + (own ? own->folder : "image for this platform") + " build" +
+           loader + "; it holds " + (held.empty() ? "no image" : held);
     return std::nullopt;
 }
 

@@ -23,6 +23,7 @@ struct PackageRequest {
     std::optional<std::string> into;  // or an existing one, its other entries kept
     std::vector<std::string> images;  // "PLATFORM=IMAGE"
     std::optional<std::string> helpPage;
+    std::string part = "NSApplication";  // the part's folder
 };
 PackageRun PackageCommand(const PackageRequest& request);
 

@@ -3,13 +3,17 @@
 #include "simhost/image/package_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <system_error>
+
+#include "simhost/image/private_files.h"
 
 namespace simhost {
 namespace {
@@ -40,27 +44,10 @@ std::optional<std::string> ReadBytes(const fs::path& path, std::string* error) {
     return bytes;
 }
 
-// `shown` is the path a failure names: the package, where the bytes go to a file beside it first.
-bool WriteBytes(const fs::path& path, const std::string& bytes, std::string* error,
-                const std::string& shown) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    int reason = errno;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        if (reason == 0) reason = errno;
-        *error = "cannot write " + shown + ": " + std::strerror(reason != 0 ? reason : EIO);
-    }
-    return static_cast<bool>(out);
-}
-
-bool WriteBytes(const fs::path& path, const std::string& bytes, std::string* error) {
-    return WriteBytes(path, bytes, error, path.string());
-}
-
-std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::string* error) {
+std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::string* error,
+                                                const ZipSelect& select, const ZipLimits& limits) {
     std::vector<ZipEntry> entries;
+    uint64_t total = 0;
     std::error_code failed;
     for (fs::recursive_directory_iterator it(root, fs::directory_options::none, failed), end; it != end;
          it.increment(failed)) {
@@ -78,6 +65,20 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
             *error = "\"" + name + "\" is neither a file nor a folder";
             return std::nullopt;
         }
+        if (select && !select(name)) {
+            entries.push_back({std::move(name), {}, {}});
+            entries.back().read = false;
+            continue;
+        }
+        uint64_t size = it->file_size(failed);
+        if (failed) break;
+        total += size;
+        if (size > limits.entry || total > limits.total) {
+            *error = "\"" + name + "\" holds " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(size > limits.entry ? limits.entry : limits.total) + " read from " +
+                     (size > limits.entry ? "one file" : "one package");
+            return std::nullopt;
+        }
         std::optional<std::string> bytes = ReadBytes(it->path(), error);
         if (!bytes) return std::nullopt;
         entries.push_back({std::move(name), std::move(*bytes), {}});
@@ -89,12 +90,24 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
     // The walk's order is the file system's; the name order is the same everywhere.
     std::sort(entries.begin(), entries.end(),
               [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
+    // As in a zip: copied to Windows or a Mac, one of the two would overwrite the other.
+    std::map<std::string, const std::string*> folded;
+    for (const ZipEntry& entry : entries) {
+        std::string key = entry.name;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto [same, fresh] = folded.emplace(key, &entry.name);
+        if (!fresh) {
+            *error = "\"" + entry.name + "\" and \"" + *same->second + "\" differ only in case";
+            return std::nullopt;
+        }
+    }
     return entries;
 }
 
 }  // namespace
 
-std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::string* error) {
+std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::string* error,
+                                             const ZipSelect& select, const ZipLimits& limits) {
     std::error_code failed;
     fs::file_status status = fs::status(path, failed);
     if (failed || !fs::exists(status)) {
@@ -104,7 +117,7 @@ std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::strin
     PackageOnDisk package;
     if (fs::is_directory(status)) {
         package.folder = true;
-        std::optional<std::vector<ZipEntry>> entries = ReadFolder(path, error);
+        std::optional<std::vector<ZipEntry>> entries = ReadFolder(path, error, select, limits);
         if (!entries) return std::nullopt;
         package.entries = std::move(*entries);
         return package;
@@ -113,56 +126,95 @@ std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::strin
         *error = "neither a file nor a folder";
         return std::nullopt;
     }
+    // A plain zip ends within 4 GiB; what it holds is bounded by `limits` as it is inflated.
+    const uint64_t most = std::min<uint64_t>(limits.total, 0xFFFFFFFFu);
+    uint64_t size = fs::file_size(path, failed);
+    if (failed || size > most) {
+        *error = failed ? "cannot read its size"
+                        : "a file of " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(most) + " read from one package";
+        return std::nullopt;
+    }
     std::optional<std::string> bytes = ReadBytes(path, error);
     if (!bytes) return std::nullopt;
-    std::optional<std::vector<ZipEntry>> entries = ReadZip(*bytes, error);
+    std::optional<std::vector<ZipEntry>> entries = ReadZip(*bytes, error, limits, select, &package.comment);
     if (!entries) return std::nullopt;
     package.entries = std::move(*entries);
     return package;
 }
 
-bool WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error) {
-    std::string bytes = WriteZip(entries);
-    fs::path next = path + ".new";
-    if (!WriteBytes(next, bytes, error, path)) return false;
+bool WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error,
+                     std::string_view comment) {
+    std::string bytes = WriteZip(entries, comment);
+    // A file of its own beside the package, renamed over it once it reads back as written: a
+    // stop at any point leaves the package as it was.
+    std::optional<std::string> next = WriteFileBeside(path, bytes, ModeOf(path, 0644), error);
+    if (!next) return false;
+    std::string readBack;
+    std::optional<std::string> written = ReadBytes(*next, &readBack);
     std::error_code failed;
-    fs::rename(next, path, failed);
+    if (!written || *written != bytes) {
+        fs::remove(*next, failed);
+        *error = "cannot write " + path + ": the file written does not read back the same";
+        return false;
+    }
+    fs::rename(*next, path, failed);
     if (failed) {
-        fs::remove(next, failed);
-        *error = "cannot replace " + path;
+        *error = "cannot replace " + path + ": " + failed.message();
+        fs::remove(*next, failed);
         return false;
     }
     return true;
 }
 
-bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& before,
-                         const std::vector<ZipEntry>& entries, std::string* error) {
-    std::set<std::string> kept;
-    for (const ZipEntry& entry : entries) kept.insert(entry.name);
+bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error) {
+    // The whole package is written anew into a folder beside it, which then takes its place: a
+    // stop at any point leaves the old package whole, and no file of it (a hard link to a file
+    // elsewhere, say) is ever written to.
+    fs::path root(path);
+    std::string parent = root.parent_path().string();
+    std::optional<std::string> next =
+        MakePrivateFolder(parent.empty() ? "." : parent, root.filename().string() + ".zrkhost-", error);
+    if (!next) return false;
+    auto fail = [&](std::string why) {
+        std::error_code ignored;
+        fs::remove_all(*next, ignored);
+        *error = std::move(why);
+        return false;
+    };
     std::error_code failed;
-    for (const ZipEntry& entry : before) {
-        if (!kept.count(entry.name) && !IsFolderEntry(entry)) fs::remove(PathOf(path, entry.name), failed);
-        if (failed) {
-            *error = "cannot remove " + entry.name + " from " + path;
-            return false;
-        }
+    // The old folders first, empty ones among them, with their permissions.
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, failed), end; it != end;
+         it.increment(failed)) {
+        if (failed) break;
+        fs::file_status status = it->symlink_status(failed);
+        if (failed || !fs::is_directory(status)) continue;
+        fs::path made = fs::path(*next) / fs::relative(it->path(), root, failed);
+        if (!failed) fs::create_directories(made, failed);
+        if (!failed) fs::permissions(made, status.permissions(), failed);
+        if (failed) break;
     }
+    if (failed) return fail("cannot copy the folders of " + path + ": " + failed.message());
     for (const ZipEntry& entry : entries) {
-        fs::path target = PathOf(path, entry.name);
-        if (IsFolderEntry(entry)) {
-            fs::create_directories(target, failed);
-        } else {
-            auto same = std::find_if(before.begin(), before.end(),
-                                     [&](const ZipEntry& old) { return old.name == entry.name; });
-            if (same != before.end() && same->data == entry.data) continue;
-            fs::create_directories(target.parent_path(), failed);
-            if (!failed && !WriteBytes(target, entry.data, error)) return false;
-        }
-        if (failed) {
-            *error = "cannot make the folder for " + entry.name + " in " + path;
-            return false;
+        fs::path target = PathOf(*next, entry.name);
+        fs::path old = PathOf(path, entry.name);
+        std::error_code missing;
+        bool kept = fs::is_regular_file(fs::symlink_status(old, missing));
+        fs::create_directories(IsFolderEntry(entry) ? target : target.parent_path(), failed);
+        if (failed) return fail("cannot make the folder for " + entry.name + " in " + path);
+        if (IsFolderEntry(entry)) continue;
+        std::string why;
+        if (!WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644, &why))
+            return fail(why);
+        if (kept) {
+            fs::file_time_type time = fs::last_write_time(old, missing);
+            if (!missing) fs::last_write_time(target, time, missing);
         }
     }
+    fs::permissions(*next, fs::status(root, failed).permissions(), failed);
+    if (failed) return fail("cannot give the new " + path + " the old one's permissions");
+    if (!ExchangeFolders(path, *next, error)) return fail(*error);
+    fs::remove_all(*next, failed);  // the old package, now at the other name
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/image/zip_archive.h"
@@ -13,19 +14,23 @@ namespace simhost {
 struct PackageOnDisk {
     bool folder = false;
     std::vector<ZipEntry> entries;  // a folder's files in name order; a zip's as stored
+    std::string comment{};          // a zip's comment
 };
 
-// nullopt and the reason ("no such file or folder", the zip's damage, a link in a folder) when
-// `path` is not a package that can be read safely.
-std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::string* error);
+// nullopt and the reason ("no such file or folder", the zip's damage, a link in a folder, more
+// than `limits` to read) when `path` is not a package that can be read safely. Only the entries
+// `select` names are read into memory (a zip's inflated); the others have `read` false.
+std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::string* error,
+                                             const ZipSelect& select = {}, const ZipLimits& limits = {});
 
-// Writes a zip package whole: into a file beside `path` first, which then takes its place, so a
-// failed write leaves the old package. False and the reason on failure.
-bool WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error);
+// Writes a zip package whole: into a file made new beside `path` first, with the mode of the
+// package it replaces, which then takes its place once it reads back as written; a failed or
+// stopped write leaves the old package. False and the reason on failure.
+bool WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error,
+                     std::string_view comment = {});
 
-// Brings a folder package to `entries`: files no longer among them are removed, the others
-// written where their bytes differ.
-bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& before,
-                         const std::vector<ZipEntry>& entries, std::string* error);
+// Brings a folder package to `entries` the same way: a new folder beside it, with the old one's
+// folders, permissions and file modes, takes its place.
+bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error);
 
 }  // namespace simhost

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -59,6 +61,17 @@ uint32_t Get16(std::string_view bytes, size_t at) {
 }
 uint32_t Get32(std::string_view bytes, size_t at) {
     return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
+
+std::string Quoted(std::string_view name) {
+    return "\"" + Printable(name) + "\"";
+}
+
+// The name as a case-insensitive file system compares it, for ASCII letters at least.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
 // The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
@@ -121,6 +134,65 @@ uint32_t Crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
+        uint8_t lead = byte(i);
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+        }
+        uint8_t second = length > 1 ? byte(i + 1) : 0;
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return false;  // overlong, a surrogate, past U+10FFFF
+        i += length;
+    }
+    return true;
+}
+
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](uint8_t byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        uint8_t lead = static_cast<uint8_t>(text[i]);
+        if (lead < 0x20 || lead == 0x7F) {
+            escape(lead);
+            ++i;
+            continue;
+        }
+        if (lead < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        std::string_view character = text.substr(i, length);
+        // C1 controls (U+0080 to U+009F: CSI among them) and the line and paragraph separators.
+        bool control = character.size() == 2 && lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0;
+        bool separator = character == "\xE2\x80\xA8" || character == "\xE2\x80\xA9";
+        if (character.size() != length || !IsUtf8(character) || control || separator) {
+            escape(lead);
+            ++i;
+            continue;
+        }
+        out += character;
+        i += length;
+    }
+    return out;
+}
+
 std::string UnsafeEntryName(std::string_view name) {
     if (name.empty()) return "an entry without a name";
     if (name.find('\0') != std::string_view::npos) return "a name with a NUL byte in it";
@@ -141,7 +213,7 @@ std::string UnsafeEntryName(std::string_view name) {
     return {};
 }
 
-std::string WriteZip(const std::vector<ZipEntry>& entries) {
+std::string WriteZip(const std::vector<ZipEntry>& entries, std::string_view comment) {
     constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
     std::string out;
     std::string central;
@@ -157,10 +229,17 @@ std::string WriteZip(const std::vector<ZipEntry>& entries) {
             throw std::length_error("zip entry too large for a plain zip: " + entry.name);
         if (out.size() >= kMax) throw std::length_error("zip archive too large for a plain zip");
         uint32_t offset = static_cast<uint32_t>(out.size());
+        if (!entry.central.empty()) {
+            out += entry.local;
+            std::string at;
+            Put32(at, offset);
+            central += entry.central.substr(0, 42) + at + entry.central.substr(46);
+            continue;
+        }
         uint32_t crc = Crc32(entry.data);
         auto common = [&](std::string& to) {
             Put16(to, kVersion);  // version needed to extract
-            Put16(to, kUtf8Names);
+            Put16(to, IsUtf8(entry.name) ? kUtf8Names : 0);
             Put16(to, deflated ? kDeflated : kStored);
             Put16(to, kDosTime);
             Put16(to, kDosDate);
@@ -195,11 +274,15 @@ std::string WriteZip(const std::vector<ZipEntry>& entries) {
     Put16(out, static_cast<uint32_t>(entries.size()));
     Put32(out, static_cast<uint32_t>(central.size()));
     Put32(out, centralOffset);
-    Put16(out, 0);  // comment
+    if (comment.size() > 0xFFFF) throw std::length_error("zip comment too long");
+    Put16(out, static_cast<uint32_t>(comment.size()));
+    out += comment;
     return out;
 }
 
-std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error) {
+std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error,
+                                             const ZipLimits& limits, const ZipSelect& select,
+                                             std::string* comment) {
     auto fail = [&](std::string why) -> std::optional<std::vector<ZipEntry>> {
         *error = std::move(why);
         return std::nullopt;
@@ -225,16 +308,24 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
         return fail("the end of the central directory gives two entry counts");
     if (uint64_t{centralOffset} + centralSize > end)
         return fail("the central directory lies outside the archive");
+    // Other readers find what lies between the directory and its end record, or past the count.
+    if (uint64_t{centralOffset} + centralSize != end)
+        return fail("the central directory does not end where its end record begins");
+    if (comment) *comment = std::string(bytes.substr(end + kEndSize));
 
     // Every entry's headers are checked before any is inflated.
     struct Held {
         std::string name;
         uint32_t method, crc, size;
         uint64_t local, data, packed, end;  // the local header, the data, the end of both
+        uint64_t central, centralEnd;       // the directory record
+        bool read;
     };
     std::vector<Held> held;
     std::vector<ZipEntry> entries;
     std::set<std::string, std::less<>> names;
+    std::map<std::string, std::string> folded;  // by the name folded to lower case
+    uint64_t toRead = 0;
     uint64_t directoryEnd = uint64_t{centralOffset} + centralSize;
     size_t at = centralOffset;
     for (uint32_t i = 0; i < count; ++i) {
@@ -251,11 +342,13 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
         uint32_t local = Get32(bytes, at + 42);
         if (at + kCentralSize + nameLength + extraLength + commentLength > directoryEnd) return fail(damaged);
         std::string name(bytes.substr(at + kCentralSize, nameLength));
+        uint64_t record = at;
         at += kCentralSize + nameLength + extraLength + commentLength;
 
-        std::string quoted = "\"" + name + "\"";
+        std::string quoted = Quoted(name);
         if (std::string unsafe = UnsafeEntryName(name); !unsafe.empty())
             return fail(quoted + " cannot be unpacked safely: " + unsafe);
+        if ((flags & kUtf8Names) && !IsUtf8(name)) return fail(quoted + " is marked UTF-8 but is not");
         if (flags & kEncrypted) return fail(quoted + " is encrypted");
         if (method != kStored && method != kDeflated)
             return fail(quoted + " is compressed with method " + std::to_string(method) +
@@ -267,6 +360,17 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
             return fail(quoted + " claims " + std::to_string(size) + " bytes from " + std::to_string(packed) +
                         ", more than deflate can give");
         if (!names.insert(name).second) return fail(quoted + " is stored twice");
+        // Unpacked on Windows or a Mac, one would overwrite the other.
+        auto [same, fresh] = folded.emplace(Folded(name), name);
+        if (!fresh) return fail(quoted + " and " + Quoted(same->second) + " differ only in case");
+        bool read = !select || select(name);
+        if (read && size > limits.entry)
+            return fail(quoted + " holds " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(limits.entry) + " read from one entry");
+        toRead += read ? size : 0;
+        if (toRead > limits.total)
+            return fail("the entries hold more than the " + std::to_string(limits.total) +
+                        " bytes read from one archive");
         if (uint64_t{local} + kLocalSize > bytes.size() || Get32(bytes, local) != kLocalSignature)
             return fail(quoted + " has no local header where the directory points");
         size_t localName = Get16(bytes, local + 26);
@@ -292,8 +396,10 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
                 return fail(quoted + ": the data descriptor and the directory disagree");
             end += 12;
         }
-        held.push_back({std::move(name), method, crc, size, local, data, packed, end});
+        held.push_back({std::move(name), method, crc, size, local, data, packed, end, record, at, read});
     }
+    if (at != directoryEnd)
+        return fail("the central directory holds more entries than its end record counts");
     // Entries that share bytes are how zip bombs multiply a small archive into terabytes; an
     // archiver never writes them.
     std::vector<const Held*> byOffset;
@@ -302,13 +408,31 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
               [](const Held* a, const Held* b) { return a->local < b->local; });
     for (size_t i = 1; i < byOffset.size(); ++i) {
         if (byOffset[i]->local < byOffset[i - 1]->end)
-            return fail("\"" + byOffset[i - 1]->name + "\" and \"" + byOffset[i]->name +
-                        "\" share bytes of the archive");
+            return fail(Quoted(byOffset[i - 1]->name) + " and " + Quoted(byOffset[i]->name) +
+                        " share bytes of the archive");
     }
+    // Bytes no entry holds could hide a local header a streaming reader takes for an entry.
+    uint64_t covered = 0;
+    for (const Held* entry : byOffset) {
+        if (entry->local != covered) break;
+        covered = entry->end;
+    }
+    if (covered != centralOffset)
+        return fail("bytes " + std::to_string(covered) + " to " + std::to_string(centralOffset) +
+                    " of the archive belong to no entry");
     for (Held& item : held) {
-        std::string quoted = "\"" + item.name + "\"";
+        std::string quoted = Quoted(item.name);
         ZipEntry entry{std::move(item.name), {}, {}};
+        entry.local = std::string(bytes.substr(item.local, item.end - item.local));
+        entry.central = std::string(bytes.substr(item.central, item.centralEnd - item.central));
         std::string_view raw = bytes.substr(item.data, item.packed);
+        if (!item.read) {
+            entry.read = false;
+            if (item.method == kDeflated) entry.deflated = std::string(raw);
+            if (IsFolderEntry(entry) && item.size != 0) return fail(quoted + " is a folder entry with data");
+            entries.push_back(std::move(entry));
+            continue;
+        }
         if (item.method == kStored) {
             entry.data = std::string(raw);
         } else {

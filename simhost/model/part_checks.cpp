@@ -14,8 +14,10 @@ size_t CountMarkers(std::string_view image) {
     size_t count = 0;
     for (size_t at = image.find(kMarkerOpen); at != std::string_view::npos;
          at = image.find(kMarkerOpen, at + kMarkerOpen.size())) {
-        size_t end = image.find(kMarkerClose, at + kMarkerOpen.size());
-        if (end != std::string_view::npos && end - at <= 64) ++count;
+        // Only as far as a marker may reach: searching to the end from each start is quadratic.
+        size_t end =
+            image.substr(0, at + 64 + kMarkerClose.size()).find(kMarkerClose, at + kMarkerOpen.size());
+        if (end != std::string_view::npos) ++count;
     }
     return count;
 }

@@ -1,5 +1,7 @@
 // zrkhost making, checking and loading packages as its users do: packages it wrote, packages
 // made with zip -r (deflated entries, folder entries) and folder packages.
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "simhost/image/package.h"
+#include "simhost/image/package_files.h"
 #include "simhost/image/zip_archive.h"
 #include "tests/cli/run_zrkhost.h"
 #include "tests/package/fixture_images.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace zrk::testing {
 namespace {
@@ -33,6 +43,11 @@ const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
 const std::string kArm64Dll = PeImage(kPeArm64, {"REALPluginMain"}, kMarker);
 const std::string kEntry = "NSApplication/Build Resources/Windows arm64/NSApplication.dll";
 const std::string kPage = "<!DOCTYPE html>\n<html><body>help</body></html>\n";
+// The images this repository builds that a package lacks, one warning line each.
+std::string Missing(const std::string& platform, const std::string& file, const std::string& hosts) {
+    return "  warn  NSApplication/Build Resources/" + platform + "/" + file + ": missing: no " + platform +
+           " image, which the Xojo IDE and applications on " + hosts + " load\n";
+}
 
 std::string OwnEntry() {
     return simhost::PackageImageEntry(*simhost::HostPackagePlatform());
@@ -57,7 +72,7 @@ TEST(ZrkhostPackageTest, PackageIsWrittenTheSameEachTimeAndPassesItsCheck) {
     Outcome checked = RunZrkhost({"check-package", first});
     EXPECT_EQ(checked.exitCode, 0) << checked.out;
     EXPECT_TRUE(checked.out.starts_with(first + ": a zip of 3 entries, stored\n")) << checked.out;
-    EXPECT_TRUE(checked.out.ends_with("\nPackage checks: passed\n")) << checked.out;
+    EXPECT_TRUE(checked.out.ends_with("\nPackage checks: passed, 2 warnings\n")) << checked.out;
 
     // A package that passes but cannot be written says why, as a failed run.
     const std::string nowhere = folder.path() + "/missing/c.xojo_plugin";
@@ -90,23 +105,26 @@ TEST(ZrkhostPackageTest, ExitCodesAndLinesOfCheckPackage) {
              kEntry +
              ": exports REALPluginMain, unw_step instead of REALPluginMain alone\n"
              "  FAIL  NSApplication/Build Resources/windows x86-64/NSApplication.dll: the folder \"windows "
-             "x86-64\" must be named \"Windows x86-64\" (the IDE matches names case-sensitively)\n"
+             "x86-64\" must be named \"Windows x86-64\" (the IDE matches names case-sensitively)\n" +
+             Missing("Windows x86-64", "NSApplication.dll", "Windows x86-64") +
+             Missing("Linux x86-64", "NSApplication.so", "Linux x86-64") +
+             Missing("Linux arm64", "NSApplication.so", "Linux ARM64") +
              "  warn  NSApplication/IDE Resources/Help/index.html: missing: the IDE shows no help page for "
-             "the "
-             "part\n"
-             "Package checks: 2 failed, 1 warning\n",
+             "the part\n"
+             "Package checks: 2 failed, 4 warnings\n",
          ""},
         {{"check-package", warned},
          0,
          warned +
              ": a zip of 1 entries, stored\n"
              "  ok    " +
-             kEntry +
-             ": PE ARM64, exports REALPluginMain alone, version marker 23.5 (2023)\n"
+             kEntry + ": PE ARM64, exports REALPluginMain alone, version marker 23.5 (2023)\n" +
+             Missing("Windows x86-64", "NSApplication.dll", "Windows x86-64") +
+             Missing("Linux x86-64", "NSApplication.so", "Linux x86-64") +
+             Missing("Linux arm64", "NSApplication.so", "Linux ARM64") +
              "  warn  NSApplication/IDE Resources/Help/index.html: missing: the IDE shows no help page for "
-             "the "
-             "part\n"
-             "Package checks: passed, 1 warning\n",
+             "the part\n"
+             "Package checks: passed, 4 warnings\n",
          ""},
         {{"check-package", folder.path() + "/missing.xojo_plugin"},
          2,
@@ -127,12 +145,14 @@ TEST(ZrkhostPackageTest, ExitCodesAndLinesOfCheckPackage) {
         }
         EXPECT_EQ(outcome.err, row.err);
     }
-    // The Linux build in the Windows folder: one fault line for it, no ok, nothing written.
+    // The Linux build in the Windows folder, under its own name: fault lines for it, no ok, nothing
+    // written.
+    const std::string linuxInWindows = "NSApplication/Build Resources/Windows arm64/NSApplication.so";
     Outcome refused = RunZrkhost(rows[3].args);
     EXPECT_TRUE(refused.out.starts_with(folder.path() + "/refused.xojo_plugin: not written\n  FAIL  " +
-                                        kEntry + ": an ELF "))
+                                        linuxInWindows + ": an ELF "))
         << refused.out;
-    EXPECT_EQ(refused.out.find("  ok    " + kEntry), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("  ok    " + linuxInWindows), std::string::npos) << refused.out;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/refused.xojo_plugin"));
 }
 
@@ -177,7 +197,7 @@ TEST(ZrkhostPackageTest, ZipDashRAndFolderPackagesAreListedAndChecked) {
                       "page, 16 bytes\n"),
                   std::string::npos)
             << checked.out;
-        EXPECT_TRUE(checked.out.ends_with("\nPackage checks: passed\n")) << checked.out;
+        EXPECT_TRUE(checked.out.ends_with("\nPackage checks: passed, 2 warnings\n")) << checked.out;
     }
 }
 
@@ -194,32 +214,33 @@ TEST(ZrkhostPackageTest, RealMacBuildsAreCheckedAgainstTheirFolders) {
         "universal.dylib";
     ASSERT_EQ(std::system(build.c_str()), 0)
         << "clang, lld and llvm-lipo are needed (scripts/cross/install.sh)";
-    WriteAll(f + "/arm.dll", kArm64Dll);
+    WriteAll(f + "/arm/NSApplication.dll", kArm64Dll);
     WriteAll(f + "/index.html", kPage);
     const std::string b = "NSApplication/Build Resources/";
-    Outcome made = RunZrkhost({"package", f + "/p.xojo_plugin", "Windows arm64=" + f + "/arm.dll",
-                               "Mac arm64=" + f + "/arm64.dylib", "Mac x86-64=" + f + "/x86_64.dylib",
-                               "Mac Universal=" + f + "/universal.dylib", "--help-page", f + "/index.html"});
+    Outcome made =
+        RunZrkhost({"package", f + "/p.xojo_plugin", "Windows arm64=" + f + "/arm/NSApplication.dll",
+                    "Mac arm64=" + f + "/arm64.dylib", "Mac x86-64=" + f + "/x86_64.dylib",
+                    "Mac Universal=" + f + "/universal.dylib", "--help-page", f + "/index.html"});
     EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
     for (const std::string& line :
-         {b + "Mac arm64/NSApplication.dylib: Mach-O ARM64, exports REALPluginMain alone",
-          b + "Mac x86-64/NSApplication.dylib: Mach-O x86-64, exports REALPluginMain alone",
-          b + "Mac Universal/NSApplication.dylib: Mach-O universal x86-64 + ARM64, exports REALPluginMain "
+         {b + "Mac arm64/arm64.dylib: Mach-O ARM64, exports REALPluginMain alone",
+          b + "Mac x86-64/x86_64.dylib: Mach-O x86-64, exports REALPluginMain alone",
+          b + "Mac Universal/universal.dylib: Mach-O universal x86-64 + ARM64, exports REALPluginMain "
               "alone"}) {
         EXPECT_NE(made.out.find("  ok    " + line + "\n"), std::string::npos) << line << "\n" << made.out;
     }
-    Outcome swapped = RunZrkhost({"package", f + "/q.xojo_plugin", "Windows arm64=" + f + "/arm.dll",
-                                  "Mac arm64=" + f + "/x86_64.dylib", "Mac Universal=" + f + "/arm64.dylib"});
+    Outcome swapped =
+        RunZrkhost({"package", f + "/q.xojo_plugin", "Windows arm64=" + f + "/arm/NSApplication.dll",
+                    "Mac arm64=" + f + "/x86_64.dylib", "Mac Universal=" + f + "/arm64.dylib"});
     EXPECT_EQ(swapped.exitCode, 1) << swapped.out;
+    EXPECT_NE(swapped.out.find("  FAIL  " + b +
+                               "Mac arm64/x86_64.dylib: a Mach-O x86-64 image, not Mach-O for ARM64\n"),
+              std::string::npos)
+        << swapped.out;
     EXPECT_NE(
         swapped.out.find("  FAIL  " + b +
-                         "Mac arm64/NSApplication.dylib: a Mach-O x86-64 image, not Mach-O for ARM64\n"),
+                         "Mac Universal/arm64.dylib: a Mach-O ARM64 image, not Mach-O for x86-64 + ARM64\n"),
         std::string::npos)
-        << swapped.out;
-    EXPECT_NE(swapped.out.find(
-                  "  FAIL  " + b +
-                  "Mac Universal/NSApplication.dylib: a Mach-O ARM64 image, not Mach-O for x86-64 + ARM64\n"),
-              std::string::npos)
         << swapped.out;
 }
 
@@ -246,6 +267,81 @@ TEST(ZrkhostPackageTest, IntoKeepsTheMacBuildAndTheListingFollows) {
     EXPECT_EQ(entries->front().name, macEntry);
     EXPECT_EQ(entries->front().deflated, Deflate(mac));
 }
+
+#if !defined(_WIN32)
+// zrkhost package --into, killed at points through its run: the package, zip or folder, is always
+// either the old one or the new one whole, never a part of either.
+TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
+    TempFolder folder;
+    const std::string f = folder.path();
+    // A large image, so that writing takes long enough to be stopped in the middle.
+    std::string filler(6u << 20, '\0');
+    for (size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string image = PeImage(kPeArm64, {"REALPluginMain"}, kMarker + filler);
+    WriteAll(f + "/new/NSApplication.dll", image);
+    const std::string mac = UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
+                                            {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
+    const std::string macEntry = "NSApplication/Build Resources/Mac Universal/NSApplication.dylib";
+    const std::vector<ZipEntry> old = {{macEntry, mac, {}}, {kEntry, kArm64Dll, {}}};
+    int sawOld = 0, sawNew = 0;
+    for (bool zip : {true, false}) {
+        const std::string package = f + (zip ? "/z.xojo_plugin" : "/d.xojo_plugin");
+        // The first run is not killed; it gives the points at which the others are, a tenth of
+        // its time apart, so that whatever the machine's speed some land in the middle of the
+        // write. Nothing is asserted about time.
+        long whole = 0;
+        for (int tenth = 10; tenth >= 1; --tenth) {
+            const long delay = tenth == 10 ? -1 : whole * tenth / 10;
+            SCOPED_TRACE((zip ? "zip, killed after " : "folder, killed after ") + std::to_string(delay) +
+                         " microseconds");
+            std::filesystem::remove_all(package);
+            if (zip) {
+                WriteAll(package, simhost::WriteZip(old));
+            } else {
+                for (const ZipEntry& entry : old) WriteAll(package + "/" + entry.name, entry.data);
+            }
+            auto start = std::chrono::steady_clock::now();
+            pid_t child = fork();
+            if (child == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execl(ZRKHOST_PATH, ZRKHOST_PATH, "package", "--into", package.c_str(),
+                      ("Windows arm64=" + f + "/new/NSApplication.dll").c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (delay >= 0) {
+                timespec pause{delay / 1000000, delay % 1000000 * 1000};
+                nanosleep(&pause, nullptr);
+                kill(child, SIGKILL);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (delay < 0) {
+                whole = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            std::string error;
+            std::optional<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package, &error);
+            ASSERT_TRUE(read) << error;
+            std::vector<ZipEntry> entries = read->entries;
+            auto dll = std::find_if(entries.begin(), entries.end(),
+                                    [](const ZipEntry& e) { return e.name == kEntry; });
+            ASSERT_NE(dll, entries.end());
+            EXPECT_TRUE(dll->data == kArm64Dll || dll->data == image);
+            (dll->data == image ? sawNew : sawOld) += 1;
+            auto kept = std::find_if(entries.begin(), entries.end(),
+                                     [&](const ZipEntry& e) { return e.name == macEntry; });
+            ASSERT_NE(kept, entries.end());
+            EXPECT_EQ(kept->data, mac);
+        }
+    }
+    // Killed early the old one is there; left to run, the new one.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace zrk::testing

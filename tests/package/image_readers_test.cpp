@@ -235,10 +235,12 @@ TEST(ImageCheckTest, PeBoundariesHaveBothSides) {
     }
 }
 
-// What ReadImageFacts makes of a row: the exports, or the reason it refused.
+// What ReadImageFacts makes of a row: the exports it keeps and how many there are, or the reason it
+// refused.
 struct Facts {
     std::vector<std::string> exports;
     std::string error;
+    uint64_t count = 0;
     bool operator==(const Facts&) const = default;
 };
 
@@ -247,7 +249,7 @@ void PrintTo(const Facts& facts, std::ostream* out) {
         *out << "refused: " << facts.error;
         return;
     }
-    *out << "exports:";
+    *out << facts.count << " exports:";
     for (const std::string& name : facts.exports) *out << " \"" << name << '"';
 }
 
@@ -256,8 +258,10 @@ Facts Read(const std::string& bytes) {
     std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes, &error);
     if (!facts) return {{}, error};
     Facts read;
-    for (const simhost::ImageSlice& slice : facts->slices)
+    for (const simhost::ImageSlice& slice : facts->slices) {
         read.exports.insert(read.exports.end(), slice.exports.begin(), slice.exports.end());
+        read.count += slice.exportCount;
+    }
     return read;
 }
 
@@ -268,7 +272,8 @@ struct FactsRow {
 };
 
 Facts Exports(std::vector<std::string> names) {
-    return {std::move(names), ""};
+    const uint64_t count = names.size();
+    return {std::move(names), "", count};
 }
 Facts Refused(std::string why) {
     return {{}, std::move(why)};
@@ -333,7 +338,9 @@ TEST(ImageFactsTest, PeBoundariesHaveBothSides) {
     const size_t names = kRaw + 40;  // the export directory, then its name table
     const std::string pe32 = PeImage(kPeX86, {"REALPluginMain"}, "");
     Facts ordinals = Exports({"REALPluginMain"});
-    ordinals.exports.resize(n / 4, "(by ordinal)");
+    // The reader keeps the first names and counts every one.
+    ordinals.exports.resize(simhost::kKeptExports, "(by ordinal)");
+    ordinals.count = n / 4;
     const FactsRow rows[] = {
         {"a DOS header of 64 bytes", "MZ" + std::string(62, '\0'), Refused("no PE header")},
         {"a DOS header of 63 bytes", "MZ" + std::string(61, '\0'), Refused("a truncated PE image")},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/plugin_version.h"
+#include "simhost/image/image_facts.h"
 #include "simhost/image/package.h"
 #include "tests/package/fixture_images.h"
 
@@ -51,6 +52,16 @@ const std::string kOkArm = "ok    " + kB +
 const std::string kOkPage =
     "ok    " + kHelp + "index.html: help page, HTML, " + std::to_string(kPage.size()) + " bytes";
 const std::string kNoPage = "warn  " + kHelp + "index.html: missing: the IDE shows no help page for the part";
+// A package of this part without one of the images this repository builds: sound, with a warning.
+std::string Missing(const std::string& platform, const std::string& file, const std::string& hosts) {
+    return "warn  " + kB + platform + "/" + file + ": missing: no " + platform + " image" +
+           (platform == "Windows arm64" ? ", the part's product" : "") +
+           ", which the Xojo IDE and applications on " + hosts + " load";
+}
+const std::string kNoWinArm = Missing("Windows arm64", "NSApplication.dll", "Windows ARM64");
+const std::string kNoWinX64 = Missing("Windows x86-64", "NSApplication.dll", "Windows x86-64");
+const std::string kNoLinX64 = Missing("Linux x86-64", "NSApplication.so", "Linux x86-64");
+const std::string kNoLinArm = Missing("Linux arm64", "NSApplication.so", "Linux ARM64");
 
 TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
     struct Row {
@@ -86,7 +97,22 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
               "REALPluginMain among others",
           kOkArm, kOkPage, "ok    " + kHelp + "style.css: a help file beside the help page, 4 bytes",
           "ok    NSApplication/IDE Resources/Controls Palette/NSApplicationZRK.png: a control icon, 4 "
-          "bytes"}},
+          "bytes",
+          kNoWinX64, kNoLinX64, kNoLinArm}},
+        {"sound: this part's package with its Mac build alone, each platform built here a warning",
+         {File(kB + "Mac Universal/NSApplication.dylib", kMacUniversal), File(kHelp + "index.html", kPage)},
+         {"ok    " + kB +
+              "Mac Universal/NSApplication.dylib: Mach-O universal x86-64 + ARM64, exports REALPluginMain "
+              "among others",
+          kOkPage, kNoWinArm, kNoWinX64, kNoLinX64, kNoLinArm}},
+        {"sound: a part's package as a vendor's sample is laid out, a Version.info beside the part's folder",
+         {File("Version.info", "1.0\n"), File("Foo/Build Resources/Mac arm64/Foo.dylib", kMacArm),
+          File("Foo/IDE Resources/Help/index.html", kPage), File("Notes/readme.txt", "x")},
+         {"warn  Version.info: lies beside the part's folder \"Foo/\"; the IDE reads nothing of it",
+          "ok    Foo/Build Resources/Mac arm64/Foo.dylib: Mach-O ARM64, exports REALPluginMain among others",
+          "ok    Foo/IDE Resources/Help/index.html: help page, HTML, " + std::to_string(kPage.size()) +
+              " bytes",
+          "warn  Notes/readme.txt: lies outside the part's folder \"Foo/\"; the IDE reads nothing of it"}},
         {"another part: no version markers, other exports, no product of ours, no help",
          {File("Foo/Build Resources/Windows/Foo.dll", PeImage(kPeX86, {"REALPluginMain", "FooHelper"}, "")),
           File("Foo/Build Resources/Linux X86/libFoo.so", ElfImage(kElfX86, {"REALPluginMain"}, "")),
@@ -103,12 +129,14 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "warn  Foo/IDE Resources/Help/index.html: missing: the IDE shows no help page for the part"}},
         {"the x86-64 DLL in the arm64 folder: a fault and no ok",
          {File(kB + "Windows arm64/NSApplication.dll", kWinX64), File(kHelp + "index.html", kPage)},
-         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: a PE x86-64 image, not PE for ARM64", kOkPage}},
+         {"FAIL  " + kB + "Windows arm64/NSApplication.dll: a PE x86-64 image, not PE for ARM64", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"the Linux build in a Windows folder, a Windows DLL in a Linux folder",
          {File(kB + "Windows arm64/NSApplication.dll", kLinArm),
           File(kB + "Linux x86-64/NSApplication.so", kWinX64)},
          {"FAIL  " + kB + "Windows arm64/NSApplication.dll: an ELF ARM64 image, not PE for ARM64",
-          "FAIL  " + kB + "Linux x86-64/NSApplication.so: a PE x86-64 image, not ELF for x86-64", kNoPage}},
+          "FAIL  " + kB + "Linux x86-64/NSApplication.so: a PE x86-64 image, not ELF for x86-64", kNoWinX64,
+          kNoLinArm, kNoPage}},
         {"Mac folders: a thin image in Universal, a universal one in Mac arm64, a 64-bit ELF in Linux X86",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "Mac Universal/NSApplication.dylib", kMacArm),
@@ -124,7 +152,8 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "ok    " + kB +
               "iOS Simulator/NSApplication.dylib: Mach-O universal ARM64, exports REALPluginMain among "
               "others",
-          "FAIL  " + kB + "Linux X86/NSApplication.so: an ELF x86-64 image, not ELF for x86", kOkPage}},
+          "FAIL  " + kB + "Linux X86/NSApplication.so: an ELF x86-64 image, not ELF for x86", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"folder names in the wrong case and unknown ones",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "mac arm64/NSApplication.dylib", kMacArm),
@@ -142,7 +171,7 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "FAIL  NSApplication/IDE Resources/help/index.html: the folder \"help\" must be named \"Help\" "
           "(the IDE "
           "matches names case-sensitively)",
-          kNoPage}},
+          kNoWinX64, kNoLinX64, kNoLinArm, kNoPage}},
         {"exports: none by that name, and a second one in an image this repository builds",
          {File(kB + "Windows arm64/NSApplication.dll",
                PeImage(kPeArm64, {"REALPluginMain", "unw_step"}, kMarker)),
@@ -151,7 +180,8 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
          {"FAIL  " + kB +
               "Windows arm64/NSApplication.dll: exports REALPluginMain, unw_step instead of "
               "REALPluginMain alone",
-          "FAIL  " + kB + "Mac arm64/NSApplication.dylib: exports main, not REALPluginMain once", kOkPage}},
+          "FAIL  " + kB + "Mac arm64/NSApplication.dylib: exports main, not REALPluginMain once", kOkPage,
+          kNoWinX64, kNoLinX64, kNoLinArm}},
         {"version markers: none, two, and one that differs from the product's",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File(kB + "Windows x86-64/NSApplication.dll", PeImage(kPeX64, {"REALPluginMain"}, "")),
@@ -176,13 +206,14 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "FAIL  " + kB +
               "Linux arm64/Other.so: a second file in Linux arm64: the IDE loads one image per platform",
           "FAIL  " + kB + "Linux arm64/Other.so: this part's image is named NSApplication.so", kOkPage,
-          "FAIL  " + kB + "Windows arm64/NSApplication.dll: missing: the package lacks the product"}},
+          kNoWinArm, kNoWinX64}},
         {"help: not HTML, empty, a sub folder",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "hello\n"),
           File(kHelp + "img/logo.png", "\x89PNG")},
          {kOkArm,
           "FAIL  " + kHelp + "index.html: the help page is not HTML (no doctype or <html> at its start)",
-          "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only"}},
+          "FAIL  " + kHelp + "img/logo.png: lies in a folder inside Help, which holds files only", kNoWinX64,
+          kNoLinX64, kNoLinArm}},
         {"zipped on a Mac: resource forks and folder settings beside the files",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
           File("__MACOSX/NSApplication/._index.html", "fork"), File("NSApplication/.DS_Store", "settings"),
@@ -192,10 +223,10 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "nothing of it",
           "warn  NSApplication/.DS_Store: the Mac's archiver or Finder left this; the IDE reads nothing of "
           "it",
-          kOkPage}},
+          kOkPage, kNoWinX64, kNoLinX64, kNoLinArm}},
         {"an empty help page",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File(kHelp + "index.html", "")},
-         {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty"}},
+         {kOkArm, "FAIL  " + kHelp + "index.html: the help page is empty", kNoWinX64, kNoLinX64, kNoLinArm}},
         {"entries the IDE does not read, a second part, an image outside a platform folder, not an image",
          {File(kB + "Windows arm64/NSApplication.dll", kWinArm), File("NSApplication/README.txt", "read me"),
           File("NSApplication/IDE Resources/Notes/x.txt", "x"), File(kB + "Windows arm64/sub/x.dll", kWinArm),
@@ -211,11 +242,11 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
               "Windows arm64/sub/x.dll: lies in a folder inside Windows arm64, where the IDE loads no "
               "image from",
           "FAIL  " + kB + "NSApplication.dll: lies in Build Resources outside any platform folder",
-          "FAIL  Other/Build Resources/Windows arm64/Other.dll: lies outside the part's folder "
-          "\"NSApplication/\": "
-          "one package holds one part",
+          "FAIL  Other/Build Resources/Windows arm64/Other.dll: lies in the folder of another part, "
+          "\"Other/\", "
+          "beside \"NSApplication/\": one package holds one part",
           "FAIL  " + kB + "Windows x86-64/NSApplication.dll: neither a PE, an ELF nor a Mach-O image",
-          kOkPage}},
+          kOkPage, kNoLinX64, kNoLinArm}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -265,6 +296,14 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
         {"a universal part for another CPU than it says",
          patchedBig(UniversalImage({{kMachOArm64, macho}}), 8, kMachOX64),
          "a universal image part is not for the CPU its header names"},
+        // Tables named twice would be read twice, a thousand times over in a crafted image.
+        {"a second ELF dynamic symbol table", patched(elf, sections + 2 * 64 + 4, 11, 4),
+         "more than one ELF dynamic symbol table"},
+        {"universal parts that share bytes",
+         patchedBig(UniversalImage(
+                        {{kMachOArm64, macho}, {kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")}}),
+                    8 + 20 + 8, 8 + 2 * 20),
+         "universal image parts that overlap"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -272,6 +311,95 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
         EXPECT_FALSE(simhost::ReadImageFacts(row.image, &error));
         EXPECT_EQ(error, row.error);
     }
+}
+
+void Put32(std::string& image, size_t at, uint64_t value) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// `count` exports whose names all begin at one run of `length` bytes without a NUL.
+std::string ElfSharingOneName(size_t count, size_t length) {
+    std::string image = ElfImage(kElfX64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    for (size_t k = 1; k <= count; ++k) Put32(image, 64 + 24 * k, 1 + 2 * count);
+    return image;
+}
+
+std::string MachOSharingOneName(size_t count, size_t length) {
+    std::string image =
+        MachOImage(kMachOArm64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    const size_t strings = 1 + 3 * count;
+    Put32(image, 32 + 20, strings + length);  // the string table takes the run in
+    for (size_t k = 0; k < count; ++k) Put32(image, 56 + 16 * k, strings);
+    return image;
+}
+
+// The same with the export section after `sections` - 1 others, each name's found among them all.
+std::string PeSharingOneName(size_t count, size_t length, size_t sections) {
+    std::string image = PeImage(kPeArm64, std::vector<std::string>(count, "f"), std::string(length, 'A'));
+    constexpr size_t kTable = 0x40 + 24 + 240, kRaw = 0x200, kRva = 0x1000;
+    for (size_t i = 0; i < count; ++i) Put32(image, kRaw + 40 + 4 * i, kRva + 40 + 4 * count + 2 * count);
+    std::string table;
+    for (size_t i = 0; i + 1 < sections; ++i) {
+        std::string entry(40, '\0');
+        Put32(entry, 8, 0x10);                  // virtual size
+        Put32(entry, 12, 0x100000 + 0x10 * i);  // address, past the export section
+        table += entry;
+    }
+    std::string exports = image.substr(kTable, 40);
+    const size_t raw = kTable + 40 * sections;
+    Put32(exports, 20, raw);
+    std::string out = image.substr(0, kTable) + table + exports + image.substr(kRaw);
+    out[0x46] = static_cast<char>(sections & 0xFF);
+    out[0x47] = static_cast<char>(sections >> 8);
+    return out;
+}
+
+// A few KB that name a few MB: every reader's work stays in proportion to the image's size (each
+// table entry looked at once, a name read no further than its limit, a section found by halving),
+// and what it keeps is bounded whatever the image claims.
+TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
+    struct Row {
+        const char* what;
+        std::string image;
+        uint64_t exports;
+    };
+    const Row rows[] = {
+        {"ELF: 4000 exports naming one run of 64 KB", ElfSharingOneName(4000, 65536), 4000},
+        {"Mach-O: 4000 exports naming one run of 64 KB", MachOSharingOneName(4000, 65536), 4000},
+        {"PE: 4000 exports naming one run of 64 KB, after 20000 sections",
+         PeSharingOneName(4000, 65536, 20000), 4000},
+        {"universal: the Mach-O one twice",
+         UniversalImage({{kMachOArm64, MachOSharingOneName(2000, 65536)},
+                         {kMachOX64,
+                          [] {
+                              std::string thin = MachOSharingOneName(2000, 65536);
+                              Put32(thin, 4, kMachOX64);
+                              return thin;
+                          }()}}),
+         2000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image, &error);
+        ASSERT_TRUE(facts) << error;
+        // At most one name (kLongestName + 1 bytes) and one lookup per 4 bytes of table: a name
+        // read in full for each of the exports naming it would be 64 KB each.
+        EXPECT_LE(facts->steps, (simhost::kLongestName + 2) * row.image.size() / 4);
+        for (const simhost::ImageSlice& slice : facts->slices) {
+            EXPECT_EQ(slice.exportCount, row.exports);
+            EXPECT_EQ(slice.exports.size(), simhost::kKeptExports);
+            for (const std::string& name : slice.exports) EXPECT_LE(name.size(), simhost::kLongestName + 3);
+        }
+    }
+    // The check's line names what was kept and counts the rest, rather than print megabytes.
+    std::vector<ZipEntry> entries = {
+        File(kB + "Linux x86-64/NSApplication.so", ElfSharingOneName(4000, 65536))};
+    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+        EXPECT_LT(check.line.size(), 8000u) << check.line.substr(0, 200);
+    }
+    EXPECT_NE(Lines(entries)[0].find(", and 3984 more, not REALPluginMain once"), std::string::npos)
+        << Lines(entries)[0].substr(0, 300);
 }
 
 // The real plug-in this build made, in the folder of the platform it was built for.

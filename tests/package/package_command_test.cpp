@@ -72,12 +72,12 @@ const std::string kMacUniversal =
 
 TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
     Scratch scratch;
-    WriteAll(scratch / "arm.dll", kWinArm);
-    WriteAll(scratch / "linux.so", kLinX64);
+    WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
+    WriteAll(scratch / "linux/NSApplication.so", kLinX64);
     WriteAll(scratch / "mac.dylib", kMacUniversal);
     WriteAll(scratch / "index.html", kPage);
     WriteAll(scratch / "notes.txt", "hello\n");
-    WriteAll(scratch / "x64-in-arm.dll", PeImage(kPeX64, {"REALPluginMain"}, kMarker));
+    WriteAll(scratch / "x64/NSApplication.dll", PeImage(kPeX64, {"REALPluginMain"}, kMarker));
     const std::string out = scratch / "out.xojo_plugin";
     struct Row {
         const char* what;
@@ -91,32 +91,33 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
         {"the product, a Mac build from elsewhere and the help page",
          {out,
           {},
-          {"Mac Universal=" + (scratch / "mac.dylib"), "Windows arm64=" + (scratch / "arm.dll")},
+          {"Mac Universal=" + (scratch / "mac.dylib"),
+           "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
           scratch / "index.html"},
          "",
          0,
-         {kB + "Windows arm64/NSApplication.dll", kB + "Mac Universal/NSApplication.dylib", kPageEntry},
-         "Package checks: passed\n"},
+         {kB + "Windows arm64/NSApplication.dll", kB + "Mac Universal/mac.dylib", kPageEntry},
+         "Package checks: passed, 3 warnings\n"},
         {"no help page: written, with a warning",
-         {out, {}, {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         {out, {}, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}},
          "",
          0,
          {kB + "Windows arm64/NSApplication.dll"},
          "  warn  " + kPageEntry +
-             ": missing: the IDE shows no help page for the part\nPackage checks: passed, 1 warning\n"},
+             ": missing: the IDE shows no help page for the part\nPackage checks: passed, 4 warnings\n"},
         {"a help page that is not HTML",
-         {out, {}, {"Windows arm64=" + (scratch / "arm.dll")}, scratch / "notes.txt"},
+         {out, {}, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, scratch / "notes.txt"},
          "--help-page: " + (scratch / "notes.txt") +
              " is not an HTML page (no doctype or <html> at its start)",
          2,
          {},
          ""},
         {"a faulty image: not written",
-         {out, {}, {"Windows arm64=" + (scratch / "x64-in-arm.dll")}, scratch / "index.html"},
+         {out, {}, {"Windows arm64=" + (scratch / "x64/NSApplication.dll")}, scratch / "index.html"},
          "",
          1,
          {},
-         "Package checks: 1 failed\n"},
+         "Package checks: 1 failed, 3 warnings\n"},
         {"a platform folder the IDE does not know",
          {out, {}, {"Mac ARM64=" + (scratch / "mac.dylib")}, {}},
          "\"Mac ARM64=" + (scratch / "mac.dylib") +
@@ -130,13 +131,13 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
          {},
          ""},
         {"both a new file and --into",
-         {out, out, {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         {out, out, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}},
          "takes a new package FILE or --into EXISTING, not both",
          2,
          {},
          ""},
         {"--into a package that is not there",
-         {{}, scratch / "none.xojo_plugin", {"Windows arm64=" + (scratch / "arm.dll")}, {}},
+         {{}, scratch / "none.xojo_plugin", {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}},
          "--into: cannot read " + (scratch / "none.xojo_plugin") + ": no such file or folder",
          2,
          {},
@@ -163,19 +164,19 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
 
 TEST(PackageCommandTest, TheSameImagesGiveTheSameBytesInAnyOrder) {
     Scratch scratch;
-    WriteAll(scratch / "arm.dll", kWinArm);
-    WriteAll(scratch / "linux.so", kLinX64);
+    WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
+    WriteAll(scratch / "linux/NSApplication.so", kLinX64);
     WriteAll(scratch / "index.html", kPage);
-    simhost::PackageRun a = simhost::PackageCommand(
-        {scratch / "a.xojo_plugin",
-         {},
-         {"Windows arm64=" + (scratch / "arm.dll"), "Linux x86-64=" + (scratch / "linux.so")},
-         scratch / "index.html"});
-    simhost::PackageRun b = simhost::PackageCommand(
-        {scratch / "b.xojo_plugin",
-         {},
-         {"Linux x86-64=" + (scratch / "linux.so"), "Windows arm64=" + (scratch / "arm.dll")},
-         scratch / "index.html"});
+    simhost::PackageRun a = simhost::PackageCommand({scratch / "a.xojo_plugin",
+                                                     {},
+                                                     {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
+                                                      "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
+                                                     scratch / "index.html"});
+    simhost::PackageRun b = simhost::PackageCommand({scratch / "b.xojo_plugin",
+                                                     {},
+                                                     {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
+                                                      "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
+                                                     scratch / "index.html"});
     ASSERT_EQ(a.exitCode, 0) << a.out << a.bad.value_or("");
     ASSERT_EQ(b.exitCode, 0) << b.out;
     EXPECT_EQ(ReadAll(scratch / "a.xojo_plugin"), ReadAll(scratch / "b.xojo_plugin"));
@@ -202,8 +203,8 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
     for (bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "a folder package" : "a zip package");
         Scratch scratch;
-        WriteAll(scratch / "arm.dll", kWinArm);
-        WriteAll(scratch / "linux.so", kLinX64);
+        WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
+        WriteAll(scratch / "linux/NSApplication.so", kLinX64);
         const std::string package = scratch / "NSApplication.xojo_plugin";
         if (folder) {
             for (const ZipEntry& entry : existing) {
@@ -214,11 +215,12 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
             WriteAll(package, simhost::WriteZip(existing));
         }
         std::vector<ZipEntry> before = Entries(package);
-        simhost::PackageRun run = simhost::PackageCommand(
-            {{},
-             package,
-             {"Linux x86-64=" + (scratch / "linux.so"), "Windows arm64=" + (scratch / "arm.dll")},
-             {}});
+        simhost::PackageRun run =
+            simhost::PackageCommand({{},
+                                     package,
+                                     {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
+                                      "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
+                                     {}});
         ASSERT_FALSE(run.bad) << *run.bad;
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_NE(run.out.find("2 entries replaced"), std::string::npos) << run.out;
@@ -281,13 +283,21 @@ TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
                                 {kB + "Mac arm64/NSApplication.dylib", image, {}}}));
     std::string bad;
     EXPECT_FALSE(simhost::HostImageFromPackage(scratch / "other.xojo_plugin", &bad));
-    EXPECT_EQ(bad, std::string("other.xojo_plugin holds no ") + own->folder + " build; it holds " +
-                       other->folder + " (" + other->loadedBy + "); Mac arm64");
+    EXPECT_EQ(bad, std::string("other.xojo_plugin holds no ") + own->folder + " build, which " +
+                       own->loadedBy + " loads; it holds " + other->folder + ", loaded by " + other->hosts +
+                       " and by " + other->loadedBy +
+                       "; Mac arm64, loaded by the Xojo IDE and applications on a Mac with Apple silicon");
 }
 
 TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     Scratch scratch;
     WriteAll(scratch / "text.xojo_plugin", "a text file, not a zip archive of a plug-in");
+    const bool caseSensitive = [&] {
+        WriteAll(scratch / "case/a", "a");
+        return !fs::exists(scratch / "case/A");
+    }();
+    WriteAll(scratch / "cased.xojo_plugin/NSApplication/IDE Resources/Help/Index.html", "1");
+    WriteAll(scratch / "cased.xojo_plugin/NSApplication/IDE Resources/Help/index.html", "2");
     struct Row {
         std::string path;
         std::string bad;
@@ -298,8 +308,13 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
         {scratch / "text.xojo_plugin",
          (scratch / "text.xojo_plugin") +
              " is not a plug-in package: not a zip archive (no end of central directory)"},
+        {scratch / "cased.xojo_plugin",
+         (scratch / "cased.xojo_plugin") +
+             " is not a plug-in package: \"NSApplication/IDE Resources/Help/index.html\" and "
+             "\"NSApplication/IDE Resources/Help/Index.html\" differ only in case"},
     };
     for (const Row& row : rows) {
+        if (!caseSensitive && row.path.ends_with("cased.xojo_plugin")) continue;  // one file there
         simhost::PackageRun run = simhost::CheckPackageCommand(row.path);
         EXPECT_EQ(run.bad.value_or(""), row.bad);
     }

@@ -146,6 +146,21 @@ std::string Overlapping() {
 
 const std::string kText = "the help page, the help page, the help page of the part";
 
+// `archive` (without a comment) with its end record's two entry counts set to `count`.
+std::string Counted(std::string archive, uint16_t count) {
+    size_t end = archive.size() - 22;
+    for (size_t at : {end + 8, end + 10}) {
+        archive[at] = static_cast<char>(count & 0xFF);
+        archive[at + 1] = static_cast<char>(count >> 8);
+    }
+    return archive;
+}
+
+// `archive` with bytes between its central directory and its end record.
+std::string Padded(const std::string& archive) {
+    return archive.substr(0, archive.size() - 22) + "PAD!" + archive.substr(archive.size() - 22);
+}
+
 TEST(ZipArchiveTest, CrcOfTheCheckString) {
     EXPECT_EQ(simhost::Crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(simhost::Crc32(""), 0u);
@@ -317,6 +332,25 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
         {"ZIP64 sizes",
          Archive({{.name = "one", .content = "x", .size = 0xFFFFFFFFu, .packedSize = 0xFFFFFFFFu}}),
          "\"one\" needs ZIP64 (not a plain zip)"},
+        // Other readers list the entry the end record does not count, unchecked.
+        {"one entry more in the directory than the end record counts", Counted(good, 1),
+         "the central directory holds more entries than its end record counts"},
+        {"bytes between the directory and its end record", Padded(good),
+         "the central directory does not end where its end record begins"},
+        {"bytes no entry holds, where a streaming reader could find another header",
+         Archive({{.name = "one", .content = "abc", .packed = "abcXYZ", .packedSize = 3}}),
+         "bytes 36 to 39 of the archive belong to no entry"},
+        {"a name marked UTF-8 that is not", Archive({{.name = "caf\xC3", .content = "x", .flags = 0x800}}),
+         "\"caf\\xC3\" is marked UTF-8 but is not"},
+        {"an overlong form marked UTF-8", Archive({{.name = "a\xC0\xAF", .content = "x", .flags = 0x800}}),
+         "\"a\\xC0\\xAF\" is marked UTF-8 but is not"},
+        {"two names equal but for case, one file on Windows and on a Mac",
+         Archive({{.name = "Help/Index.html", .content = "1"}, {.name = "Help/index.html", .content = "2"}}),
+         "\"Help/index.html\" and \"Help/Index.html\" differ only in case"},
+        {"a name that would print a line of its own",
+         Archive({{.name = "a\nok    forged/..", .content = "x"}}),
+         "\"a\\x0Aok    forged/..\" cannot be unpacked safely: a \"..\" in the path, which leads out of the "
+         "package"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -389,9 +423,9 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
         {"the directory one byte longer, into the end record", patched(one, endAt + 12, 46 + 3 + 1, 4),
          "the central directory lies outside the archive"},
         {"the directory one byte shorter than its entry", patched(one, endAt + 12, 46 + 3 - 1, 4),
-         "central directory entry 1 is damaged"},
+         "the central directory does not end where its end record begins"},
         {"the directory shorter than an entry's fixed part", patched(one, endAt + 12, 45, 4),
-         "central directory entry 1 is damaged"},
+         "the central directory does not end where its end record begins"},
         {"a local header at 0xFFFFFFFF", patched(one, centralAt + 42, 0xFFFFFFFFu, 4),
          "\"one\" needs ZIP64 (not a plain zip)"},
         {"a local header at 0xFFFFFFFE", patched(one, centralAt + 42, 0xFFFFFFFEu, 4),
@@ -434,6 +468,79 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
         for (const ZipEntry& entry : *read) names.push_back(entry.name);
         EXPECT_EQ(names, row.names);
     }
+}
+
+// What is inflated is bounded per entry and per archive, checked against the directory before any
+// byte is inflated; an entry not asked for is not inflated at all.
+TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
+    const std::string two = Archive({{.name = "one", .content = "0123456789", .deflate = true},
+                                     {.name = "two", .content = "abcd", .deflate = true}});
+    struct Row {
+        const char* what;
+        simhost::ZipLimits limits;
+        simhost::ZipSelect select;
+        std::string error;       // refused so, or
+        std::vector<bool> read;  // read so, entry by entry
+    };
+    const Row rows[] = {
+        {"one entry above the limit for one",
+         {9, 100},
+         {},
+         "\"one\" holds 10 bytes, more than the 9 read from one entry",
+         {}},
+        {"both above the limit for all",
+         {10, 13},
+         {},
+         "the entries hold more than the 13 bytes read from one archive",
+         {}},
+        {"within both", {10, 14}, {}, "", {true, true}},
+        {"only the entry asked for, the other above the limits",
+         {4, 4},
+         [](std::string_view name) { return name == "two"; },
+         "",
+         {false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(two, &error, row.limits, row.select);
+        EXPECT_EQ(error, row.error);
+        std::vector<bool> flags;
+        if (read) {
+            for (const ZipEntry& entry : *read) {
+                flags.push_back(entry.read);
+                EXPECT_EQ(entry.data, !entry.read ? "" : entry.name == "one" ? "0123456789" : "abcd");
+            }
+        }
+        EXPECT_EQ(flags, row.read);
+    }
+    // Damage in an entry not asked for is for the reader that inflates it to find.
+    std::string damaged =
+        Archive({{.name = "one", .content = kText, .deflate = true, .packed = std::string("\xff\xff", 2)},
+                 {.name = "two", .content = "abcd"}});
+    std::string error;
+    EXPECT_FALSE(simhost::ReadZip(damaged, &error));
+    EXPECT_TRUE(simhost::ReadZip(damaged, &error, {}, [](std::string_view name) { return name == "two"; }))
+        << error;
+}
+
+TEST(ZipArchiveTest, NamesArePrintedSoThatNoneMakesALineOfItsOwn) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"NSApplication/Help/index.html", "NSApplication/Help/index.html"},
+        {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},  // UTF-8 kept
+        {"a\nok    forged", "a\\x0Aok    forged"},
+        {"a\r\tb\x7F", "a\\x0D\\x09b\\x7F"},
+        {"\x1B[2Kok", "\\x1B[2Kok"},  // an escape sequence
+        {"\xC2\x9B"
+         "2K",
+         "\\xC2\\x9B2K"},  // the C1 control introducing one
+        {"a\xE2\x80\xA8"
+         "b",
+         "a\\xE2\\x80\\xA8b"},       // the line separator
+        {"caf\x82", "caf\\x82"},     // an old code page's byte
+        {"\xF0\x9F", "\\xF0\\x9F"},  // cut short
+    };
+    for (const auto& [name, printed] : rows) EXPECT_EQ(simhost::Printable(name), printed);
 }
 
 }  // namespace
