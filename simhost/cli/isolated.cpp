@@ -46,6 +46,15 @@ struct Shared {
 
 Shared* gShared = nullptr;
 
+// Where no block can be shared, the run keeps its phase in this one, so that what the plug-in did
+// is still named in the lines of a run in process.
+Shared gLocal;
+
+Result<int> InProcess(const std::function<Result<int>()>& body) {
+    gShared = &gLocal;
+    return body();
+}
+
 // The child's own end: the line for bad input or a failure, and the code.
 int RunInChild(const std::function<Result<int>()>& body) {
     int code = Report(body);
@@ -192,6 +201,7 @@ std::string Phase() {
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     if (HANDLE block = ChildBlock()) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
+        if (gShared == nullptr) gShared = &gLocal;
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         SetUnhandledExceptionFilter(EndOnCrash);
         return Finished(RunInChild(body));
@@ -199,9 +209,9 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE block =
         CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, sizeof(Shared), nullptr);
-    if (block == nullptr) return body();
+    if (block == nullptr) return InProcess(body);
     gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
-    if (gShared == nullptr) return body();
+    if (gShared == nullptr) return InProcess(body);
     std::memset(gShared, 0, sizeof(Shared));
     SetEnvironmentVariableA(
         kChildVariable,
@@ -246,7 +256,7 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
 // command in a pipe.
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return body();
+    if (shared == MAP_FAILED) return InProcess(body);
     gShared = static_cast<Shared*>(shared);
     std::fflush(stdout);
     std::fflush(stderr);
