@@ -6,7 +6,8 @@
 //
 // POSIX: the child is a fork. Windows has none: zrkhost.exe starts itself again with the same
 // command line and the shared block's handle in ZRKHOST_ISOLATED; the child runs the command in
-// process, and its unhandled-exception filter stores the exception code there before it ends.
+// process, and its unhandled-exception filter stores the exception code there before it ends; a
+// vectored handler notes a jump to address 0 first, as the POSIX child's signal handler does.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -118,13 +119,29 @@ std::string NameOfException(DWORD code) {
 
 constexpr const char* kChildVariable = "ZRKHOST_ISOLATED";
 
+// An access violation on fetching the instruction at address 0 is a call through a null pointer.
+bool JumpedToNull(const EXCEPTION_POINTERS* pointers) {
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return false;
+#if defined(_M_X64) || defined(__x86_64__)
+    uintptr_t pc = static_cast<uintptr_t>(pointers->ContextRecord->Rip);
+#elif defined(_M_ARM64) || defined(__aarch64__)
+    uintptr_t pc = static_cast<uintptr_t>(pointers->ContextRecord->Pc);
+#else
+    uintptr_t pc = 1;
+#endif
+    return pc == 0 || pointers->ExceptionRecord->ExceptionAddress == nullptr;
+}
+
+// Noted as the fault is raised, before any unwinding from address 0 that could keep the exception
+// from reaching the filter below; the search goes on, so the handling stays the same.
+LONG WINAPI NoteNullCall(EXCEPTION_POINTERS* pointers) {
+    if (gShared != nullptr && JumpedToNull(pointers)) gShared->jumpedToNull = 1;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // Ends the child at once with the code stored, before Wine's debugger or Windows' error report.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* pointers) {
-    DWORD code = pointers->ExceptionRecord->ExceptionCode;
-    if (gShared != nullptr) {
-        gShared->exception = code;
-        if (pointers->ExceptionRecord->ExceptionAddress == nullptr) gShared->jumpedToNull = 1;
-    }
+    if (gShared != nullptr) gShared->exception = pointers->ExceptionRecord->ExceptionCode;
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), kExitFailed);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -203,6 +220,7 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
         if (gShared == nullptr) gShared = &gLocal;
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        AddVectoredExceptionHandler(1, NoteNullCall);
         SetUnhandledExceptionFilter(EndOnCrash);
         return Finished(RunInChild(body));
     }
