@@ -150,12 +150,13 @@ zrkhost_transcripts() {
     "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"
 }
 
-# zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there, an
-# exception escaping it, the plug-in ending the process itself and a truncated image each end in
-# their one line and exit code.
+# zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there (naming the
+# entry point the resolver refused when the plug-in called it all the same), an exception escaping
+# it, the plug-in ending the process itself and a truncated image each end in their one line and
+# exit code. A line ending in * is expected only to start with what comes before the *.
 zrkhost_faults() {
-    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll early=$2/tests/plugins/sdk_early_end.dll
-    local err status row statement
+    local wine=$1 build=$2 faulty=$2/tests/cli/zrk_faulty_plugin.dll fixtures=$2/tests/plugins
+    local early=$fixtures/sdk_early_end.dll err status row statement matched
     step "zrkhost.exe reports crashes and damaged images"
     head -c 20000 "$build/NSApplication.dll" >"$build/truncated.dll"
     local -a rows=(
@@ -163,8 +164,12 @@ zrkhost_faults() {
         "member-crash|1|call --plugin $faulty FaultyZRK.crash|zrkhost call: zrk_faulty_plugin.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in statement 1 (FaultyZRK.crash)"
         # An exception thrown in the DLL meets zrkhost.exe's own copy of the C++ runtime: caught
         # ("an exception escaped") or not (a crash), it is one line about the plug-in.
-        "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: "
-        "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: "
+        "main-throw|1|list --plugin $faulty|zrkhost list: zrk_faulty_plugin.dll: *"
+        "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: *"
+        # A call through the null the resolver gave names the entry point; a plug-in that checks
+        # the answer and crashes elsewhere is not blamed on it.
+        "|1|list --plugin $fixtures/sdk_missing_entry.dll|zrkhost list: sdk_missing_entry.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain, calling REALGetPropValueInteger, which this host lacks (the resolver answered null)"
+        "|1|list --plugin $fixtures/sdk_checked_entry.dll|zrkhost list: sdk_checked_entry.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain"
         # An exit of the plug-in's own, 0 too, and an abort (the C runtime's abort exits with 3).
         "main-exit-0|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 0 in REALPluginMain"
         "main-exit-3|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 3 in REALPluginMain"
@@ -178,7 +183,12 @@ zrkhost_faults() {
         # shellcheck disable=SC2086 # the arguments are words
         err=$(ZRK_FIXTURE_FAULT=$fault "$wine" "$build/simhost/zrkhost.exe" $args ${statement:+"$statement"} \
             2>&1 >/dev/null) || status=$?
-        if ((status != want_status)) || [[ $err != "$want"* ]] || (($(wc -l <<<"$err") != 1)); then
+        if [[ $want == *'*' ]]; then
+            [[ $err == "${want%'*'}"* ]] && matched=1 || matched=0
+        else
+            [[ $err == "$want" ]] && matched=1 || matched=0
+        fi
+        if ((status != want_status || !matched)) || (($(wc -l <<<"$err") != 1)); then
             printf 'zrkhost.exe %s (ZRK_FIXTURE_FAULT=%s): exit %d, not %d; said:\n%s\nnot: %s\n' \
                 "$args" "$fault" "$status" "$want_status" "$err" "$want" >&2
             return 1

@@ -6,7 +6,8 @@
 //
 // POSIX: the child is a fork. Windows has none: zrkhost.exe starts itself again with the same
 // command line and the shared block's handle in ZRKHOST_ISOLATED; the child runs the command in
-// process, and its unhandled-exception filter stores the exception code there before it ends.
+// process, and its unhandled-exception filter stores the exception code there before it ends; a
+// vectored handler notes a jump to address 0 first, as the POSIX child's signal handler does.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -45,6 +46,15 @@ struct Shared {
 };
 
 Shared* gShared = nullptr;
+
+// Where no block can be shared, the run keeps its phase in this one, so that what the plug-in did
+// is still named in the lines of a run in process.
+Shared gLocal;
+
+Result<int> InProcess(const std::function<Result<int>()>& body) {
+    gShared = &gLocal;
+    return body();
+}
 
 // The child's own end: the line for bad input or a failure, and the code.
 int RunInChild(const std::function<Result<int>()>& body) {
@@ -109,13 +119,29 @@ std::string NameOfException(DWORD code) {
 
 constexpr const char* kChildVariable = "ZRKHOST_ISOLATED";
 
+// An access violation on fetching the instruction at address 0 is a call through a null pointer.
+bool JumpedToNull(const EXCEPTION_POINTERS* pointers) {
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return false;
+#if defined(_M_X64) || defined(__x86_64__)
+    uintptr_t pc = static_cast<uintptr_t>(pointers->ContextRecord->Rip);
+#elif defined(_M_ARM64) || defined(__aarch64__)
+    uintptr_t pc = static_cast<uintptr_t>(pointers->ContextRecord->Pc);
+#else
+    uintptr_t pc = 1;
+#endif
+    return pc == 0 || pointers->ExceptionRecord->ExceptionAddress == nullptr;
+}
+
+// Noted as the fault is raised, before any unwinding from address 0 that could keep the exception
+// from reaching the filter below; the search goes on, so the handling stays the same.
+LONG WINAPI NoteNullCall(EXCEPTION_POINTERS* pointers) {
+    if (gShared != nullptr && JumpedToNull(pointers)) gShared->jumpedToNull = 1;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // Ends the child at once with the code stored, before Wine's debugger or Windows' error report.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* pointers) {
-    DWORD code = pointers->ExceptionRecord->ExceptionCode;
-    if (gShared != nullptr) {
-        gShared->exception = code;
-        if (pointers->ExceptionRecord->ExceptionAddress == nullptr) gShared->jumpedToNull = 1;
-    }
+    if (gShared != nullptr) gShared->exception = pointers->ExceptionRecord->ExceptionCode;
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), kExitFailed);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -192,16 +218,18 @@ std::string Phase() {
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     if (HANDLE block = ChildBlock()) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
+        if (gShared == nullptr) gShared = &gLocal;
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        AddVectoredExceptionHandler(1, NoteNullCall);
         SetUnhandledExceptionFilter(EndOnCrash);
         return Finished(RunInChild(body));
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE block =
         CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, sizeof(Shared), nullptr);
-    if (block == nullptr) return body();
+    if (block == nullptr) return InProcess(body);
     gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
-    if (gShared == nullptr) return body();
+    if (gShared == nullptr) return InProcess(body);
     std::memset(gShared, 0, sizeof(Shared));
     SetEnvironmentVariableA(
         kChildVariable,
@@ -246,7 +274,7 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
 // command in a pipe.
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
     void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return body();
+    if (shared == MAP_FAILED) return InProcess(body);
     gShared = static_cast<Shared*>(shared);
     std::fflush(stdout);
     std::fflush(stderr);

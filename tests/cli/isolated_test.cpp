@@ -1,6 +1,6 @@
 // Where the memory zrkhost shares with the child that runs the plug-in cannot be had, the plug-in
-// runs in zrkhost's own process: every command then says what it says with the child, and nothing
-// writes the phase or the unanswered entry point into the missing block.
+// runs in zrkhost's own process: every command then says what it says with the child, the phase it
+// names included.
 #include <string>
 #include <vector>
 
@@ -33,6 +33,11 @@ TEST(ZrkhostIsolatedTest, WithoutSharedMemoryEachCommandRunsInProcessAlike) {
         {"an exception escaping REALPluginMain",
          {"list", "--plugin", ZRK_FAULTY_PLUGIN_PATH},
          {"ZRK_FIXTURE_FAULT=main-throw"},
+         1},
+        // The line names the statement the phase holds, not "the plug-in".
+        {"an exception escaping a statement",
+         {"call", "--plugin", ZRK_FAULTY_PLUGIN_PATH, "FaultyZRK.crash"},
+         {"ZRK_FIXTURE_FAULT=member-throw"},
          1},
     };
     for (const auto& c : cases) {

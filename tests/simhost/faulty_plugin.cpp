@@ -1,6 +1,6 @@
 // A plug-in that fails where ZRK_FIXTURE_FAULT says: "main-crash", "main-bus" and "main-throw"
-// inside REALPluginMain, "member-crash" in its one shared method `FaultyZRK.crash`. zrkhost must report
-// each as a fault of the plug-in, never as bad input or with a bare signal.
+// inside REALPluginMain, "member-crash" and "member-throw" in its one shared method `FaultyZRK.crash`.
+// zrkhost must report each as a fault of the plug-in, never as bad input or with a bare signal.
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -35,6 +35,7 @@ std::string_view Fault() {
 
 void Crash() {
     if (Fault() == "member-crash") Segfault();
+    if (Fault() == "member-throw") throw std::runtime_error("thrown by the fixture's member");
 }
 
 zrk::MethodDefinition gSharedMethods[] = {{.function = Crash, .declaration = "crash", .flags = 0x4}};
