@@ -183,6 +183,7 @@ std::string Host::Describe(const Value& value) const {
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
     if (const int64_t* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
     if (const double* d = std::get_if<double>(&value)) return FormatDouble(*d);
+    if (const Currency* c = std::get_if<Currency>(&value)) return FormatCurrency(c->tenThousandths);
     void* address = std::get<Reference>(value).address;
     std::string text = model_->NameOf(address);
     if (const StringInfo* s = model_->FindString(address)) {
@@ -200,6 +201,10 @@ void Host::Fault(std::string text) {
 
 void Host::Record(std::string entry, std::string args) {
     calls_.push_back({std::move(entry), std::move(args)});
+}
+
+void Host::Note(std::string text) {
+    notes_.push_back(std::move(text));
 }
 
 void RememberRecord(const void* record) {

@@ -114,9 +114,16 @@ struct Reference {
     friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-// What a member gives back, by its declared type: nothing (no result), Boolean, Integer, double
-// or a reference. Also what user code passes as an argument or assigns.
-using Value = std::variant<std::monostate, bool, int64_t, double, Reference>;
+// A Currency value: a 64-bit integer of ten-thousandths, shown as "1.2500".
+struct Currency {
+    int64_t tenThousandths = 0;
+    friend bool operator==(const Currency&, const Currency&) = default;
+};
+
+// What a member gives back, by its declared type: nothing (no result), Boolean, an integer of any
+// width, Double or Single, Currency or a reference. Also what user code passes as an argument or
+// assigns.
+using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
 
 // Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
 // value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().
@@ -198,6 +205,9 @@ class Host {
     // For hosts set up without REALPluginMain (unit tests that set the library's globals).
     void ExpectSdkVersion(int32_t version) { reportedSdkVersion_ = version; }
     const std::vector<RaisedException>& raised() const { return raised_; }
+    // What the host showed user code beside results, in order: a MsgBox text, a ByRef argument
+    // the member changed, an event user code handled ("msgbox \"Hi\"", "byref n = 6").
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Every breach of what a host relies on, in the order found.
     const std::vector<std::string>& faults() const { return faults_; }
@@ -229,6 +239,7 @@ class Host {
     friend class HostUnlockedDuringCall;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
+    void Note(std::string text);
 
     Settings settings_;
     std::vector<Call> calls_;
@@ -239,6 +250,7 @@ class Host {
     std::vector<std::string> registrationSnapshots_;
     std::optional<int32_t> reportedSdkVersion_;
     std::vector<RaisedException> raised_;
+    std::vector<std::string> notes_;
     std::vector<std::string> faults_;
     std::vector<std::string> lines_;
     std::vector<std::string> lineSources_;

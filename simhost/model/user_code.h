@@ -29,12 +29,15 @@ class UserCode {
     void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
     // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
     // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
-    // and assign like properties.
+    // and assign like properties; a pair whose declaration has parameters is assigned with `args`
+    // for them, the value last.
     Value GetProperty(HostObject instance, std::string_view name);
-    void SetProperty(HostObject instance, std::string_view name, const Value& value);
+    void SetProperty(HostObject instance, std::string_view name, const Value& value,
+                     const std::vector<Value>& args = {});
     // Shared members of a class, or the members of a registered module named in its place.
     Value GetSharedProperty(std::string_view className, std::string_view name);
-    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
+    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
+                           const std::vector<Value>& args = {});
     Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
     Value CallSharedMethod(std::string_view className, std::string_view member,
                            const std::vector<Value>& args = {});

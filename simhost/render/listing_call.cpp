@@ -170,6 +170,22 @@ const ListedRegistration* FindClass(const Listing& listing, std::string_view nam
     return found;
 }
 
+// A module of that name (the latest registration), or null.
+const ListedRegistration* FindModule(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = nullptr;
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind == RegistrationKind::kModule && EqualsIgnoringCase(registration.name, name))
+            found = &registration;
+    }
+    return found;
+}
+
+// What user code names before a dot: a class, else a module.
+const ListedRegistration* FindClassOrModule(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = FindClass(listing, name);
+    return found != nullptr ? found : FindModule(listing, name);
+}
+
 // The declaration of a class constant ("Name = value", "Name as Type = value"); null when the
 // class has none of that name.
 const ListedMember* FindConstant(const ListedRegistration* registration, std::string_view name) {
@@ -184,7 +200,7 @@ const ListedMember* FindConstant(const ListedRegistration* registration, std::st
 
 // The value a class constant stands for, read from its declaration as a literal is.
 Literal ConstantValue(const Listing& listing, const ConstantName& constant) {
-    const ListedRegistration* registration = FindClass(listing, constant.className);
+    const ListedRegistration* registration = FindClassOrModule(listing, constant.className);
     if (registration == nullptr) throw UsageError("no registered class \"" + constant.className + "\"");
     const ListedMember* found = FindConstant(registration, constant.name);
     if (found == nullptr) throw UsageError(registration->name + " has no constant \"" + constant.name + "\"");
@@ -229,12 +245,29 @@ void CheckConstructorScope(const ListedRegistration* registration) {
     }
 }
 
+// The hint for user code that has no instance yet: the plug-in's own first class that code
+// outside it can create.
+std::string CreateHint(const Listing& listing) {
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind != RegistrationKind::kClass) continue;
+        try {
+            CheckConstructorScope(&registration);
+        } catch (const UsageError&) {
+            continue;
+        }
+        return "create one first, as in: new " + registration.name;
+    }
+    return "the plug-in registers no class that user code can create";
+}
+
 // A member used without parentheses reads like a property when it is one, or when it is a method
 // declared "name as type" without parameters; otherwise it is a call.
 bool ReadsLikeProperty(const ListedRegistration* registration, bool shared, std::string_view member) {
     if (registration == nullptr) return false;
-    Section properties = shared ? Section::kSharedProperties : Section::kProperties;
-    Section methods = shared ? Section::kSharedMethods : Section::kMethods;
+    // A module's members are all reached without an instance, as a class's shared members are.
+    bool module = registration->kind == RegistrationKind::kModule;
+    Section properties = shared && !module ? Section::kSharedProperties : Section::kProperties;
+    Section methods = shared && !module ? Section::kSharedMethods : Section::kMethods;
     for (const ListedMember& property : registration->members(properties)) {
         if (EqualsIgnoringCase(ParseDeclaration(property.declaration).name, member)) return true;
     }
@@ -256,6 +289,7 @@ class Recorder {
         calls_ = host_.calls().size();
         lines_ = host_.debugLines().size();
         raised_ = host_.raised().size();
+        notes_ = host_.notes().size();
     }
 
     // Since Begin; starts again from here.
@@ -269,6 +303,8 @@ class Recorder {
                                     host_.debugLineSources().end());
         effects.raised.assign(host_.raised().begin() + static_cast<std::ptrdiff_t>(raised_),
                               host_.raised().end());
+        effects.notes.assign(host_.notes().begin() + static_cast<std::ptrdiff_t>(notes_),
+                             host_.notes().end());
         Begin();
         return effects;
     }
@@ -278,6 +314,7 @@ class Recorder {
     size_t calls_ = 0;
     size_t lines_ = 0;
     size_t raised_ = 0;
+    size_t notes_ = 0;
 };
 
 class Transcript {
@@ -291,6 +328,7 @@ class Transcript {
             }
         }
         for (const std::string& line : effects.debugLines) Wrapped("  log   ", line, "\x1b[36m");
+        for (const std::string& note : effects.notes) Wrapped("  ", note, "\x1b[35m");
         for (const RaisedException& exception : effects.raised) {
             Wrapped("  raised ", exception.className, "\x1b[31m");
             Wrapped("    Message      ", MessageText(exception), "");
@@ -360,6 +398,12 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
                 *error = "the argument list lacks its closing \")\"";
                 return std::nullopt;
             }
+        }
+        if (parser.Take('=')) {
+            statement.kind = Statement::Kind::kAssign;
+            std::optional<Literal> value = parser.Value(error);
+            if (!value) return std::nullopt;
+            statement.arguments.push_back(*value);
         }
     } else if (parser.Take('=')) {
         statement.kind = Statement::Kind::kAssign;
@@ -434,10 +478,7 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                 instanceClass = statement.target;
                 result = Reference{created};
             } else if (statement.target.empty()) {
-                if (instance == nullptr) {
-                    throw UsageError(
-                        "there is no instance yet; create one first, as in: new NSApplicationZRK");
-                }
+                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
                 const ListedRegistration* registration = FindClass(listing, instanceClass);
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
@@ -446,13 +487,15 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                                      : user.CallMethod(instance, statement.member);
                         break;
                     case Statement::Kind::kAssign:
-                        user.SetProperty(instance, statement.member, arguments.front());
+                        user.SetProperty(instance, statement.member, arguments.back(),
+                                         {arguments.begin(), arguments.end() - 1});
                         assigned = true;
                         break;
                     default:
                         result = user.CallMethod(instance, statement.member, arguments);
                 }
-            } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
+            } else if (const ListedRegistration* registration =
+                           FindClassOrModule(listing, statement.target)) {
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
                         if (ReadsLikeProperty(registration, true, statement.member)) {
@@ -464,7 +507,8 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                         }
                         break;
                     case Statement::Kind::kAssign:
-                        user.SetSharedProperty(statement.target, statement.member, arguments.front());
+                        user.SetSharedProperty(statement.target, statement.member, arguments.back(),
+                                               {arguments.begin(), arguments.end() - 1});
                         assigned = true;
                         break;
                     default:

@@ -7,6 +7,8 @@
 //   .postEvent(nil, true)                 call a method
 //   NSServiceProviderZRK.Debugging = true assign a shared property
 //   NSApplicationZRK.sharedApplication    read a shared property or call a shared method
+//   TestModule.Member                     the same for a module's properties, methods, constants
+//   .Item(2) = 5                          assign a method pair whose setter takes arguments
 //   Application.NSApplicationZRK          call a method added to a host class
 //   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
 //
@@ -47,7 +49,7 @@ struct Statement {
     Kind kind = Kind::kRead;
     std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
     std::string member;
-    std::vector<Literal> arguments;  // kCall: the arguments; kAssign: the one value
+    std::vector<Literal> arguments;  // kCall: the arguments; kAssign: a pair's arguments, the value last
     std::string text;                // as written
     friend bool operator==(const Statement&, const Statement&) = default;
 };
@@ -61,6 +63,7 @@ struct Effects {
     std::vector<std::string> debugLines;
     std::vector<std::string> debugSources;  // per line, the entry point that wrote it
     std::vector<RaisedException> raised;
+    std::vector<std::string> notes;  // what the host showed beside the result (Host::notes)
 };
 
 // What one statement did, as user code saw it; also one per instance destroyed at the end.

@@ -309,6 +309,8 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
          "requestUserAttention",
          {ConstantName{"NSApplicationZRK", "NSCriticalRequest"}, int64_t{1}}},
         {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
+        // A method pair's setter with arguments: the value comes last.
+        {".Item(1, \"k\") = 2.5", Kind::kAssign, "", "Item", {int64_t{1}, std::string("k"), 2.5}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -354,7 +356,8 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
          "\"1e-999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(\"open)", "a string without its closing quote"},
         {".x(\"\\q\")", "unknown escape \\q in a string"},
-        {".x(1) = 2", "unexpected text after the statement"},
+        {".x(1) = 2 3", "unexpected text after the statement"},
+        {".x(1) =", "a value is missing"},
         {".x(A.)", "\"A\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(A.B.C)", "the argument list lacks its closing \")\""},
     };
