@@ -12,6 +12,7 @@
 #include "simhost/model/host_model.h"
 #include "simhost/model/record_checks.h"
 #include "simhost/model/registration_entries.h"
+#include "simhost/model/runtime_entries.h"
 #include "simhost/text/text_encoding.h"
 #include "simhost/text/text_format.h"
 
@@ -249,6 +250,7 @@ struct EntryPoints {
         Host& host = Current("REALUnlockString");
         HostLock lock(host);
         Begin(host, "REALUnlockString", host.model_->NameOf(string));
+        if (string == nullptr) return;  // as a host does: its own examples unlock nil
         if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
             Release(host, "REALUnlockString", string, info->libraryReferences);
         }
@@ -341,6 +343,7 @@ struct EntryPoints {
         Host& host = Current("REALUnlockObject");
         HostLock lock(host);
         Begin(host, "REALUnlockObject", host.model_->NameOf(object));
+        if (object == nullptr) return;
         ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
         if (record == nullptr) {
             host.Fault("REALUnlockObject: " + host.model_->NameOf(object) + " is not an object");
@@ -378,6 +381,7 @@ struct EntryPoints {
             return reinterpret_cast<void*>(
                 static_cast<zrk::RegisterPluginVersionFn>(&EntryPoints::RegisterPluginVersion));
         }
+        if (void* runtime = RuntimeEntryAddress(name)) return runtime;
         return OtherAddress(name, std::make_index_sequence<std::size(kOtherRegistrationEntries)>());
     }
 
@@ -415,6 +419,7 @@ std::vector<std::string> Host::OfferedNames() {
     std::vector<std::string> names{zrk::kREALGetRBVersionName, zrk::kRegisterPluginVersionName};
     for (const char* name : zrk::kHostEntryNames) names.emplace_back(name);
     for (const OtherRegistrationEntry& row : kOtherRegistrationEntries) names.emplace_back(row.entry);
+    for (std::string& name : RuntimeEntryNames()) names.push_back(std::move(name));
     return names;
 }
 

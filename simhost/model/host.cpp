@@ -188,6 +188,8 @@ std::string Host::Describe(const Value& value) const {
     std::string text = model_->NameOf(address);
     if (const StringInfo* s = model_->FindString(address)) {
         text += " " + QuoteBytes(s->value.bytes) + " " + HexEncoding(s->value.encoding);
+    } else if (const ObjectRecord* o = model_->FindObject(address); o != nullptr && !o->variant.empty()) {
+        text += " " + o->variant;
     } else if (const ArrayInfo* a = model_->FindArray(address)) {
         text += " kind " + std::to_string(a->elementKind) + " bound " + std::to_string(a->bound) + " (" +
                 std::to_string(a->count) + (a->count == 1 ? " element)" : " elements)");

@@ -233,6 +233,7 @@ class Host {
 
   private:
     friend struct EntryPoints;
+    friend struct RuntimeEntries;
     friend class PluginCallScope;
     friend struct MemberCalls;
     friend class HostLock;

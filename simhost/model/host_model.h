@@ -23,6 +23,8 @@ struct ObjectRecord {
     bool destroyed = false;
     void* message = nullptr;  // "Message" of an exception: a string the host holds
     int64_t errorNumber = 0;  // "ErrorNumber" of an exception
+    std::string variant;      // a Variant's type and value ("Integer 5"); empty for other objects
+    const zrk::ClassDefinition* classRef = nullptr;  // the class a class reference stands for
 };
 
 struct Host::Model {
@@ -68,6 +70,17 @@ struct Host::Model {
     // of that type.
     bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
     bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
+    // Any property of a plug-in class instance by name, as user code reads or assigns it, when its
+    // declared type is one of `types`; nullopt or false when there is none. A reference read is
+    // the host's: the caller decides whether the plug-in gets one.
+    std::optional<Value> GetPropertyByName(ObjectRecord& object, std::string_view property,
+                                           const std::vector<NativeType>& types);
+    bool SetPropertyByName(ObjectRecord& object, std::string_view property,
+                           const std::vector<NativeType>& types, const Value& value);
+
+    // The host's class reference for a registered class, made on first use and kept by the host.
+    ObjectRecord* ClassReference(const zrk::ClassDefinition& definition);
+    std::map<const zrk::ClassDefinition*, void*> classReferences;
 
     // The parsed form of a declaration that user code calls through, kept per address with its text
     // beside it, so that an address holding another text now is parsed afresh.

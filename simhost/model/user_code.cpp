@@ -18,6 +18,7 @@
 // after the call.
 #include "simhost/model/user_code.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -574,6 +575,36 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
     const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
     ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
+        return false;
+    try {
+        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+    } catch (const UsageError&) {
+        return false;  // a value beyond the property's type
+    }
+    return true;
+}
+
+std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
+                                                    const std::vector<NativeType>& types) {
+    if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
+    const ClassDefinition& c = *object.pluginClass;
+    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
+        return std::nullopt;
+    MemberCalls calls(host);
+    if (zrk::IsStandardAccessor(p->getter))
+        return calls.ReadField(object, *p, c.name + std::string(".") + p->name);
+    // A getter's reference result is handed to the host, which keeps it as user code would.
+    return calls.Read(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property);
+}
+
+bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
+                                    const std::vector<NativeType>& types, const Value& value) {
+    if (object.pluginClass == nullptr || object.destroyed) return false;
+    const ClassDefinition& c = *object.pluginClass;
+    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    if (p == nullptr || p->setter.IsNull() ||
+        std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return false;
     try {
         MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);

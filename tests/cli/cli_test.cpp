@@ -224,7 +224,7 @@ const FixtureCase kFixtureCases[] = {
      1,
      nullptr,
      "zrkhost list: sdk_missing_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
-     "REALGetPropValueInteger, which this host lacks (the resolver answered null)\n"},
+     "REALGetPropValueCurrency, which this host lacks (the resolver answered null)\n"},
     {"control_withheld",
      "sdk_control",
      {"list", "--without", "PluginRegisterControl"},

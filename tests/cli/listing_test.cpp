@@ -543,7 +543,7 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     settings.withheld = {"REALinRuntime"};
     simhost::Host host(settings);
     for (const char* name :
-         {"PluginRegisterControl", "REALGetPropValueInteger", "REALinRuntime", "REALGetPropValueInteger",
+         {"PluginRegisterControl", "REALGetPropValueCurrency", "REALinRuntime", "REALGetPropValueCurrency",
           "PluginRegisterEnum", "REALinRuntime", "REALinRuntime"}) {
         Host::Resolve(name);
     }
@@ -554,7 +554,7 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     host.Finish();
 
     EXPECT_EQ(listing.asked, (std::vector<AskedEntry>{{"PluginRegisterControl", 3, true, false},
-                                                      {"REALGetPropValueInteger", 2, false, false},
+                                                      {"REALGetPropValueCurrency", 2, false, false},
                                                       {"REALinRuntime", 3, true, true},
                                                       {"PluginRegisterEnum", 2, true, false}}));
     std::string text = RenderListing(listing);
@@ -566,14 +566,14 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Entry points asked for (4)\n"
-                        "  PluginRegisterControl    offered, asked 3 times\n"
-                        "  REALGetPropValueInteger  not offered, asked 2 times\n"
-                        "  REALinRuntime            withheld, asked 3 times\n"
-                        "  PluginRegisterEnum       offered, asked 2 times\n"),
+                        "  PluginRegisterControl     offered, asked 3 times\n"
+                        "  REALGetPropValueCurrency  not offered, asked 2 times\n"
+                        "  REALinRuntime             withheld, asked 3 times\n"
+                        "  PluginRegisterEnum        offered, asked 2 times\n"),
               std::string::npos)
         << text;
     std::string json = RenderListingJson(listing);
-    EXPECT_NE(json.find("{\"entry\": \"REALGetPropValueInteger\", \"asks\": 2, \"offered\": false, "
+    EXPECT_NE(json.find("{\"entry\": \"REALGetPropValueCurrency\", \"asks\": 2, \"offered\": false, "
                         "\"withheld\": false}"),
               std::string::npos)
         << json;

@@ -210,7 +210,7 @@ TEST(SimhostOtherRegistrationsTest, TheResolverOffersTheNamesItListsAndNothingEl
         EXPECT_NE(Host::Resolve(name.c_str()), nullptr);
     }
     for (const char* name :
-         {"REALGetPropValueInteger", "pluginregistercontrol", "PluginRegisterControl ", ""}) {
+         {"REALGetPropValueCurrency", "pluginregistercontrol", "PluginRegisterControl ", ""}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Host::Offers(name));
         EXPECT_EQ(Host::Resolve(name), nullptr);
@@ -345,16 +345,16 @@ TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("OutOfMemoryException"), nullptr);
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("NoSuchClass"), nullptr);
     Entry<zrk::RuntimeRaiseExceptionFn>("RuntimeRaiseException")(nullptr);
-    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(nullptr);
+    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(nullptr);  // does nothing, as on a real host
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(nullptr);
     Entry<zrk::REALUnlockStringFn>("REALUnlockString")(reinterpret_cast<zrk::HostString>(&notAString));
     EXPECT_EQ(Entry<zrk::REALBuildStringFn>("REALBuildString")(nullptr, 2), nullptr);
     EXPECT_TRUE(host.raised().empty());
     const Lines faults = host.Finish();
-    ASSERT_EQ(faults.size(), 4u);
+    ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0], "RuntimeRaiseException: nil is not an object");
-    EXPECT_EQ(faults[1], "REALUnlockString: nil string");
-    EXPECT_EQ(faults[2].rfind("REALUnlockString: unknown ", 0), 0u) << faults[2];  // then the address
-    EXPECT_EQ(faults[3], "REALBuildString: null data with 2 bytes");
+    EXPECT_EQ(faults[1].rfind("REALUnlockString: unknown ", 0), 0u) << faults[1];  // then the address
+    EXPECT_EQ(faults[2], "REALBuildString: null data with 2 bytes");
     EXPECT_TRUE(host.referenceFaults().empty());
 }
 
