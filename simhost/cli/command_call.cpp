@@ -68,6 +68,7 @@ int Call(const Options& options, const std::string& plugin) {
         return Passed(faults, listing.partChecks) ? 0 : kExitFound;
     }
     show();
+    Print(simhost::RenderUnanswered(host, callOptions.render));
     if (refusal) throw BadInput{"zrkhost call: " + *refusal};
     Print(simhost::RenderHostChecks(faults, callOptions.render, listing.partChecks));
     return Passed(faults, listing.partChecks) ? 0 : kExitFound;

@@ -1,6 +1,7 @@
 // Statements of user code from the command line, run against the host, with a transcript.
 #include "simhost/render/listing_call.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -607,6 +608,33 @@ const char* OutcomeKindName(Outcome::Kind kind) {
             return "refused";
     }
     return "";
+}
+
+std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
+    std::vector<std::pair<std::string, int>> unanswered;
+    for (const std::string& name : host.asks()) {
+        bool answered = Host::Offers(name) && !host.settings().withheld.contains(name) &&
+                        (host.settings().hostVersion || name != zrk::kREALGetRBVersionName);
+        if (answered || std::any_of(unanswered.begin(), unanswered.end(),
+                                    [&](const auto& seen) { return seen.first == name; }))
+            continue;
+        unanswered.emplace_back(name, host.askCount(name));
+    }
+    if (unanswered.empty()) return "";
+    size_t width = 0;
+    for (const auto& [name, asks] : unanswered) width = std::max(width, name.size());
+    std::string out;
+    CallOptions callOptions;
+    callOptions.render = options;
+    Transcript transcript(callOptions, &out);
+    transcript.Header("Entry points asked for and not offered (" + std::to_string(unanswered.size()) + ")");
+    for (const auto& [name, asks] : unanswered) {
+        bool withheld = Host::Offers(name);
+        transcript.Line("  " + name + std::string(width - name.size() + 2, ' ') +
+                        (withheld ? "withheld" : "not offered") + ", asked " + std::to_string(asks) +
+                        (asks == 1 ? " time" : " times"));
+    }
+    return out + "\n";
 }
 
 void RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,

@@ -117,6 +117,11 @@ std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptio
 std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
                            const std::optional<std::string>& refusal, const std::vector<std::string>& faults);
 
+// Every entry point the plug-in asked for that the host answered null for, whenever it asked
+// (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
+// each. Empty when every ask was answered, so that such a run's transcript is unchanged.
+std::string RenderUnanswered(const Host& host, const RenderOptions& options = {});
+
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
 std::string EncodingLabel(std::optional<Encoding> encoding);
 
