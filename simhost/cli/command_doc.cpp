@@ -1,6 +1,8 @@
 // doc: the plug-in's reference, observed by loading it on every host version where a rule changes
 // and calling each member once.
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,8 @@ namespace {
 std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string& plugin,
                                        const simhost::Settings& settings,
                                        const std::vector<simhost::Statement>& statements,
-                                       std::vector<std::string>* faults) {
+                                       std::vector<std::string>* faults,
+                                       std::map<std::string, int>* unanswered) {
     simhost::Scenario scenario = Load(options, plugin, settings);
     simhost::Host& host = scenario.host();
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
@@ -32,6 +35,8 @@ std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string
     }
     for (const std::string& fault : Finish(plugin, host))
         faults->push_back(statements.back().text + ": " + fault);
+    for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
+        (*unanswered)[ask.name] += ask.asks;
     return outcomes;
 }
 
@@ -45,6 +50,7 @@ int Doc(const Options& options, const std::string& plugin) {
     simhost::ReferenceInput input;
     input.target = "Windows";
     std::vector<std::string> faults;
+    std::map<std::string, int> unanswered;  // over every run the page observed
     std::vector<double> versions = simhost::ReferenceHostVersions();
     if (std::find(versions.begin(), versions.end(), *options.settings.hostVersion) == versions.end()) {
         versions.insert(std::upper_bound(versions.begin(), versions.end(), *options.settings.hostVersion),
@@ -57,17 +63,27 @@ int Doc(const Options& options, const std::string& plugin) {
         std::string text = chosen && !options.hostVersionText.empty() ? options.hostVersionText : "";
         input.hosts.push_back(ListingOf(options, plugin, settings, text));
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
+        for (const simhost::AskedEntry& asked : input.hosts.back().asked) {
+            if (!asked.offered || asked.withheld) unanswered[asked.name] += asked.asks;
+        }
         if (chosen) input.chosen = input.hosts.back();
     }
     input.changelog = kChangelog;
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
-        return RunFresh(options, plugin, observed, statements, &faults);
+        return RunFresh(options, plugin, observed, statements, &faults, &unanswered);
     };
     std::string page =
         simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
                                                                  : simhost::ReferenceFormat::kMarkdown);
+    // Not part of the page: a line on standard error, so that the reader of the run sees it.
+    if (!unanswered.empty()) {
+        std::string line = "zrkhost doc: entry points asked for and not offered:";
+        for (const auto& [name, asks] : unanswered)
+            line += " " + name + " (asked " + std::to_string(asks) + (asks == 1 ? " time)" : " times)");
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     if (!faults.empty()) {
         throw Failure{"zrkhost doc: the host found faults (" + std::to_string(faults.size()) +
                       "), the first: " + faults.front()};

@@ -610,29 +610,33 @@ const char* OutcomeKindName(Outcome::Kind kind) {
     return "";
 }
 
-std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
-    std::vector<std::pair<std::string, int>> unanswered;
+std::vector<UnansweredAsk> UnansweredAsks(const Host& host) {
+    std::vector<UnansweredAsk> unanswered;
     for (const std::string& name : host.asks()) {
         bool answered = Host::Offers(name) && !host.settings().withheld.contains(name) &&
                         (host.settings().hostVersion || name != zrk::kREALGetRBVersionName);
         if (answered || std::any_of(unanswered.begin(), unanswered.end(),
-                                    [&](const auto& seen) { return seen.first == name; }))
+                                    [&](const UnansweredAsk& seen) { return seen.name == name; }))
             continue;
-        unanswered.emplace_back(name, host.askCount(name));
+        unanswered.push_back({name, host.askCount(name), Host::Offers(name)});
     }
+    return unanswered;
+}
+
+std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
+    std::vector<UnansweredAsk> unanswered = UnansweredAsks(host);
     if (unanswered.empty()) return "";
     size_t width = 0;
-    for (const auto& [name, asks] : unanswered) width = std::max(width, name.size());
+    for (const UnansweredAsk& ask : unanswered) width = std::max(width, ask.name.size());
     std::string out;
     CallOptions callOptions;
     callOptions.render = options;
     Transcript transcript(callOptions, &out);
     transcript.Header("Entry points asked for and not offered (" + std::to_string(unanswered.size()) + ")");
-    for (const auto& [name, asks] : unanswered) {
-        bool withheld = Host::Offers(name);
-        transcript.Line("  " + name + std::string(width - name.size() + 2, ' ') +
-                        (withheld ? "withheld" : "not offered") + ", asked " + std::to_string(asks) +
-                        (asks == 1 ? " time" : " times"));
+    for (const UnansweredAsk& ask : unanswered) {
+        transcript.Line("  " + ask.name + std::string(width - ask.name.size() + 2, ' ') +
+                        (ask.withheld ? "withheld" : "not offered") + ", asked " + std::to_string(ask.asks) +
+                        (ask.asks == 1 ? " time" : " times"));
     }
     return out + "\n";
 }

@@ -121,6 +121,14 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
 // (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
 // each. Empty when every ask was answered, so that such a run's transcript is unchanged.
 std::string RenderUnanswered(const Host& host, const RenderOptions& options = {});
+// The same asks, each name once in the order first asked, with how often and whether the host
+// has it but withheld it.
+struct UnansweredAsk {
+    std::string name;
+    int asks = 0;
+    bool withheld = false;
+};
+std::vector<UnansweredAsk> UnansweredAsks(const Host& host);
 
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
 std::string EncodingLabel(std::optional<Encoding> encoding);
