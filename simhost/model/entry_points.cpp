@@ -99,9 +99,24 @@ struct EntryPoints {
              CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
             host.Fault(std::move(fault));
         }
+        if (kind == RegistrationKind::kClass)
+            NumberEvents(host, static_cast<const zrk::ClassDefinition*>(record));
         host.registrations_.push_back({kind, record, name});
         host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
         RememberRecord(record);
+    }
+
+    // The host writes each event's id into the record's forSystemUse (offset 8), where the
+    // plug-in finds it to ask for the handler; the model keeps id -> class and event.
+    static void NumberEvents(Host& host, const zrk::ClassDefinition* definition) {
+        constexpr uint64_t kMostEvents = 1000;  // beyond any table: the checks have said so
+        zrk::EventDefinition* events = definition->events;
+        if (events == nullptr || definition->eventCount > kMostEvents) return;
+        for (uint64_t i = 0; i < definition->eventCount; ++i) {
+            host.model_->events.push_back({definition, &events[i]});
+            events[i].reserved =
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(host.model_->events.size()));
+        }
     }
     static void PluginRegisterClass(zrk::ClassDefinition* definition) {
         Register("PluginRegisterClass", RegistrationKind::kClass, definition);

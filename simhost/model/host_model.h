@@ -78,6 +78,19 @@ struct Host::Model {
     bool SetPropertyByName(ObjectRecord& object, std::string_view property,
                            const std::vector<NativeType>& types, const Value& value);
 
+    // Every event of a registered class, by its id less one (the id the host wrote into the
+    // record), and the handlers user code implements: per instance and event name (lower case),
+    // the value the handler returns.
+    struct EventSlot {
+        const zrk::ClassDefinition* owner;
+        const zrk::EventDefinition* event;
+    };
+    std::vector<EventSlot> events;
+    std::map<std::pair<const void*, std::string>, Value> handlers;
+    // The function the plug-in calls for event `id` of `instance`, or null when user code does not
+    // handle it there.
+    void* EventHandler(const void* instance, uint64_t id);
+
     // The host's class reference for a registered class, made on first use and kept by the host.
     ObjectRecord* ClassReference(const zrk::ClassDefinition& definition);
     std::map<const zrk::ClassDefinition*, void*> classReferences;

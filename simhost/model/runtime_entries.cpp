@@ -409,6 +409,26 @@ struct RuntimeEntries {
         return Variant("StringToVariant", "String", text);
     }
 
+    // --- events ----------------------------------------------------------------------------------
+
+    // The handler user code implements for event `id` of `instance` (the id the host wrote into
+    // the event record), or null: the plug-in then goes on without it.
+    static void* GetEventInstance(zrk::HostObject instance, uintptr_t id) {
+        Host& host = Current("GetEventInstance");
+        HostLock lock(host);
+        size_t call = Begin(host, "GetEventInstance", NameOf(host, instance) + ", " + std::to_string(id));
+        void* handler = nullptr;
+        if (KnownObject(host, "GetEventInstance", instance) != nullptr) {
+            if (id == 0 || id > host.model_->events.size()) {
+                host.Fault("GetEventInstance: " + std::to_string(id) + " is no event id the host wrote");
+            } else {
+                handler = host.model_->EventHandler(instance, id);
+            }
+        }
+        Result(host, call, handler != nullptr ? "handler" : "null");
+        return handler;
+    }
+
     // --- arrays ----------------------------------------------------------------------------------
 
     static int64_t RuntimeUBound(zrk::HostArray array) {
@@ -458,6 +478,7 @@ struct RuntimeEntries {
             {"BooleanToVariant", reinterpret_cast<void*>(&BooleanToVariant)},
             {"StringToVariant", reinterpret_cast<void*>(&StringToVariant)},
             {"CurrencyToVariant", reinterpret_cast<void*>(&CurrencyToVariant)},
+            {"GetEventInstance", reinterpret_cast<void*>(&GetEventInstance)},
             {"RuntimeUBound", reinterpret_cast<void*>(&RuntimeUBound)},
         };
         return kRows;

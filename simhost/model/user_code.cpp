@@ -19,6 +19,8 @@
 #include "simhost/model/user_code.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,6 +103,12 @@ size_t WidthOf(NativeType type) {
 
 NativeType NativeTypeOfProperty(const PropertyDefinition& property) {
     return NativeTypeOf(property.type ? property.type : "");
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 std::string Quoted(std::string_view text) {
@@ -513,6 +521,34 @@ struct MemberCalls {
         return result;
     }
 
+    // A call of user code's handler for event `id`: its arguments shown in a note, the value user
+    // code gave returned in the event's type; a reference returned is the plug-in's, as any
+    // function's result is.
+    uint64_t Handled(uint64_t id, void* instance, const uint64_t (&words)[5]) {
+        const Host::Model::EventSlot& slot = model.events[id - 1];
+        const Declaration& declaration = model.Parsed(slot.event->declaration);
+        std::string what = std::string(slot.owner->name) + "." + declaration.name;
+        auto found = model.handlers.find({instance, LowerCase(declaration.name)});
+        std::string shown;
+        for (size_t i = 0; i < declaration.parameters.size() && i < 5; ++i) {
+            NativeType type = NativeTypeOf(declaration.parameters[i].type);
+            unsigned char bytes[8];
+            std::memcpy(bytes, &words[i], sizeof bytes);  // the low bytes: the parameter's width
+            shown += (i == 0 ? "" : ", ") + host.Describe(Load(type, bytes, what, false));
+        }
+        Value returns = found != model.handlers.end() ? found->second : Value{};
+        host.Note("event " + model.NameOf(instance) + "." + declaration.name + "(" + shown + ")" +
+                  (std::holds_alternative<std::monostate>(returns) ? "" : " -> " + host.Describe(returns)));
+        if (std::holds_alternative<std::monostate>(returns)) return 0;
+        NativeArgument result = Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        if (void* reference =
+                std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address : nullptr) {
+            if (StringInfo* s = model.FindString(reference)) ++s->libraryReferences;
+            if (ObjectRecord* o = model.FindObject(reference)) ++o->info.libraryReferences;
+        }
+        return result.word;
+    }
+
     // The class constructor and a parameterless "Constructor" method, as a creation runs them.
     void Construct(ObjectRecord& object) {
         const ClassDefinition& c = *object.pluginClass;
@@ -612,6 +648,82 @@ bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view prope
         return false;  // a value beyond the property's type
     }
     return true;
+}
+
+namespace {
+
+// The handlers the plug-in calls: one function per event id, up to this many events in a run.
+// Each takes the instance and five words, which covers every event whose parameters travel in
+// general registers (a handler declaring fewer leaves the rest unread, as a caller removes them).
+constexpr size_t kHandledEvents = 64;
+constexpr size_t kHandlerWords = 5;
+
+uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]);
+
+template <size_t Id>
+uint64_t Handler(void* instance, uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e) {
+    return RunHandler(Id + 1, instance, {a, b, c, d, e});
+}
+
+template <size_t... Ids>
+constexpr auto HandlerTable(std::index_sequence<Ids...>) {
+    using Fn = uint64_t (*)(void*, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+    return std::array<Fn, sizeof...(Ids)>{&Handler<Ids>...};
+}
+constexpr auto kHandlers = HandlerTable(std::make_index_sequence<kHandledEvents>());
+
+uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]) {
+    Host* current = Host::Current();
+    if (current == nullptr) return 0;
+    HostLock lock(*current);
+    return MemberCalls(*current).Handled(id, instance, words);
+}
+
+}  // namespace
+
+void* Host::Model::EventHandler(const void* instance, uint64_t id) {
+    if (id == 0 || id > events.size() || id > kHandledEvents) return nullptr;
+    const EventSlot& slot = events[id - 1];
+    if (slot.event->declaration == nullptr) return nullptr;
+    auto found = handlers.find({instance, LowerCase(Parsed(slot.event->declaration).name)});
+    return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
+}
+
+void UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
+    const ClassDefinition& c = *object.pluginClass;
+    for (uint64_t i = 0; c.events != nullptr && i < c.eventCount; ++i) {
+        if (c.events[i].declaration == nullptr) continue;
+        const Declaration& declaration = calls.model.Parsed(c.events[i].declaration);
+        if (!EqualsIgnoringCase(declaration.name, event)) continue;
+        std::string what = c.name + std::string(".") + declaration.name;
+        if (declaration.parameters.size() > kHandlerWords)
+            throw UsageError(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
+                             " parameters");
+        for (const Parameter& parameter : declaration.parameters) {
+            NativeType type = NativeTypeOf(parameter.type);
+            if (type == NativeType::kSingle || type == NativeType::kDouble)
+                throw UsageError(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
+        }
+        NativeType result = NativeTypeOf(declaration.resultType);
+        if (result == NativeType::kSingle || result == NativeType::kDouble)
+            throw UsageError(what + ": a handler here returns no " + NativeTypeLabel(result));
+        if (result == NativeType::kNone && !std::holds_alternative<std::monostate>(returns))
+            throw UsageError(what + " returns nothing: " + c.events[i].declaration);
+        if (result != NativeType::kNone) {
+            if (std::holds_alternative<std::monostate>(returns))
+                throw UsageError(what + " returns a " + NativeTypeLabel(result) + ": write handle " +
+                                 declaration.name + " returns VALUE");
+            calls.Argument(returns, result, what + " result");  // refused now rather than in the call
+        }
+        calls.model.Hold(std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address
+                                                                    : nullptr);
+        calls.model.handlers[{instance, LowerCase(declaration.name)}] = returns;
+        return;
+    }
+    throw UsageError(std::string(c.name) + " has no event " + Quoted(event));
 }
 
 HostObject UserCode::CreateInstance(std::string_view className) {

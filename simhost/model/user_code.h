@@ -46,6 +46,12 @@ class UserCode {
     // class is passed first.
     Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
                               const std::vector<Value>& args = {});
+    // Implements the event `event` of `instance` (its class's event of that name): when the
+    // plug-in asks the host for the handler (GetEventInstance) it gets one, which records each
+    // call with its arguments as a note and returns `returns` in the event's result type.
+    // Handlers take their parameters as integers, Booleans or references; an event with a
+    // Single or Double parameter or result cannot be handled.
+    void Handle(HostObject instance, std::string_view event, const Value& returns = {});
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
 

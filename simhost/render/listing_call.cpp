@@ -373,6 +373,29 @@ std::optional<Statement> ParseStatement(std::string_view text, std::string* erro
         statement.target = *name;
         return statement;
     }
+    if (first && EqualsIgnoringCase(*first, "handle")) {
+        std::optional<std::string> name = parser.Identifier();
+        if (!name) {
+            *error = "handle takes an event name, as in: handle Action returns \"x\"";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kHandle;
+        statement.member = *name;
+        if (std::optional<std::string> word = parser.Identifier()) {
+            if (!EqualsIgnoringCase(*word, "returns")) {
+                *error = "handle takes an event name and, for an event with a result, returns VALUE";
+                return std::nullopt;
+            }
+            std::optional<Literal> value = parser.Value(error);
+            if (!value) return std::nullopt;
+            statement.arguments.push_back(*value);
+        }
+        if (!parser.AtEnd()) {
+            *error = "unexpected text after the statement";
+            return std::nullopt;
+        }
+        return statement;
+    }
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
@@ -478,6 +501,10 @@ void RunUserCode(Host& host, const Listing& listing, const std::vector<Statement
                 instance = created;
                 instanceClass = statement.target;
                 result = Reference{created};
+            } else if (statement.kind == Statement::Kind::kHandle) {
+                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
+                user.Handle(instance, statement.member, arguments.empty() ? Value{} : arguments.front());
+                result = Value{};
             } else if (statement.target.empty()) {
                 if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
                 const ListedRegistration* registration = FindClass(listing, instanceClass);

@@ -45,12 +45,13 @@ struct ConstantName {
 using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
 
 struct Statement {
-    enum class Kind { kNew, kRead, kAssign, kCall };
+    enum class Kind { kNew, kRead, kAssign, kCall, kHandle };
     Kind kind = Kind::kRead;
     std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
     std::string member;
-    std::vector<Literal> arguments;  // kCall: the arguments; kAssign: a pair's arguments, the value last
-    std::string text;                // as written
+    // kCall: the arguments; kAssign: a pair's arguments, the value last; kHandle: what it returns
+    std::vector<Literal> arguments;
+    std::string text;  // as written
     friend bool operator==(const Statement&, const Statement&) = default;
 };
 

@@ -295,6 +295,14 @@ const FixtureCase kFixtureCases[] = {
      "zrkhost_fixture_unoffered_crash.txt",
      "zrkhost call: sdk_unoffered.so: the plug-in crashed with SIGSEGV in statement 2 (.Crash), calling "
      "RuntimeDirectReadStructureArray, which this host lacks (the resolver answered null)\n"},
+    // An event fired from a method: no handler until user code implements one.
+    {"events_call",
+     "sdk_events",
+     {"call", "new FixtureButton", ".Click(1)", "handle Action returns \"x\"", ".Click(2)", "handle Closing",
+      ".Click(1)"},
+     0,
+     "zrkhost_fixture_events_call.txt",
+     ""},
     {"missing_entry",
      "sdk_missing_entry",
      {"list"},

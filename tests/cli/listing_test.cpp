@@ -309,6 +309,8 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
          "requestUserAttention",
          {ConstantName{"NSApplicationZRK", "NSCriticalRequest"}, int64_t{1}}},
         {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
+        {"handle Action returns \"x\"", Kind::kHandle, "", "Action", {std::string("x")}},
+        {"Handle Closing", Kind::kHandle, "", "Closing", {}},
         // A method pair's setter with arguments: the value comes last.
         {".Item(1, \"k\") = 2.5", Kind::kAssign, "", "Item", {int64_t{1}, std::string("k"), 2.5}},
     };
@@ -358,6 +360,10 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
         {".x(\"\\q\")", "unknown escape \\q in a string"},
         {".x(1) = 2 3", "unexpected text after the statement"},
         {".x(1) =", "a value is missing"},
+        {"handle", "handle takes an event name, as in: handle Action returns \"x\""},
+        {"handle Action gives 1",
+         "handle takes an event name and, for an event with a result, returns VALUE"},
+        {"handle Action returns", "a value is missing"},
         {".x(A.)", "\"A\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(A.B.C)", "the argument list lacks its closing \")\""},
     };
