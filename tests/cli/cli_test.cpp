@@ -169,9 +169,16 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
         std::vector<std::string> env;
         const TranscriptTable* table;
     };
+    std::ifstream fixtureFile(GoldenPath("fixture_transcripts.txt"), std::ios::binary);
+    TranscriptTable fixtureTable =
+        ParseTranscriptTable(std::string{std::istreambuf_iterator<char>(fixtureFile), {}});
+    EXPECT_EQ(fixtureTable.faults, std::vector<TranscriptFault>{});
     const Case cases[] = {
         {"the table above", {"ZRK_TRANSCRIPT_TABLE=" + written}, &table},
         {"the golden transcripts", {}, &goldenTable},
+        {"the fixtures' transcripts",
+         {"ZRK_TRANSCRIPT_TABLE=" + GoldenPath("fixture_transcripts.txt").string()},
+         &fixtureTable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -210,51 +217,9 @@ const FixtureCase kFixtureCases[] = {
      0,
      "zrkhost_fixture_enum_structure.json",
      ""},
-    // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
-    {"data_sizes_call",
-     "sdk_data_sizes",
-     {"call", "new FixtureWide", ".Left = 5", ".Top = -7", ".Left", ".Top", ".Bottom", "new FixtureSmall",
-      ".Count = 3", ".Count"},
-     0,
-     "zrkhost_fixture_data_sizes_call.txt",
-     ""},
-    // Accessors called as the host calls them: the getter with (instance, param), the setter with
-    // (instance, param, value), a shared property with () and (value), a method pair's setter
-    // with its index before the value.
-    {"accessors_call",
-     "sdk_accessors",
-     {"call", "new FixtureDatabase", ".Port = 4431", ".Timeout = -30", ".Port", ".Timeout",
-      "FixtureDatabase.Retries = 5", "FixtureDatabase.Retries", ".Slot(1) = 7", ".Slot(0) = 8", ".Slot(1)",
-      ".Slot(0)"},
-     0,
-     "zrkhost_fixture_accessors_call.txt",
-     ""},
-    // Each intrinsic type by value in its own width, and ByRef.
-    {"types_call",
-     "sdk_types",
-     {"call",
-      "new FixtureTypes",
-      ".NextInt8(127)",
-      ".NextUInt8(255)",
-      ".NextInt16(-2)",
-      ".NextUInt16(65535)",
-      ".NextInt32(2147483647)",
-      ".NextUInt32(4294967295)",
-      ".NextInt64(-1)",
-      ".NextUInt64(41)",
-      ".NextInteger(9)",
-      ".Half(3.0)",
-      ".HalfDouble(5.0)",
-      ".Double(1.25)",
-      ".Invert(false)",
-      ".Redder(255)",
-      ".Offset(4096)",
-      ".Mixed(-1, 0.5, 2, 0.25, true)",
-      ".Swap(1, 2)",
-      ".Dance(2)"},
-     0,
-     "zrkhost_fixture_types_call.txt",
-     ""},
+    // The fixtures' call transcripts are rows of fixture_transcripts.txt (below); here what ends
+    // on standard error: an integer beyond its type, the hint naming the first class user code
+    // can create, a crash through an entry point the host lacks, named with the statement.
     {"types_out_of_range",
      "sdk_types",
      {"call", "new FixtureTypes", ".NextUInt8(256)"},
@@ -262,32 +227,13 @@ const FixtureCase kFixtureCases[] = {
      "zrkhost_fixture_types_out_of_range.txt",
      "zrkhost call: statement 2 (.NextUInt8(256)): FixtureTypes.NextUInt8 parameter v takes a UInt8, and 256 "
      "is out of its range\n"},
-    // Module members as Module.Member; the hint names the first class user code can create.
-    {"module_call",
+    {"module_hint",
      "sdk_module",
-     {"call", "FixtureModule.Answer", "FixtureModule.Add(2, 3)", "FixtureModule.Level = 9",
-      "FixtureModule.Level", ".Add"},
+     {"call", ".Add"},
      2,
-     "zrkhost_fixture_module_call.txt",
-     "zrkhost call: statement 5 (.Add): there is no instance yet; create one first, as in: new "
+     "zrkhost_fixture_module_hint.txt",
+     "zrkhost call: statement 1 (.Add): there is no instance yet; create one first, as in: new "
      "FixtureWidget\n"},
-    // The runtime: strings, framework methods and MsgBox, objects by class reference and name,
-    // properties by name, a variant; every reference released as counted.
-    {"runtime_call",
-     "sdk_runtime",
-     {"call", "--calls", "new FixturePixel", ".Name = \"Pixel\"", ".Size = 21", ".Owner",
-      ".Announce(\"hello\")", ".Sibling", ".Boxed"},
-     0,
-     "zrkhost_fixture_runtime_call.txt",
-     ""},
-    // An entry point asked for and not offered is shown with how often; a call through it names
-    // the statement and the entry point.
-    {"unoffered_call",
-     "sdk_unoffered",
-     {"call", "new FixtureLegacy", ".Tried", ".Tried"},
-     0,
-     "zrkhost_fixture_unoffered_call.txt",
-     ""},
     {"unoffered_crash",
      "sdk_unoffered",
      {"call", "new FixtureLegacy", ".Crash"},
@@ -295,14 +241,6 @@ const FixtureCase kFixtureCases[] = {
      "zrkhost_fixture_unoffered_crash.txt",
      "zrkhost call: sdk_unoffered.so: the plug-in crashed with SIGSEGV in statement 2 (.Crash), calling "
      "RuntimeDirectReadStructureArray, which this host lacks (the resolver answered null)\n"},
-    // An event fired from a method: no handler until user code implements one.
-    {"events_call",
-     "sdk_events",
-     {"call", "new FixtureButton", ".Click(1)", "handle Action returns \"x\"", ".Click(2)", "handle Closing",
-      ".Click(1)"},
-     0,
-     "zrkhost_fixture_events_call.txt",
-     ""},
     {"missing_entry",
      "sdk_missing_entry",
      {"list"},
@@ -350,6 +288,48 @@ TEST_P(FixturePluginTest, ListedAsTheHostReceivedIt) {
 
 INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtureCases),
                          LabelName<FixtureCase>);
+
+// The fixtures' call transcripts, one table for the native suite and the Windows runs: each row's
+// first argument names the fixture.
+std::vector<GoldenCase> FixtureTranscriptCases() {
+    const std::filesystem::path path = GoldenPath("fixture_transcripts.txt");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {{"fixture_transcripts.txt", {}, 0, "cannot read " + path.string()}};
+    TranscriptTable table = ParseTranscriptTable(std::string{std::istreambuf_iterator<char>(file), {}});
+    std::vector<GoldenCase> cases;
+    for (TranscriptRow& row : table.rows) {
+        if (row.args.empty()) {
+            cases.push_back({row.golden, {}, 0, path.string() + ": " + row.golden + " names no fixture"});
+            continue;
+        }
+        Args args(row.args.begin() + 1, row.args.end());
+        args.push_back("--plugin");
+        args.push_back(std::string(ZRK_FIXTURE_PLUGIN_DIR) + "/" + row.args.front() + ".so");
+        cases.push_back({row.golden, std::move(args), row.exitCode, ""});
+    }
+    for (const TranscriptFault& fault : table.faults) {
+        cases.push_back({"fixture_transcripts.txt line " + std::to_string(fault.line),
+                         {},
+                         0,
+                         path.string() + " line " + std::to_string(fault.line) + ": " + fault.reason});
+    }
+    if (cases.empty()) cases.push_back({"fixture_transcripts.txt", {}, 0, path.string() + " has no rows"});
+    return cases;
+}
+
+class FixtureTranscriptTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(FixtureTranscriptTest, CallPrintsTheGolden) {
+    const GoldenCase& c = GetParam();
+    ASSERT_EQ(c.fault, "");
+    Outcome outcome = RunZrkhost(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(c.args) << "\n" << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesGolden(c.label, outcome.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zrkhost, FixtureTranscriptTest, ::testing::ValuesIn(FixtureTranscriptCases()),
+                         LabelName<GoldenCase>);
 
 // Each row is run in a folder holding a text file, a library without REALPluginMain, a plug-in
 // that fails where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a
