@@ -63,7 +63,7 @@ int Call(const Options& options, const std::string& plugin) {
     const std::vector<std::string>& faults = Finish(plugin, host);
     listing.partChecks = PartChecks(plugin, host);
     if (options.json) {
-        Print(simhost::RenderCallJson(listing, outcomes, refusal, faults));
+        Print(simhost::RenderCallJson(listing, outcomes, refusal, faults, simhost::UnansweredAsks(host)));
         if (refusal) throw BadInput{"zrkhost call: " + *refusal};
         return Passed(faults, listing.partChecks) ? 0 : kExitFound;
     }

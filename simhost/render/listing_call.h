@@ -113,10 +113,13 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
 
+struct UnansweredAsk;
+
 // Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
-// any) and the host's faults.
+// any), the entry points asked for and not offered, and the host's faults.
 std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
-                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults);
+                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults,
+                           const std::vector<UnansweredAsk>& unanswered = {});
 
 // Every entry point the plug-in asked for that the host answered null for, whenever it asked
 // (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
