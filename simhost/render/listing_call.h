@@ -113,7 +113,14 @@ void RunStatements(Host& host, const Listing& listing, const std::vector<Stateme
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
 
-struct UnansweredAsk;
+// The entry points the plug-in asked for and got null for, each name once in the order first
+// asked, with how often and whether the host has it but withheld it.
+struct UnansweredAsk {
+    std::string name;
+    int asks = 0;
+    bool withheld = false;
+};
+std::vector<UnansweredAsk> UnansweredAsks(const Host& host);
 
 // Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
 // any), the entry points asked for and not offered, and the host's faults.
@@ -123,16 +130,9 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
 
 // Every entry point the plug-in asked for that the host answered null for, whenever it asked
 // (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
-// each. Empty when every ask was answered, so that such a run's transcript is unchanged.
+// each. Empty when every ask was answered, so that such a run's transcript is unchanged. The asks
+// are in UnansweredAsks (above).
 std::string RenderUnanswered(const Host& host, const RenderOptions& options = {});
-// The same asks, each name once in the order first asked, with how often and whether the host
-// has it but withheld it.
-struct UnansweredAsk {
-    std::string name;
-    int asks = 0;
-    bool withheld = false;
-};
-std::vector<UnansweredAsk> UnansweredAsks(const Host& host);
 
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
 std::string EncodingLabel(std::optional<Encoding> encoding);
