@@ -111,6 +111,13 @@ std::string LowerCase(std::string_view text) {
     return out;
 }
 
+// The handlers the plug-in calls for user code's events: one function per event id, up to this
+// many events in a run. Each takes the instance and five words, which covers every event whose
+// parameters travel in general registers (the plug-in's call passes fewer, and the rest are never
+// read, as a caller removes its own arguments).
+constexpr size_t kHandledEvents = 64;
+constexpr size_t kHandlerWords = 5;
+
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -524,13 +531,13 @@ struct MemberCalls {
     // A call of user code's handler for event `id`: its arguments shown in a note, the value user
     // code gave returned in the event's type; a reference returned is the plug-in's, as any
     // function's result is.
-    uint64_t Handled(uint64_t id, void* instance, const uint64_t (&words)[5]) {
+    uint64_t Handled(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]) {
         const Host::Model::EventSlot& slot = model.events[id - 1];
         const Declaration& declaration = model.Parsed(slot.event->declaration);
         std::string what = std::string(slot.owner->name) + "." + declaration.name;
         auto found = model.handlers.find({instance, LowerCase(declaration.name)});
         std::string shown;
-        for (size_t i = 0; i < declaration.parameters.size() && i < 5; ++i) {
+        for (size_t i = 0; i < declaration.parameters.size() && i < kHandlerWords; ++i) {
             NativeType type = NativeTypeOf(declaration.parameters[i].type);
             unsigned char bytes[8];
             std::memcpy(bytes, &words[i], sizeof bytes);  // the low bytes: the parameter's width
@@ -651,12 +658,6 @@ bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view prope
 }
 
 namespace {
-
-// The handlers the plug-in calls: one function per event id, up to this many events in a run.
-// Each takes the instance and five words, which covers every event whose parameters travel in
-// general registers (a handler declaring fewer leaves the rest unread, as a caller removes them).
-constexpr size_t kHandledEvents = 64;
-constexpr size_t kHandlerWords = 5;
 
 uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]);
 
