@@ -1,8 +1,9 @@
 // simhost: the reference host that plays the Xojo host for tests and for people.
 //
-// It offers the seventeen entry points the library uses and every other registration entry point
-// through a resolver, records every name asked for and every call the plug-in makes into it, models host
-// strings, objects, exceptions and arrays with the references the plug-in owns, checks what a real host
+// It offers the seventeen entry points the library uses, every other registration entry point and
+// the runtime SDK-built plug-ins ask for (simhost/model/runtime_entries.h) through a resolver,
+// records every name asked for and every call the plug-in makes into it, models host strings,
+// objects, exceptions and arrays with the references the plug-in owns, checks what a real host
 // relies on (each breach is one text in faults()) and captures the debug lines. Compiled user code acts on it
 // through UserCode (simhost/model/user_code.h). It shares only the interface headers with the library
 // (records, entry point signatures, the platform seam) and never links the library's code.
@@ -173,7 +174,8 @@ class Host {
     static void* Resolve(const char* name);
     // Whether the resolver answers this name when nothing is withheld.
     static bool Offers(std::string_view name);
-    // Every name the host offers: the seventeen the library uses, then the other registrations.
+    // Every name the host offers: the seventeen the library uses, the other registrations, then the
+    // runtime entry points.
     static std::vector<std::string> OfferedNames();
 
     // Calls REALPluginMain as the host does at load: ZRKDEBUG set as Settings::debug asks, the
