@@ -442,6 +442,24 @@ struct RuntimeEntries {
         return bound;
     }
 
+    // The host's arrays hold what their maker put there; the plug-in's own, made with a bound, hold
+    // nil strings. An index beyond the bound is the plug-in's fault.
+    static zrk::HostString RuntimeDirectReadStringArray(zrk::HostArray array, int64_t index) {
+        Host& host = Current("RuntimeDirectReadStringArray");
+        HostLock lock(host);
+        size_t call =
+            Begin(host, "RuntimeDirectReadStringArray", NameOf(host, array) + ", " + std::to_string(index));
+        ArrayInfo* info = array != nullptr ? host.model_->FindArray(array) : nullptr;
+        if (info == nullptr) {
+            host.Fault("RuntimeDirectReadStringArray: " + NameOf(host, array) + " is not an array");
+        } else if (index < 0 || index > info->bound) {
+            host.Fault("RuntimeDirectReadStringArray: index " + std::to_string(index) +
+                       " is beyond the bound " + std::to_string(info->bound) + " of " + NameOf(host, array));
+        }
+        Result(host, call, "nil");
+        return nullptr;
+    }
+
     struct Row {
         const char* name;
         void* address;
@@ -480,6 +498,7 @@ struct RuntimeEntries {
             {"CurrencyToVariant", reinterpret_cast<void*>(&CurrencyToVariant)},
             {"GetEventInstance", reinterpret_cast<void*>(&GetEventInstance)},
             {"RuntimeUBound", reinterpret_cast<void*>(&RuntimeUBound)},
+            {"RuntimeDirectReadStringArray", reinterpret_cast<void*>(&RuntimeDirectReadStringArray)},
         };
         return kRows;
     }

@@ -358,6 +358,51 @@ TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
     EXPECT_TRUE(host.referenceFaults().empty());
 }
 
+// The runtime SDK-built plug-ins ask for counts the references it hands out as the rest of the
+// host does, and finds framework methods by declaration as the host compares them.
+TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlanksOrCase) {
+    Host host;
+    auto build = Entry<zrk::REALBuildStringWithEncodingFn>("REALBuildStringWithEncoding");
+    auto lock = Entry<void (*)(zrk::HostString)>("REALLockString");
+    auto unlock = Entry<zrk::REALUnlockStringFn>("REALUnlockString");
+    zrk::HostString abc = build("abc", 3, 0x08000100);
+    lock(abc);
+    lock(nullptr);  // nothing, as unlocking nil is
+    EXPECT_STREQ(Entry<const char* (*)(zrk::HostString)>("StringGetCString")(abc), "abc");
+    auto encoding = Entry<zrk::Encoding (*)(zrk::HostString)>("REALGetStringEncoding");
+    EXPECT_EQ(encoding(abc), 0x08000100u);
+    zrk::HostString plain = Entry<zrk::REALBuildStringFn>("REALBuildString")("p", 1);
+    EXPECT_EQ(encoding(plain), 0xFFFFu);
+    unlock(plain);
+
+    auto load = Entry<void* (*)(const char*, const char*)>("REALLoadGlobalMethod");
+    auto lenB =
+        reinterpret_cast<int64_t (*)(zrk::HostString)>(load(nullptr, " LENB(s AS STRING) as Integer "));
+    ASSERT_NE(lenB, nullptr);
+    EXPECT_EQ(lenB(abc), 3);
+    EXPECT_NE(load(nullptr, "ticks() as integer"), nullptr);
+    EXPECT_EQ(load(nullptr, "Ticks() As Int32"), nullptr);  // another declaration
+    EXPECT_EQ(host.notes(), Lines{"asked REALLoadGlobalMethod \"Ticks() As Int32\": not offered"});
+
+    zrk::HostObject variant = Entry<zrk::HostObject (*)(int64_t)>("IntegerToVariant")(5);
+    EXPECT_EQ(host.Describe(simhost::Reference{variant}), "Variant#1 Integer 5");
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(variant);
+
+    zrk::HostArray array = Entry<zrk::RuntimeArrayCreateSingleDimBoundedArrayFn>(
+        "RuntimeArrayCreateSingleDimBoundedArray")(4, 1);
+    EXPECT_EQ(Entry<int64_t (*)(zrk::HostArray)>("RuntimeUBound")(array), 1);
+    auto read = Entry<zrk::HostString (*)(zrk::HostArray, int64_t)>("RuntimeDirectReadStringArray");
+    EXPECT_EQ(read(array, 1), nullptr);
+    read(array, 2);
+
+    unlock(abc);
+    unlock(abc);
+    unlock(abc);  // one more than it held
+    EXPECT_EQ(host.Finish(),
+              (Lines{"RuntimeDirectReadStringArray: index 2 is beyond the bound 1 of array#1",
+                     "REALUnlockString: string#1 released twice", "leaked: array#1 (1 reference)"}));
+}
+
 TEST(SimhostResolverTest, AnswersBySettingsAndCountsEveryAsk) {
     simhost::Settings settings;
     settings.hostVersion = std::nullopt;
