@@ -10,12 +10,21 @@
 #   rows come from tests/simhost/golden/transcripts.txt, or the table ZRK_TRANSCRIPT_TABLE names
 #   --rows: only prints the rows as read, line number, golden file, exit code and arguments
 #   separated by tabs, for the native suite to compare with its own reading
+# usage: golden-transcripts.sh --fixtures ZRKHOST FOLDER [RUNNER...]
+#   the fixture plug-ins' transcripts (tests/plugins): the rows of fixture_transcripts.txt (or
+#   ZRK_TRANSCRIPT_TABLE), whose first argument names the fixture, run on FOLDER/NAME.dll; the
+#   reference is not compared
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 golden_dir=$source_dir/tests/simhost/golden
-usage="usage: golden-transcripts.sh ZRKHOST PLUGIN [RUNNER...] | golden-transcripts.sh --rows"
+usage="usage: golden-transcripts.sh [--fixtures] ZRKHOST PLUGIN|FOLDER [RUNNER...] | golden-transcripts.sh --rows"
 rows_only=0
+fixtures=0
+if [[ ${1:-} == --fixtures ]]; then
+    fixtures=1
+    shift
+fi
 if [[ ${1:-} == --rows ]]; then
     (($# == 1)) || { echo "$usage" >&2; exit 2; }
     rows_only=1
@@ -29,7 +38,9 @@ fi
 
 # The rows are the native suite's (tests/cli/cli_test.cpp reads the same table, and refuses the same
 # rows in the same words): golden file, exit code, arguments, separated by single tabs.
-table=${ZRK_TRANSCRIPT_TABLE:-$golden_dir/transcripts.txt}
+default_table=$golden_dir/transcripts.txt
+((fixtures)) && default_table=$golden_dir/fixture_transcripts.txt
+table=${ZRK_TRANSCRIPT_TABLE:-$default_table}
 [[ -r $table ]] || { echo "golden-transcripts: cannot read $table" >&2; exit 2; }
 
 # split LINE: its tab-separated fields into `fields`, empty ones kept (a trailing one too)
@@ -112,6 +123,18 @@ compare() {
     fi
 }
 
+if ((fixtures)); then
+    folder=$plugin
+    for case in "${cases[@]}"; do
+        split "$case"
+        plugin=$folder/${fields[2]}.dll
+        name=$(basename "$plugin")
+        compare "${fields[0]}" "$golden_dir/${fields[0]}" "$((10#${fields[1]}))" "${fields[@]:3}"
+    done
+    ((failures == 0)) || { echo "golden-transcripts: $failures fixture transcript(s) differ"; exit 1; }
+    echo "golden-transcripts: every fixture transcript is the golden one"
+    exit 0
+fi
 for case in "${cases[@]}"; do
     split "$case"
     compare "${fields[0]}" "$golden_dir/${fields[0]}" "$((10#${fields[1]}))" "${fields[@]:2}"

@@ -148,6 +148,8 @@ zrkhost_transcripts() {
     # What the Windows on ARM64 runner checks without a native build beside it (.github/workflows).
     step "zrkhost.exe against the goldens under Wine"
     "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"
+    # Plug-ins written as others build them, called as the host calls them on this ABI.
+    "$source_dir/scripts/cross/golden-transcripts.sh" --fixtures "$build/simhost/zrkhost.exe" "$build/tests/plugins" "$wine"
 }
 
 # zrkhost.exe runs the plug-in in a child process as the POSIX build does: a crash there (naming the

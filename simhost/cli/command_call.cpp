@@ -74,13 +74,16 @@ Result<int> Call(const Options& options, const std::string& plugin) {
     listing.partChecks = PartChecks(plugin, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
-        if (Result<void> printed = Print(simhost::RenderCallJson(listing, outcomes, refusal, *faults));
+        if (Result<void> printed = Print(
+                simhost::RenderCallJson(listing, outcomes, refusal, *faults, simhost::UnansweredAsks(host)));
             !printed)
             return printed.error();
         if (refusal) return Refused(*refusal);
         return code;
     }
     if (Result<void> printed = show(); !printed) return printed.error();
+    if (Result<void> printed = Print(simhost::RenderUnanswered(host, callOptions.render)); !printed)
+        return printed.error();
     if (refusal) return Refused(*refusal);
     return PrintAndEnd(simhost::RenderHostChecks(*faults, callOptions.render, listing.partChecks), code);
 }

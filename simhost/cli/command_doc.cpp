@@ -1,6 +1,8 @@
 // doc: the plug-in's reference, observed by loading it on every host version where a rule changes
 // and calling each member once.
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,8 @@ namespace {
 Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std::string& plugin,
                                                const simhost::Settings& settings,
                                                const std::vector<simhost::Statement>& statements,
-                                               std::vector<std::string>* faults) {
+                                               std::vector<std::string>* faults,
+                                               std::map<std::string, int>* unanswered) {
     Result<simhost::Scenario> scenario = Load(options, plugin, settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
@@ -32,6 +35,8 @@ Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std
     Result<std::vector<std::string>> ended = Finish(plugin, host);
     if (!ended) return ended.error();
     for (const std::string& fault : *ended) faults->push_back(statements.back().text + ": " + fault);
+    for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
+        (*unanswered)[ask.name] += ask.asks;
     return outcomes;
 }
 
@@ -45,6 +50,7 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
     simhost::ReferenceInput input;
     input.target = "Windows";
     std::vector<std::string> faults;
+    std::map<std::string, int> unanswered;  // over every run the page observed
     std::vector<double> versions = simhost::ReferenceHostVersions();
     if (std::find(versions.begin(), versions.end(), *options.settings.hostVersion) == versions.end()) {
         versions.insert(std::upper_bound(versions.begin(), versions.end(), *options.settings.hostVersion),
@@ -59,6 +65,9 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
         if (!listing) return listing.error();
         input.hosts.push_back(std::move(*listing));
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
+        for (const simhost::AskedEntry& asked : input.hosts.back().asked) {
+            if (!asked.offered || asked.withheld) unanswered[asked.name] += asked.asks;
+        }
         if (chosen) input.chosen = input.hosts.back();
     }
     simhost::Settings logged = options.settings;
@@ -73,7 +82,7 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
         Result<std::vector<simhost::Outcome>> outcomes =
-            RunFresh(options, plugin, observed, statements, &faults);
+            RunFresh(options, plugin, observed, statements, &faults, &unanswered);
         if (!outcomes) throw outcomes.error();
         return std::move(*outcomes);
     };
@@ -84,6 +93,13 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
                                                                      : simhost::ReferenceFormat::kMarkdown);
     } catch (const Failure& failure) {
         return failure;
+    }
+    // Not part of the page: a line on standard error, so that the reader of the run sees it.
+    if (!unanswered.empty()) {
+        std::string line = "zrkhost doc: entry points asked for and not offered:";
+        for (const auto& [name, asks] : unanswered)
+            line += " " + name + " (asked " + std::to_string(asks) + (asks == 1 ? " time)" : " times)");
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
     if (!faults.empty()) {
         return Failed("the host found faults (" + std::to_string(faults.size()) +

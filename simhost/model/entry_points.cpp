@@ -13,6 +13,7 @@
 #include "simhost/model/record_checks.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
+#include "simhost/model/runtime_entries.h"
 #include "simhost/text/text_encoding.h"
 #include "simhost/text/text_format.h"
 
@@ -97,9 +98,12 @@ struct EntryPoints {
             WriteWord(bytes + offsetof(zrk::ClassDefinition, forSystemUse), host.settings_.dataOffset);
         const zrk::ClassDefinition c = ReadClassRecord(record);
         if (c.events == nullptr || c.eventCount == 0 || c.eventCount > kMostElements) return;
+        // The id is the event's place in the model's list, from 1: GetEventInstance finds the class
+        // and the event by it.
         for (uint64_t i = 0; i < c.eventCount; ++i) {
+            host.model_->events.push_back({static_cast<const zrk::ClassDefinition*>(record), c.events + i});
             auto* event = reinterpret_cast<unsigned char*>(c.events + i);
-            WriteWord(event + offsetof(zrk::EventDefinition, forSystemUse), host.model_->nextEventId++);
+            WriteWord(event + offsetof(zrk::EventDefinition, forSystemUse), host.model_->events.size());
         }
     }
     static void WriteWord(unsigned char* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
@@ -122,6 +126,7 @@ struct EntryPoints {
         host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
         RememberRecord(record);
     }
+
     static void PluginRegisterClass(zrk::ClassDefinition* definition) {
         Register("PluginRegisterClass", RegistrationKind::kClass, definition);
     }
@@ -272,6 +277,7 @@ struct EntryPoints {
         Host& host = Current("REALUnlockString");
         HostLock lock(host);
         Begin(host, "REALUnlockString", host.model_->NameOf(string));
+        if (string == nullptr) return;  // as a host does: its own examples unlock nil
         if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
             Release(host, "REALUnlockString", string, info->libraryReferences);
         }
@@ -364,6 +370,7 @@ struct EntryPoints {
         Host& host = Current("REALUnlockObject");
         HostLock lock(host);
         Begin(host, "REALUnlockObject", host.model_->NameOf(object));
+        if (object == nullptr) return;
         ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
         if (record == nullptr) {
             host.Fault("REALUnlockObject: " + host.model_->NameOf(object) + " is not an object");
@@ -401,6 +408,7 @@ struct EntryPoints {
             return reinterpret_cast<void*>(
                 static_cast<zrk::RegisterPluginVersionFn>(&EntryPoints::RegisterPluginVersion));
         }
+        if (void* runtime = RuntimeEntryAddress(name)) return runtime;
         return OtherAddress(name, std::make_index_sequence<std::size(kOtherRegistrationEntries)>());
     }
 
@@ -438,6 +446,7 @@ std::vector<std::string> Host::OfferedNames() {
     std::vector<std::string> names{zrk::kREALGetRBVersionName, zrk::kRegisterPluginVersionName};
     for (const char* name : zrk::kHostEntryNames) names.emplace_back(name);
     for (const OtherRegistrationEntry& row : kOtherRegistrationEntries) names.emplace_back(row.entry);
+    for (std::string& name : RuntimeEntryNames()) names.push_back(std::move(name));
     return names;
 }
 

@@ -183,10 +183,13 @@ std::string Host::Describe(const Value& value) const {
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
     if (const int64_t* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
     if (const double* d = std::get_if<double>(&value)) return FormatDouble(*d);
+    if (const Currency* c = std::get_if<Currency>(&value)) return FormatCurrency(c->tenThousandths);
     void* address = std::get<Reference>(value).address;
     std::string text = model_->NameOf(address);
     if (const StringInfo* s = model_->FindString(address)) {
         text += " " + QuoteBytes(s->value.bytes) + " " + HexEncoding(s->value.encoding);
+    } else if (const ObjectRecord* o = model_->FindObject(address); o != nullptr && !o->variant.empty()) {
+        text += " " + o->variant;
     } else if (const ArrayInfo* a = model_->FindArray(address)) {
         text += " kind " + std::to_string(a->elementKind) + " bound " + std::to_string(a->bound) + " (" +
                 std::to_string(a->count) + (a->count == 1 ? " element)" : " elements)");
@@ -200,6 +203,10 @@ void Host::Fault(std::string text) {
 
 void Host::Record(std::string entry, std::string args) {
     calls_.push_back({std::move(entry), std::move(args)});
+}
+
+void Host::Note(std::string text) {
+    notes_.push_back(std::move(text));
 }
 
 void RememberRecord(const void* record) {

@@ -1,8 +1,9 @@
 // simhost: the reference host that plays the Xojo host for tests and for people.
 //
-// It offers the seventeen entry points the library uses and every other registration entry point
-// through a resolver, records every name asked for and every call the plug-in makes into it, models host
-// strings, objects, exceptions and arrays with the references the plug-in owns, checks what a real host
+// It offers the seventeen entry points the library uses, every other registration entry point and
+// the runtime SDK-built plug-ins ask for (simhost/model/runtime_entries.h) through a resolver,
+// records every name asked for and every call the plug-in makes into it, models host strings,
+// objects, exceptions and arrays with the references the plug-in owns, checks what a real host
 // relies on (each breach is one text in faults()) and captures the debug lines. Compiled user code acts on it
 // through UserCode (simhost/model/user_code.h). It shares only the interface headers with the library
 // (records, entry point signatures, the platform seam) and never links the library's code.
@@ -123,9 +124,16 @@ struct Reference {
     friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-// What a member gives back, by its declared type: nothing (no result), Boolean, Integer, double
-// or a reference. Also what user code passes as an argument or assigns.
-using Value = std::variant<std::monostate, bool, int64_t, double, Reference>;
+// A Currency value: a 64-bit integer of ten-thousandths, shown as "1.2500".
+struct Currency {
+    int64_t tenThousandths = 0;
+    friend bool operator==(const Currency&, const Currency&) = default;
+};
+
+// What a member gives back, by its declared type: nothing (no result), Boolean, an integer of any
+// width, Double or Single, Currency or a reference. Also what user code passes as an argument or
+// assigns.
+using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
 
 // Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
 // value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().
@@ -175,7 +183,8 @@ class Host {
     static void* Resolve(const char* name);
     // Whether the resolver answers this name when nothing is withheld.
     static bool Offers(std::string_view name);
-    // Every name the host offers: the seventeen the library uses, then the other registrations.
+    // Every name the host offers: the seventeen the library uses, the other registrations, then the
+    // runtime entry points.
     static std::vector<std::string> OfferedNames();
 
     // Calls REALPluginMain as the host does at load: ZRKDEBUG set as Settings::debug asks, the
@@ -207,6 +216,9 @@ class Host {
     // For hosts set up without REALPluginMain (unit tests that set the library's globals).
     void ExpectSdkVersion(int32_t version) { reportedSdkVersion_ = version; }
     const std::vector<RaisedException>& raised() const { return raised_; }
+    // What the host showed user code beside results, in order: a MsgBox text, a ByRef argument
+    // the member changed, an event user code handled ("msgbox \"Hi\"", "byref n = 6").
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Every breach of what a host relies on, in the order found.
     const std::vector<std::string>& faults() const { return faults_; }
@@ -232,12 +244,14 @@ class Host {
 
   private:
     friend struct EntryPoints;
+    friend struct RuntimeEntries;
     friend class PluginCallScope;
     friend struct MemberCalls;
     friend class HostLock;
     friend class HostUnlockedDuringCall;
     void Fault(std::string text);
     void Record(std::string entry, std::string args);
+    void Note(std::string text);
 
     Settings settings_;
     std::vector<Call> calls_;
@@ -248,6 +262,7 @@ class Host {
     std::vector<std::string> registrationSnapshots_;
     std::optional<int32_t> reportedSdkVersion_;
     std::vector<RaisedException> raised_;
+    std::vector<std::string> notes_;
     std::vector<std::string> faults_;
     std::vector<std::string> lines_;
     std::vector<std::string> lineSources_;

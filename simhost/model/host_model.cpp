@@ -157,6 +157,16 @@ const Declaration& Host::Model::Parsed(const char* declaration) {
     return found->second.second;
 }
 
+ObjectRecord* Host::Model::ClassReference(const zrk::ClassDefinition& definition) {
+    if (auto found = classReferences.find(&definition); found != classReferences.end())
+        return FindObject(found->second);
+    ObjectRecord* record = NewObject(std::string(definition.name) + " class", 0);
+    record->classRef = &definition;
+    record->info.hostHolds = 1;
+    classReferences.emplace(&definition, record->block.get());
+    return record;
+}
+
 ObjectRecord& Host::Model::ApplicationObject(std::string_view className) {
     auto found = applicationObjects.find(std::string(className));
     if (found != applicationObjects.end()) return *FindObject(found->second);

@@ -23,6 +23,8 @@ struct ObjectRecord {
     bool destroyed = false;
     void* message = nullptr;  // "Message" of an exception: a string the host holds
     int64_t errorNumber = 0;  // "ErrorNumber" of an exception
+    std::string variant;      // a Variant's type and value ("Integer 5"); empty for other objects
+    const zrk::ClassDefinition* classRef = nullptr;  // the class a class reference stands for
 };
 
 struct Host::Model {
@@ -37,7 +39,6 @@ struct Host::Model {
     int nextStringId = 1;
     int nextObjectId = 1;
     int nextArrayId = 1;
-    uint64_t nextEventId = 1;  // written into each event record accepted, in order; never 0
 
     // The name a call text or fault gives an address: "nil", "string#1", "RuntimeException#2",
     // "array#1", or "unknown 0x..." for an address the host never handed out.
@@ -69,6 +70,30 @@ struct Host::Model {
     // of that type.
     bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
     bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
+    // Any property of a plug-in class instance by name, as user code reads or assigns it, when its
+    // declared type is one of `types`; nullopt or false when there is none. A reference read is
+    // the host's: the caller decides whether the plug-in gets one.
+    std::optional<Value> GetPropertyByName(ObjectRecord& object, std::string_view property,
+                                           const std::vector<NativeType>& types);
+    bool SetPropertyByName(ObjectRecord& object, std::string_view property,
+                           const std::vector<NativeType>& types, const Value& value);
+
+    // Every event of a registered class, by its id less one (the id the host wrote into the
+    // record), and the handlers user code implements: per instance and event name (lower case),
+    // the value the handler returns.
+    struct EventSlot {
+        const zrk::ClassDefinition* owner;
+        const zrk::EventDefinition* event;
+    };
+    std::vector<EventSlot> events;
+    std::map<std::pair<const void*, std::string>, Value> handlers;
+    // The function the plug-in calls for event `id` of `instance`, or null when user code does not
+    // handle it there.
+    void* EventHandler(const void* instance, uint64_t id);
+
+    // The host's class reference for a registered class, made on first use and kept by the host.
+    ObjectRecord* ClassReference(const zrk::ClassDefinition& definition);
+    std::map<const zrk::ClassDefinition*, void*> classReferences;
 
     // The parsed form of a declaration that user code calls through, kept per address with its text
     // beside it, so that an address holding another text now is parsed afresh.

@@ -10,21 +10,26 @@
 
 namespace simhost {
 
-// Integers, Booleans and references travel as one 64-bit word; Double as a double.
+// Integers of every width, Booleans and references travel in a general register as one 64-bit
+// word, the value sign- or zero-extended as its type is: on x64 (Windows and System V) and AArch64
+// a narrower parameter is read from the low bits of that register, or of its 8-byte stack slot.
+// Single and Double travel in a floating-point register, each as its own type.
 struct NativeArgument {
-    bool real = false;
+    enum class Kind { kWord, kSingle, kDouble };
+    Kind kind = Kind::kWord;
     uint64_t word = 0;
+    float single = 0.0F;
     double value = 0.0;
 };
 
 struct NativeResult {
-    uint64_t word = 0;   // Boolean (one byte, zero-extended), Integer, Int32 (sign-extended), reference
+    uint64_t word = 0;   // every integer type, extended from its width as it is signed; Boolean; reference
     double value = 0.0;  // Double, Single
 };
 
 inline constexpr size_t kMostNativeArguments = 6;
 
-// At most kMostNativeArguments arguments (the caller checks); a Single parameter has no form here.
-NativeResult CallNative(uintptr_t function, const std::vector<NativeArgument>& arguments, ValueType result);
+// At most kMostNativeArguments arguments (the caller checks).
+NativeResult CallNative(uintptr_t function, const std::vector<NativeArgument>& arguments, NativeType result);
 
 }  // namespace simhost

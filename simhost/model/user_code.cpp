@@ -1,19 +1,30 @@
 // User code acting on the host model: instances of the registered classes, their properties and
 // methods, shared members and the methods added to the host's own classes.
 //
-// Calling conventions, as this host fixes them for each kind of member (the instance or the
-// extended object first, then the declared parameters in order):
+// Calling conventions, as the host calls each kind of member (the instance or the extended object
+// first, then the declared parameters in order):
 //   class constructor and destructor, "Constructor", "Destructor"  fn(instance)
-//   instance property or "name as type" method, read               fn(instance) -> value
-//   instance property or getter/setter pair, assign                fn(instance, value)
+//   instance property, read / assign                               fn(instance, param) -> value /
+//                                                                  fn(instance, param, value)
+//   "name as type" method, read                                    fn(instance) -> value
+//   the setter of a method pair, assign                            fn(instance, parameters..., value)
 //   instance method                                                fn(instance, parameters...)
-//   shared property, read / assign                                 fn() -> value / fn(value)
-//   shared method                                                  fn(parameters...)
+//   shared or module property, read / assign                       fn() -> value / fn(value)
+//   shared or module method, and a module method pair's setter     fn(parameters...[, value])
 //   class extension method, module method with "extends"          fn(object, parameters...)
+// `param` is the property record's 32-bit field at offset 48, the one the standard accessor takes
+// as the field's offset. Each intrinsic type goes by value in its own width; String, Variant and
+// objects as references; a ByRef parameter as a pointer to the value, which user code sees again
+// after the call.
 #include "simhost/model/user_code.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "simhost/model/host_model.h"
@@ -29,45 +40,83 @@ using zrk::PropertyDefinition;
 
 namespace {
 
-size_t WidthOf(ValueType type) {
+// The integer types: their width, the values user code's Integer may take, and how a field of
+// the type is read (extended to 64 bits as the type is signed).
+struct IntegerType {
+    NativeType type;
+    size_t width;
+    int64_t low;
+    int64_t high;
+    uint64_t (*load)(const unsigned char* field);
+};
+
+template <typename T>
+uint64_t Load(const unsigned char* field) {
+    T value{};
+    std::memcpy(&value, field, sizeof value);
+    return static_cast<uint64_t>(
+        static_cast<std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>>(value));
+}
+
+template <typename T>
+constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min(),
+                              int64_t high = static_cast<int64_t>(std::numeric_limits<T>::max())) {
+    return {type, sizeof(T), low, high, &Load<T>};
+}
+
+constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+constexpr IntegerType kIntegerTypes[] = {
+    Integer<int8_t>(NativeType::kInt8),
+    Integer<uint8_t>(NativeType::kUInt8),
+    Integer<int16_t>(NativeType::kInt16),
+    Integer<uint16_t>(NativeType::kUInt16),
+    Integer<int32_t>(NativeType::kInt32),
+    Integer<uint32_t>(NativeType::kUInt32),
+    Integer<uint32_t>(NativeType::kColor),
+    Integer<int64_t>(NativeType::kInt64),
+    // User code's Integer reaches only the lower half of UInt64; a Ptr is any address.
+    Integer<uint64_t>(NativeType::kUInt64, 0, kHighest),
+    Integer<uint64_t>(NativeType::kPtr, kLowest, kHighest),
+};
+
+const IntegerType* IntegerTypeOf(NativeType type) {
+    for (const IntegerType& row : kIntegerTypes) {
+        if (row.type == type) return &row;
+    }
+    return nullptr;
+}
+
+size_t WidthOf(NativeType type) {
+    if (const IntegerType* integer = IntegerTypeOf(type)) return integer->width;
     switch (type) {
-        case ValueType::kBoolean:
-            return 1;
-        case ValueType::kInt32:
-        case ValueType::kSingle:
-            return 4;
-        case ValueType::kNone:
+        case NativeType::kNone:
             return 0;
+        case NativeType::kBoolean:
+            return 1;
+        case NativeType::kSingle:
+            return 4;
         default:
             return 8;
     }
 }
 
-// An integer field narrower than Integer: it travels as an Int32 but keeps its own width and sign
-// in the data area, so that an unsigned field reads back as the value stored, not sign-extended.
-struct NarrowInteger {
-    std::string_view type;
-    size_t width;
-    bool isSigned;
-};
-constexpr NarrowInteger kNarrowIntegers[] = {
-    {"Int8", 1, true},    {"UInt8", 1, false}, {"Int16", 2, true},
-    {"UInt16", 2, false}, {"Int32", 4, true},  {"UInt32", 4, false},
-};
-
-const NarrowInteger* NarrowIntegerOf(const char* typeName) {
-    std::string_view name = typeName != nullptr ? typeName : "";
-    for (const NarrowInteger& row : kNarrowIntegers) {
-        if (EqualsIgnoringCase(name, row.type)) return &row;
-    }
-    return nullptr;
+NativeType NativeTypeOfProperty(const PropertyDefinition& property) {
+    return NativeTypeOf(property.type ? property.type : "");
 }
 
-// The bytes a field of the declared type takes in the data area.
-size_t FieldWidth(const char* typeName, ValueType type) {
-    const NarrowInteger* narrow = NarrowIntegerOf(typeName);
-    return narrow != nullptr ? narrow->width : WidthOf(type);
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
+
+// The handlers the plug-in calls for user code's events: one function per event id, up to this
+// many events in a run. Each takes the instance and five words, which covers every event whose
+// parameters travel in general registers (the plug-in's call passes fewer, and the rest are never
+// read, as a caller removes its own arguments).
+constexpr size_t kHandledEvents = 64;
+constexpr size_t kHandlerWords = 5;
 
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -178,38 +227,59 @@ struct MemberCalls {
         return model.NameOf(address);
     }
 
+    // A type as a message names it, with its article: "an Integer", "a UInt8", "an NSEventZRK"
+    // (`declared` names a reference type as the declaration does).
+    static std::string WithArticle(NativeType type, std::string_view declared) {
+        std::string name = declared.empty() || type != NativeType::kReference ? NativeTypeLabel(type)
+                                                                              : std::string(declared);
+        if (!name.empty())
+            name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+        // "an NSEventZRK": a capital read as its letter's name may begin with a vowel sound.
+        bool letter = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[1])) &&
+                      std::string_view("FHLMNRSX").find(name.front()) != std::string_view::npos;
+        // "a UInt8": its U is read "you".
+        bool you = name.starts_with("UInt");
+        bool vowel = letter || (!you && !name.empty() &&
+                                std::string_view("AEIOUaeiou").find(name.front()) != std::string_view::npos);
+        return (vowel ? "an " : "a ") + name;
+    }
+
     // User code's value as the declared type travels; `declared` names that type as the declaration does.
-    NativeArgument Argument(const Value& value, ValueType type, const std::string& what,
+    NativeArgument Argument(const Value& value, NativeType type, const std::string& what,
                             std::string_view declared = {}) {
         NativeArgument argument;
         auto wrong = [&]() {
-            std::string name =
-                declared.empty() || type != ValueType::kReference ? TypeLabel(type) : std::string(declared);
-            if (!name.empty())
-                name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
-            // "an NSEventZRK": a capital read as its letter's name may begin with a vowel sound.
-            bool letter = name.size() > 1 && std::isupper(static_cast<unsigned char>(name[1])) &&
-                          std::string_view("FHLMNRSX").find(name.front()) != std::string_view::npos;
-            bool vowel = letter || (!name.empty() && std::string_view("AEIOUaeiou").find(name.front()) !=
-                                                         std::string_view::npos);
-            return UsageError(what + " takes " + (vowel ? "an " : "a ") + name + ", not " + InWords(value));
+            return UsageError(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
         };
+        if (const IntegerType* integer = IntegerTypeOf(type)) {
+            if (!std::holds_alternative<int64_t>(value)) throw wrong();
+            int64_t number = std::get<int64_t>(value);
+            if (number < integer->low || number > integer->high) {
+                throw UsageError(what + " takes " + WithArticle(type, {}) + ", and " +
+                                 std::to_string(number) + " is out of its range");
+            }
+            argument.word = static_cast<uint64_t>(number);
+            return argument;
+        }
         switch (type) {
-            case ValueType::kBoolean:
+            case NativeType::kBoolean:
                 if (!std::holds_alternative<bool>(value)) throw wrong();
                 argument.word = std::get<bool>(value) ? 1 : 0;
                 break;
-            case ValueType::kInteger:
-            case ValueType::kInt32:
-                if (!std::holds_alternative<int64_t>(value)) throw wrong();
-                argument.word = static_cast<uint64_t>(std::get<int64_t>(value));
-                break;
-            case ValueType::kDouble:
+            case NativeType::kSingle:
                 if (!std::holds_alternative<double>(value)) throw wrong();
-                argument.real = true;
+                argument.kind = NativeArgument::Kind::kSingle;
+                argument.single = static_cast<float>(std::get<double>(value));
+                break;
+            case NativeType::kDouble:
+                if (!std::holds_alternative<double>(value)) throw wrong();
+                argument.kind = NativeArgument::Kind::kDouble;
                 argument.value = std::get<double>(value);
                 break;
-            case ValueType::kReference: {
+            case NativeType::kCurrency:
+                argument.word = static_cast<uint64_t>(CurrencyOf(value, what, wrong));
+                break;
+            case NativeType::kReference: {
                 if (!std::holds_alternative<Reference>(value)) throw wrong();
                 void* address = std::get<Reference>(value).address;
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
@@ -218,11 +288,60 @@ struct MemberCalls {
                 argument.word = reinterpret_cast<uintptr_t>(address);
                 break;
             }
-            case ValueType::kSingle:
-            case ValueType::kNone:
-                throw UsageError(what + ": parameters of type " + TypeLabel(type) + " are not supported");
+            default:
+                throw UsageError(what + ": parameters of type " + NativeTypeLabel(type) +
+                                 " are not supported");
         }
         return argument;
+    }
+
+    // A Currency from user code's Currency, Integer (whole units) or Double (rounded to the
+    // ten-thousandth).
+    template <typename Wrong>
+    static int64_t CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
+        constexpr double kScale = 10000.0;
+        if (const Currency* c = std::get_if<Currency>(&value)) return c->tenThousandths;
+        double units = 0.0;
+        if (const int64_t* i = std::get_if<int64_t>(&value)) {
+            units = static_cast<double>(*i);
+        } else if (const double* d = std::get_if<double>(&value)) {
+            units = *d;
+        } else {
+            throw wrong();
+        }
+        double scaled = std::round(units * kScale);
+        if (!(scaled >= -9.2e18 && scaled <= 9.2e18))
+            throw UsageError(what + ": a Currency cannot hold " + FormatDouble(units));
+        return static_cast<int64_t>(scaled);
+    }
+
+    // The property record's `param` for its getter and setter.
+    static NativeArgument Param(const PropertyDefinition& property) {
+        NativeArgument argument;
+        argument.word = static_cast<uint64_t>(static_cast<int64_t>(property.offset));
+        return argument;
+    }
+
+    // The value of `type` a result register or a field holds, `word` already extended from its width.
+    Value ValueOf(NativeType type, uint64_t word, double real, const std::string& what, bool handedOver) {
+        switch (type) {
+            case NativeType::kNone:
+                return {};
+            case NativeType::kBoolean:
+                return (word & 0xFF) != 0;
+            case NativeType::kSingle:
+            case NativeType::kDouble:
+                return real;
+            case NativeType::kCurrency:
+                return Currency{static_cast<int64_t>(word)};
+            case NativeType::kReference: {
+                void* address = reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+                if (handedOver) model.TakeOverResult(what, address);
+                return Reference{address};
+            }
+            default:
+                return static_cast<int64_t>(word);
+        }
     }
 
     static NativeArgument Word(const void* address) {
@@ -233,7 +352,7 @@ struct MemberCalls {
 
     // Calls into the plug-in and turns the result into a Value; a reference the member returns is
     // handed from the plug-in to user code.
-    Value Call(const zrk::EntryPoint& entry, const std::vector<NativeArgument>& arguments, ValueType result,
+    Value Call(const zrk::EntryPoint& entry, const std::vector<NativeArgument>& arguments, NativeType result,
                const std::string& what) {
         if (entry.IsNull() || zrk::IsStandardAccessor(entry)) {
             host.Fault(what + ": no entry point to call");
@@ -255,30 +374,13 @@ struct MemberCalls {
             HostUnlockedDuringCall unlocked(host);
             raw = CallNative(entry.Bits(), arguments, result);
         }
-        switch (result) {
-            case ValueType::kNone:
-                return {};
-            case ValueType::kBoolean:
-                return (raw.word & 0xFF) != 0;
-            case ValueType::kInteger:
-            case ValueType::kInt32:
-                return static_cast<int64_t>(raw.word);
-            case ValueType::kDouble:
-            case ValueType::kSingle:
-                return raw.value;
-            case ValueType::kReference: {
-                void* address = reinterpret_cast<void*>(static_cast<uintptr_t>(raw.word));
-                model.TakeOverResult(what, address);
-                return Reference{address};
-            }
-        }
-        return {};
+        return ValueOf(result, raw.word, raw.value, what, true);
     }
 
     // The standard accessor: the field at `offset` of the data area, of the declared width.
-    unsigned char* Field(ObjectRecord& object, const PropertyDefinition& property, ValueType type,
+    unsigned char* Field(ObjectRecord& object, const PropertyDefinition& property, NativeType type,
                          const std::string& what) {
-        size_t width = FieldWidth(property.type, type);
+        size_t width = WidthOf(type);
         if (property.offset < 0 || static_cast<uint64_t>(property.offset) + width > object.info.dataSize) {
             host.Fault(what + ": field of " + std::to_string(width) + " bytes at offset " +
                        std::to_string(property.offset) + " lies outside the data area of " +
@@ -288,69 +390,98 @@ struct MemberCalls {
         return object.info.data + property.offset;
     }
 
-    Value ReadField(ObjectRecord& object, const PropertyDefinition& property, const std::string& what) {
-        ValueType type = TypeOf(property.type ? property.type : "");
-        unsigned char* field = Field(object, property, type, what);
-        switch (type) {
-            case ValueType::kBoolean:
-                return field != nullptr && *field != 0;
-            case ValueType::kInteger: {
-                int64_t v = 0;
-                if (field) std::memcpy(&v, field, sizeof v);
-                return v;
+    // A value of `type` stored at `at` (a field, or the slot of a ByRef argument).
+    Value Load(NativeType type, const unsigned char* at, const std::string& what, bool handedOver) {
+        uint64_t word = 0;
+        double real = 0.0;
+        if (at != nullptr) {
+            if (const IntegerType* integer = IntegerTypeOf(type)) {
+                word = integer->load(at);
+            } else if (type == NativeType::kSingle) {
+                float single = 0.0F;
+                std::memcpy(&single, at, sizeof single);
+                real = single;
+            } else if (type == NativeType::kDouble) {
+                std::memcpy(&real, at, sizeof real);
+            } else {
+                std::memcpy(&word, at, WidthOf(type));
             }
-            case ValueType::kInt32: {
-                const NarrowInteger* narrow = NarrowIntegerOf(property.type);
-                if (field == nullptr || narrow == nullptr) {
-                    int32_t v = 0;
-                    if (field) std::memcpy(&v, field, sizeof v);
-                    return int64_t{v};
-                }
-                uint64_t bits = 0;
-                std::memcpy(&bits, field, narrow->width);  // little-endian: the low bytes
-                const unsigned shift = 64 - 8 * static_cast<unsigned>(narrow->width);
-                if (narrow->isSigned) return static_cast<int64_t>(bits << shift) >> shift;
-                return static_cast<int64_t>(bits);
-            }
-            case ValueType::kDouble: {
-                double v = 0;
-                if (field) std::memcpy(&v, field, sizeof v);
-                return v;
-            }
-            case ValueType::kSingle: {
-                float v = 0;
-                if (field) std::memcpy(&v, field, sizeof v);
-                return double{v};
-            }
-            case ValueType::kReference: {
-                void* v = nullptr;
-                if (field) std::memcpy(&v, field, sizeof v);
-                return Reference{v};
-            }
-            case ValueType::kNone:
+        }
+        return ValueOf(type, word, real, what, handedOver);
+    }
+
+    // Stores an argument as a value of `type` at `at`: the width's low bytes (little-endian).
+    static void Store(NativeType type, const NativeArgument& argument, unsigned char* at) {
+        switch (argument.kind) {
+            case NativeArgument::Kind::kSingle:
+                std::memcpy(at, &argument.single, sizeof argument.single);
+                break;
+            case NativeArgument::Kind::kDouble:
+                std::memcpy(at, &argument.value, sizeof argument.value);
+                break;
+            case NativeArgument::Kind::kWord:
+                std::memcpy(at, &argument.word, WidthOf(type));
                 break;
         }
-        return {};
+    }
+
+    Value ReadField(ObjectRecord& object, const PropertyDefinition& property, const std::string& what) {
+        NativeType type = NativeTypeOfProperty(property);
+        return Load(type, Field(object, property, type, what), what, false);
     }
 
     void WriteField(ObjectRecord& object, const PropertyDefinition& property, const Value& value,
                     const std::string& what) {
-        ValueType type = TypeOf(property.type ? property.type : "");
-        if (type == ValueType::kSingle) throw UsageError(what + ": Single is not supported");
+        NativeType type = NativeTypeOfProperty(property);
         NativeArgument argument = Argument(value, type, what, property.type ? property.type : "");
         unsigned char* field = Field(object, property, type, what);
         if (field == nullptr) return;
-        if (type == ValueType::kReference) {
+        if (type == NativeType::kReference) {
             void* previous = nullptr;
             std::memcpy(&previous, field, sizeof previous);
             model.Hold(reinterpret_cast<void*>(static_cast<uintptr_t>(argument.word)));
             model.Unhold(previous);
         }
-        if (argument.real) {
-            std::memcpy(field, &argument.value, sizeof argument.value);
-        } else {
-            std::memcpy(field, &argument.word,
-                        FieldWidth(property.type, type));  // little-endian: the low bytes
+        Store(type, argument, field);
+    }
+
+    // The declared parameters from `skip` on, given `args`: each as its type travels, a ByRef one
+    // as the address of a slot in `slots` that holds the value.
+    void Arguments(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
+                   const std::string& what, const char* text, std::vector<NativeArgument>& out,
+                   std::vector<uint64_t>& slots) {
+        size_t expected = declaration.parameters.size() - skip;
+        if (args.size() != expected) {
+            throw UsageError(what + " takes " + std::to_string(expected) +
+                             (expected == 1 ? " argument" : " arguments") + ", not " +
+                             std::to_string(args.size()) + ": " + text);
+        }
+        slots.assign(args.size(), 0);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Parameter& parameter = declaration.parameters[skip + i];
+            NativeType type = NativeTypeOf(parameter.type);
+            NativeArgument argument =
+                Argument(args[i], type, what + " parameter " + parameter.name, parameter.type);
+            if (parameter.byRef) {
+                Store(type, argument, reinterpret_cast<unsigned char*>(&slots[i]));
+                argument = Word(&slots[i]);
+            }
+            out.push_back(argument);
+        }
+    }
+
+    // After the call: each ByRef argument as the member left it, shown to user code. A reference
+    // the member put there is handed over as a result is.
+    void ShowByRef(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
+                   const std::vector<uint64_t>& slots, const std::string& what) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Parameter& parameter = declaration.parameters[skip + i];
+            if (!parameter.byRef) continue;
+            NativeType type = NativeTypeOf(parameter.type);
+            const auto* slot = reinterpret_cast<const unsigned char*>(&slots[i]);
+            Value now = Load(type, slot, what, false);
+            if (type == NativeType::kReference && now != args[i]) now = Load(type, slot, what, true);
+            host.Note("byref " + parameter.name + " = " + host.Describe(now));
         }
     }
 
@@ -369,25 +500,28 @@ struct MemberCalls {
                 }
                 return ReadField(*instance, *p, what);
             }
-            return Call(p->getter, self, TypeOf(p->type ? p->type : ""), what);
+            if (instance != nullptr) self.push_back(Param(*p));
+            return Call(p->getter, self, NativeTypeOfProperty(*p), what);
         }
         if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
             const Declaration& declaration = model.Parsed(m->declaration);
             if (!declaration.parameters.empty() || declaration.resultType.empty()) {
                 throw UsageError(what + " is a method, not a property: " + m->declaration);
             }
-            return Call(m->function, self, TypeOf(declaration.resultType), what);
+            return Call(m->function, self, NativeTypeOf(declaration.resultType), what);
         }
         throw UsageError(owner + " has no property " + Quoted(name));
     }
 
+    // Assigns a property, or a method pair through its setter with `args` before the value.
     void Assign(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
                 const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
-                std::string_view name, const Value& value) {
+                std::string_view name, const Value& value, const std::vector<Value>& args = {}) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> arguments;
         if (instance != nullptr) arguments.push_back(Word(instance->block.get()));
         if (const PropertyDefinition* p = FindProperty(properties, propertyCount, name, owner)) {
+            if (!args.empty()) throw UsageError(what + " is a property: it takes no arguments");
             if (p->setter.IsNull()) throw UsageError(what + " is read-only");
             if (zrk::IsStandardAccessor(p->setter)) {
                 if (instance == nullptr) {
@@ -397,16 +531,20 @@ struct MemberCalls {
                 WriteField(*instance, *p, value, what);
                 return;
             }
-            arguments.push_back(Argument(value, TypeOf(p->type ? p->type : ""), what));
-            Call(p->setter, arguments, ValueType::kNone, what);
+            if (instance != nullptr) arguments.push_back(Param(*p));
+            arguments.push_back(Argument(value, NativeTypeOfProperty(*p), what));
+            Call(p->setter, arguments, NativeType::kNone, what);
             return;
         }
         if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
             const Declaration& declaration = model.Parsed(m->declaration);
-            if (m->setter.IsNull() || !declaration.parameters.empty())
+            if (m->setter.IsNull() || declaration.resultType.empty())
                 throw UsageError(what + " cannot be assigned");
-            arguments.push_back(Argument(value, TypeOf(declaration.resultType), what));
-            Call(m->setter, arguments, ValueType::kNone, what);
+            std::vector<uint64_t> slots;
+            Arguments(declaration, 0, args, what, m->declaration, arguments, slots);
+            arguments.push_back(Argument(value, NativeTypeOf(declaration.resultType), what));
+            Call(m->setter, arguments, NativeType::kNone, what);
+            ShowByRef(declaration, 0, args, slots, what);
             return;
         }
         throw UsageError(owner + " has no property " + Quoted(name));
@@ -418,18 +556,39 @@ struct MemberCalls {
                  const std::vector<Value>& args, const std::string& owner) {
         const Declaration& declaration = model.Parsed(method.declaration);
         std::string what = owner + "." + declaration.name;
-        size_t expected = declaration.parameters.size() - skip;
-        if (args.size() != expected) {
-            throw UsageError(what + " takes " + std::to_string(expected) +
-                             (expected == 1 ? " argument" : " arguments") + ", not " +
-                             std::to_string(args.size()) + ": " + method.declaration);
+        std::vector<uint64_t> slots;
+        Arguments(declaration, skip, args, what, method.declaration, leading, slots);
+        Value result = Call(method.function, leading, NativeTypeOf(declaration.resultType), what);
+        ShowByRef(declaration, skip, args, slots, what);
+        return result;
+    }
+
+    // A call of user code's handler for event `id`: its arguments shown in a note, the value user
+    // code gave returned in the event's type; a reference returned is the plug-in's, as any
+    // function's result is.
+    uint64_t Handled(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]) {
+        const Host::Model::EventSlot& slot = model.events[id - 1];
+        const Declaration& declaration = model.Parsed(slot.event->declaration);
+        std::string what = std::string(slot.owner->name) + "." + declaration.name;
+        auto found = model.handlers.find({instance, LowerCase(declaration.name)});
+        std::string shown;
+        for (size_t i = 0; i < declaration.parameters.size() && i < kHandlerWords; ++i) {
+            NativeType type = NativeTypeOf(declaration.parameters[i].type);
+            unsigned char bytes[8];
+            std::memcpy(bytes, &words[i], sizeof bytes);  // the low bytes: the parameter's width
+            shown += (i == 0 ? "" : ", ") + host.Describe(Load(type, bytes, what, false));
         }
-        for (size_t i = 0; i < args.size(); ++i) {
-            const Parameter& parameter = declaration.parameters[skip + i];
-            leading.push_back(Argument(args[i], TypeOf(parameter.type), what + " parameter " + parameter.name,
-                                       parameter.type));
+        Value returns = found != model.handlers.end() ? found->second : Value{};
+        host.Note("event " + model.NameOf(instance) + "." + declaration.name + "(" + shown + ")" +
+                  (std::holds_alternative<std::monostate>(returns) ? "" : " -> " + host.Describe(returns)));
+        if (std::holds_alternative<std::monostate>(returns)) return 0;
+        NativeArgument result = Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        if (void* reference =
+                std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address : nullptr) {
+            if (StringInfo* s = model.FindString(reference)) ++s->libraryReferences;
+            if (ObjectRecord* o = model.FindObject(reference)) ++o->info.libraryReferences;
         }
-        return Call(method.function, leading, TypeOf(declaration.resultType), what);
+        return result.word;
     }
 
     // The class constructor and a parameterless "Constructor" method, as a creation runs them.
@@ -437,9 +596,9 @@ struct MemberCalls {
         const ClassDefinition& c = *object.pluginClass;
         std::vector<NativeArgument> self{Word(object.block.get())};
         if (!c.constructor.IsNull())
-            Call(c.constructor, self, ValueType::kNone, object.info.className + " constructor");
+            Call(c.constructor, self, NativeType::kNone, object.info.className + " constructor");
         if (const MethodDefinition* m = ParameterlessMethod(c, "Constructor")) {
-            Call(m->function, self, ValueType::kNone, object.info.className + ".Constructor");
+            Call(m->function, self, NativeType::kNone, object.info.className + ".Constructor");
         }
     }
 
@@ -495,8 +654,112 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
     ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
         return false;
-    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+    try {
+        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+    } catch (const UsageError&) {
+        return false;  // a value beyond the property's type
+    }
     return true;
+}
+
+std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
+                                                    const std::vector<NativeType>& types) {
+    if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
+    const ClassDefinition& c = *object.pluginClass;
+    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
+        return std::nullopt;
+    MemberCalls calls(host);
+    if (zrk::IsStandardAccessor(p->getter))
+        return calls.ReadField(object, *p, c.name + std::string(".") + p->name);
+    // A getter's reference result is handed to the host, which keeps it as user code would.
+    return calls.Read(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property);
+}
+
+bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
+                                    const std::vector<NativeType>& types, const Value& value) {
+    if (object.pluginClass == nullptr || object.destroyed) return false;
+    const ClassDefinition& c = *object.pluginClass;
+    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    if (p == nullptr || p->setter.IsNull() ||
+        std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
+        return false;
+    try {
+        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+    } catch (const UsageError&) {
+        return false;  // a value beyond the property's type
+    }
+    return true;
+}
+
+namespace {
+
+uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]);
+
+template <size_t Id>
+uint64_t Handler(void* instance, uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e) {
+    return RunHandler(Id + 1, instance, {a, b, c, d, e});
+}
+
+template <size_t... Ids>
+constexpr auto HandlerTable(std::index_sequence<Ids...>) {
+    using Fn = uint64_t (*)(void*, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+    return std::array<Fn, sizeof...(Ids)>{&Handler<Ids>...};
+}
+constexpr auto kHandlers = HandlerTable(std::make_index_sequence<kHandledEvents>());
+
+uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]) {
+    Host* current = Host::Current();
+    if (current == nullptr) return 0;
+    HostLock lock(*current);
+    return MemberCalls(*current).Handled(id, instance, words);
+}
+
+}  // namespace
+
+void* Host::Model::EventHandler(const void* instance, uint64_t id) {
+    if (id == 0 || id > events.size() || id > kHandledEvents) return nullptr;
+    const EventSlot& slot = events[id - 1];
+    if (slot.event->declaration == nullptr) return nullptr;
+    auto found = handlers.find({instance, LowerCase(Parsed(slot.event->declaration).name)});
+    return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
+}
+
+void UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
+    const ClassDefinition& c = *object.pluginClass;
+    for (uint64_t i = 0; c.events != nullptr && i < c.eventCount; ++i) {
+        if (c.events[i].declaration == nullptr) continue;
+        const Declaration& declaration = calls.model.Parsed(c.events[i].declaration);
+        if (!EqualsIgnoringCase(declaration.name, event)) continue;
+        std::string what = c.name + std::string(".") + declaration.name;
+        if (declaration.parameters.size() > kHandlerWords)
+            throw UsageError(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
+                             " parameters");
+        for (const Parameter& parameter : declaration.parameters) {
+            NativeType type = NativeTypeOf(parameter.type);
+            if (type == NativeType::kSingle || type == NativeType::kDouble)
+                throw UsageError(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
+        }
+        NativeType result = NativeTypeOf(declaration.resultType);
+        if (result == NativeType::kSingle || result == NativeType::kDouble)
+            throw UsageError(what + ": a handler here returns no " + NativeTypeLabel(result));
+        if (result == NativeType::kNone && !std::holds_alternative<std::monostate>(returns))
+            throw UsageError(what + " returns nothing: " + c.events[i].declaration);
+        if (result != NativeType::kNone) {
+            if (std::holds_alternative<std::monostate>(returns))
+                throw UsageError(what + " returns a " + NativeTypeLabel(result) + ": write handle " +
+                                 declaration.name + " returns VALUE");
+            calls.Argument(returns, result, what + " result");  // refused now rather than in the call
+        }
+        calls.model.Hold(std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address
+                                                                    : nullptr);
+        calls.model.handlers[{instance, LowerCase(declaration.name)}] = returns;
+        return;
+    }
+    throw UsageError(std::string(c.name) + " has no event " + Quoted(event));
 }
 
 HostObject UserCode::CreateInstance(std::string_view className) {
@@ -515,7 +778,7 @@ void UserCode::DestroyInstance(HostObject instance) {
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
     std::vector<NativeArgument> self{MemberCalls::Word(instance)};
     if (!c.destructor.IsNull())
-        calls.Call(c.destructor, self, ValueType::kNone, object.info.className + " destructor");
+        calls.Call(c.destructor, self, NativeType::kNone, object.info.className + " destructor");
     // The host lets go of what the instance's fields held.
     for (uint64_t i = 0; c.properties != nullptr && i < c.propertyCount; ++i) {
         const PropertyDefinition& p = c.properties[i];
@@ -538,12 +801,13 @@ Value UserCode::GetProperty(HostObject instance, std::string_view name) {
     return calls.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
 }
 
-void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value) {
+void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
+                           const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
-    calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value);
+    calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value, args);
 }
 
 Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
@@ -554,12 +818,13 @@ Value UserCode::GetSharedProperty(std::string_view className, std::string_view n
                       shared.owner, name);
 }
 
-void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value) {
+void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
+                                 const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
     calls.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                 shared.owner, name, value);
+                 shared.owner, name, value, args);
 }
 
 Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {

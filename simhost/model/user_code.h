@@ -29,12 +29,15 @@ class UserCode {
     void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
     // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
     // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
-    // and assign like properties.
+    // and assign like properties; a pair whose declaration has parameters is assigned with `args`
+    // for them, the value last.
     Value GetProperty(HostObject instance, std::string_view name);
-    void SetProperty(HostObject instance, std::string_view name, const Value& value);
+    void SetProperty(HostObject instance, std::string_view name, const Value& value,
+                     const std::vector<Value>& args = {});
     // Shared members of a class, or the members of a registered module named in its place.
     Value GetSharedProperty(std::string_view className, std::string_view name);
-    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value);
+    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
+                           const std::vector<Value>& args = {});
     Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
     Value CallSharedMethod(std::string_view className, std::string_view member,
                            const std::vector<Value>& args = {});
@@ -43,6 +46,12 @@ class UserCode {
     // class is passed first.
     Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
                               const std::vector<Value>& args = {});
+    // Implements the event `event` of `instance` (its class's event of that name): when the
+    // plug-in asks the host for the handler (GetEventInstance) it gets one, which records each
+    // call with its arguments as a note and returns `returns` in the event's result type.
+    // Handlers take their parameters as integers, Booleans or references; an event with a
+    // Single or Double parameter or result cannot be handled.
+    void Handle(HostObject instance, std::string_view event, const Value& returns = {});
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
 

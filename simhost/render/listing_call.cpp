@@ -1,6 +1,7 @@
 // Statements of user code from the command line, run against the host, with a transcript.
 #include "simhost/render/listing_call.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -170,6 +171,22 @@ const ListedRegistration* FindClass(const Listing& listing, std::string_view nam
     return found;
 }
 
+// A module of that name (the latest registration), or null.
+const ListedRegistration* FindModule(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = nullptr;
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind == RegistrationKind::kModule && EqualsIgnoringCase(registration.name, name))
+            found = &registration;
+    }
+    return found;
+}
+
+// What user code names before a dot: a class, else a module.
+const ListedRegistration* FindClassOrModule(const Listing& listing, std::string_view name) {
+    const ListedRegistration* found = FindClass(listing, name);
+    return found != nullptr ? found : FindModule(listing, name);
+}
+
 // The declaration of a class constant ("Name = value", "Name as Type = value"); null when the
 // class has none of that name.
 const ListedMember* FindConstant(const ListedRegistration* registration, std::string_view name) {
@@ -184,7 +201,7 @@ const ListedMember* FindConstant(const ListedRegistration* registration, std::st
 
 // The value a class constant stands for, read from its declaration as a literal is.
 Literal ConstantValue(const Listing& listing, const ConstantName& constant) {
-    const ListedRegistration* registration = FindClass(listing, constant.className);
+    const ListedRegistration* registration = FindClassOrModule(listing, constant.className);
     if (registration == nullptr) throw UsageError("no registered class \"" + constant.className + "\"");
     const ListedMember* found = FindConstant(registration, constant.name);
     if (found == nullptr) throw UsageError(registration->name + " has no constant \"" + constant.name + "\"");
@@ -212,14 +229,6 @@ Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
         Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }
     };
     return std::visit(Visitor{user, listing}, literal);
-}
-
-const ListedRegistration* FindModule(const Listing& listing, std::string_view name) {
-    for (const ListedRegistration& registration : listing.registrations) {
-        if (registration.kind == RegistrationKind::kModule && EqualsIgnoringCase(registration.name, name))
-            return &registration;
-    }
-    return nullptr;
 }
 
 // App in user code is the project's application object: in a desktop project a DesktopApplication
@@ -251,12 +260,29 @@ void CheckConstructorScope(const ListedRegistration* registration) {
     }
 }
 
+// The hint for user code that has no instance yet: the plug-in's own first class that code
+// outside it can create.
+std::string CreateHint(const Listing& listing) {
+    for (const ListedRegistration& registration : listing.registrations) {
+        if (registration.kind != RegistrationKind::kClass) continue;
+        try {
+            CheckConstructorScope(&registration);
+        } catch (const UsageError&) {
+            continue;
+        }
+        return "create one first, as in: new " + registration.name;
+    }
+    return "the plug-in registers no class that user code can create";
+}
+
 // A member used without parentheses reads like a property when it is one, or when it is a method
 // declared "name as type" without parameters; otherwise it is a call.
 bool ReadsLikeProperty(const ListedRegistration* registration, bool shared, std::string_view member) {
     if (registration == nullptr) return false;
-    Section properties = shared ? Section::kSharedProperties : Section::kProperties;
-    Section methods = shared ? Section::kSharedMethods : Section::kMethods;
+    // A module's members are all reached without an instance, as a class's shared members are.
+    bool module = registration->kind == RegistrationKind::kModule;
+    Section properties = shared && !module ? Section::kSharedProperties : Section::kProperties;
+    Section methods = shared && !module ? Section::kSharedMethods : Section::kMethods;
     for (const ListedMember& property : registration->members(properties)) {
         if (EqualsIgnoringCase(ParseDeclaration(property.declaration).name, member)) return true;
     }
@@ -278,6 +304,7 @@ class Recorder {
         calls_ = host_.calls().size();
         lines_ = host_.debugLines().size();
         raised_ = host_.raised().size();
+        notes_ = host_.notes().size();
     }
 
     // Since Begin; starts again from here.
@@ -291,6 +318,8 @@ class Recorder {
                                     host_.debugLineSources().end());
         effects.raised.assign(host_.raised().begin() + static_cast<std::ptrdiff_t>(raised_),
                               host_.raised().end());
+        effects.notes.assign(host_.notes().begin() + static_cast<std::ptrdiff_t>(notes_),
+                             host_.notes().end());
         Begin();
         return effects;
     }
@@ -300,6 +329,7 @@ class Recorder {
     size_t calls_ = 0;
     size_t lines_ = 0;
     size_t raised_ = 0;
+    size_t notes_ = 0;
 };
 
 class Transcript {
@@ -313,6 +343,7 @@ class Transcript {
             }
         }
         for (const std::string& line : effects.debugLines) Wrapped("  log   ", line, "\x1b[36m");
+        for (const std::string& note : effects.notes) Wrapped("  ", note, "\x1b[35m");
         for (const RaisedException& exception : effects.raised) {
             Wrapped("  raised ", exception.className, "\x1b[31m");
             Wrapped("    Message      ", MessageText(exception), "");
@@ -352,6 +383,29 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
         statement.target = *name;
         return statement;
     }
+    if (first && EqualsIgnoringCase(*first, "handle")) {
+        std::optional<std::string> name = parser.Identifier();
+        if (!name) {
+            *error = "handle takes an event name, as in: handle Action returns \"x\"";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kHandle;
+        statement.member = *name;
+        if (std::optional<std::string> word = parser.Identifier()) {
+            if (!EqualsIgnoringCase(*word, "returns")) {
+                *error = "handle takes an event name and, for an event with a result, returns VALUE";
+                return std::nullopt;
+            }
+            std::optional<Literal> value = parser.Value(error);
+            if (!value) return std::nullopt;
+            statement.arguments.push_back(*value);
+        }
+        if (!parser.AtEnd()) {
+            *error = "unexpected text after the statement";
+            return std::nullopt;
+        }
+        return statement;
+    }
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
@@ -378,6 +432,12 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
                 *error = "the argument list lacks its closing \")\"";
                 return std::nullopt;
             }
+        }
+        if (parser.Take('=')) {
+            statement.kind = Statement::Kind::kAssign;
+            std::optional<Literal> value = parser.Value(error);
+            if (!value) return std::nullopt;
+            statement.arguments.push_back(*value);
         }
     } else if (parser.Take('=')) {
         statement.kind = Statement::Kind::kAssign;
@@ -463,11 +523,12 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                 instance = created;
                 instanceClass = statement.target;
                 result = Reference{created};
+            } else if (statement.kind == Statement::Kind::kHandle) {
+                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
+                user.Handle(instance, statement.member, arguments.empty() ? Value{} : arguments.front());
+                result = Value{};
             } else if (statement.target.empty()) {
-                if (instance == nullptr) {
-                    throw UsageError(
-                        "there is no instance yet; create one first, as in: new NSApplicationZRK");
-                }
+                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
                 const ListedRegistration* registration = FindClass(listing, instanceClass);
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
@@ -476,13 +537,15 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                                      : user.CallMethod(instance, statement.member);
                         break;
                     case Statement::Kind::kAssign:
-                        user.SetProperty(instance, statement.member, arguments.front());
+                        user.SetProperty(instance, statement.member, arguments.back(),
+                                         {arguments.begin(), arguments.end() - 1});
                         assigned = true;
                         break;
                     default:
                         result = user.CallMethod(instance, statement.member, arguments);
                 }
-            } else if (const ListedRegistration* registration = FindClass(listing, statement.target)) {
+            } else if (const ListedRegistration* registration =
+                           FindClassOrModule(listing, statement.target)) {
                 switch (statement.kind) {
                     case Statement::Kind::kRead:
                         if (ReadsLikeProperty(registration, true, statement.member)) {
@@ -494,7 +557,8 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                         }
                         break;
                     case Statement::Kind::kAssign:
-                        user.SetSharedProperty(statement.target, statement.member, arguments.front());
+                        user.SetSharedProperty(statement.target, statement.member, arguments.back(),
+                                               {arguments.begin(), arguments.end() - 1});
                         assigned = true;
                         break;
                     default:
@@ -604,6 +668,37 @@ const char* OutcomeKindName(Outcome::Kind kind) {
             return "refused";
     }
     return "";
+}
+
+std::vector<UnansweredAsk> UnansweredAsks(const Host& host) {
+    std::vector<UnansweredAsk> unanswered;
+    for (const std::string& name : host.asks()) {
+        bool answered = Host::Offers(name) && !host.settings().withheld.contains(name) &&
+                        (host.settings().hostVersion || name != zrk::kREALGetRBVersionName);
+        if (answered || std::any_of(unanswered.begin(), unanswered.end(),
+                                    [&](const UnansweredAsk& seen) { return seen.name == name; }))
+            continue;
+        unanswered.push_back({name, host.askCount(name), Host::Offers(name)});
+    }
+    return unanswered;
+}
+
+std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
+    std::vector<UnansweredAsk> unanswered = UnansweredAsks(host);
+    if (unanswered.empty()) return "";
+    size_t width = 0;
+    for (const UnansweredAsk& ask : unanswered) width = std::max(width, ask.name.size());
+    std::string out;
+    CallOptions callOptions;
+    callOptions.render = options;
+    Transcript transcript(callOptions, &out);
+    transcript.Header("Entry points asked for and not offered (" + std::to_string(unanswered.size()) + ")");
+    for (const UnansweredAsk& ask : unanswered) {
+        transcript.Line("  " + ask.name + std::string(width - ask.name.size() + 2, ' ') +
+                        (ask.withheld ? "withheld" : "not offered") + ", asked " + std::to_string(ask.asks) +
+                        (ask.asks == 1 ? " time" : " times"));
+    }
+    return out + "\n";
 }
 
 Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,

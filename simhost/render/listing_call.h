@@ -7,6 +7,8 @@
 //   .postEvent(nil, true)                 call a method
 //   NSServiceProviderZRK.Debugging = true assign a shared property
 //   NSApplicationZRK.sharedApplication    read a shared property or call a shared method
+//   TestModule.Member                     the same for a module's properties, methods, constants
+//   .Item(2) = 5                          assign a method pair whose setter takes arguments
 //   Application.NSApplicationZRK          call a method added to a host class
 //   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
 //
@@ -44,12 +46,13 @@ struct ConstantName {
 using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
 
 struct Statement {
-    enum class Kind { kNew, kRead, kAssign, kCall };
+    enum class Kind { kNew, kRead, kAssign, kCall, kHandle };
     Kind kind = Kind::kRead;
     std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
     std::string member;
-    std::vector<Literal> arguments;  // kCall: the arguments; kAssign: the one value
-    std::string text;                // as written
+    // kCall: the arguments; kAssign: a pair's arguments, the value last; kHandle: what it returns
+    std::vector<Literal> arguments;
+    std::string text;  // as written
     friend bool operator==(const Statement&, const Statement&) = default;
 };
 
@@ -62,6 +65,7 @@ struct Effects {
     std::vector<std::string> debugLines;
     std::vector<std::string> debugSources;  // per line, the entry point that wrote it
     std::vector<RaisedException> raised;
+    std::vector<std::string> notes;  // what the host showed beside the result (Host::notes)
 };
 
 // What one statement did, as user code saw it; also one per instance destroyed at the end.
@@ -113,10 +117,26 @@ Result<void> RunStatements(Host& host, const Listing& listing, const std::vector
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
 
+// The entry points the plug-in asked for and got null for, each name once in the order first
+// asked, with how often and whether the host has it but withheld it.
+struct UnansweredAsk {
+    std::string name;
+    int asks = 0;
+    bool withheld = false;
+};
+std::vector<UnansweredAsk> UnansweredAsks(const Host& host);
+
 // Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
-// any) and the host's faults.
+// any), the entry points asked for and not offered, and the host's faults.
 std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
-                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults);
+                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults,
+                           const std::vector<UnansweredAsk>& unanswered = {});
+
+// Every entry point the plug-in asked for that the host answered null for, whenever it asked
+// (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
+// each. Empty when every ask was answered, so that such a run's transcript is unchanged. The asks
+// are in UnansweredAsks (above).
+std::string RenderUnanswered(const Host& host, const RenderOptions& options = {});
 
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
 std::string EncodingLabel(std::optional<Encoding> encoding);

@@ -290,6 +290,8 @@ void WriteEffects(Json& json, const Effects& effects) {
         json.Close('}');
     }
     json.Close(']');
+    json.Key("notes");
+    WriteStrings(json, effects.notes);
 }
 
 // null for an image that is not this part.
@@ -375,8 +377,8 @@ std::string RenderDiffJson(const Listing& before, const Listing& after) {
 }
 
 std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& outcomes,
-                           const std::optional<std::string>& refusal,
-                           const std::vector<std::string>& faults) {
+                           const std::optional<std::string>& refusal, const std::vector<std::string>& faults,
+                           const std::vector<UnansweredAsk>& unanswered) {
     Json json;
     json.Open('{');
     json.Key("schema").String("zrkhost.call/1");
@@ -401,6 +403,15 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
     json.Close(']');
     json.Key("refused");
     refusal ? json.String(*refusal) : json.Null();
+    json.Key("notOffered").Open('[');
+    for (const UnansweredAsk& ask : unanswered) {
+        json.Open('{');
+        json.Key("entry").String(ask.name);
+        json.Key("asks").Number(ask.asks);
+        json.Key("withheld").Bool(ask.withheld);
+        json.Close('}');
+    }
+    json.Close(']');
     json.Key("faults");
     WriteStrings(json, faults);
     WritePartChecks(json, listing.partChecks);

@@ -32,6 +32,7 @@ Parameter ParseParameter(std::string_view text) {
         if (text.size() > keyword.size() && EqualsIgnoringCase(text.substr(0, keyword.size()), keyword) &&
             std::isspace(static_cast<unsigned char>(text[keyword.size()]))) {
             if (keyword == "extends") parameter.extends = true;
+            if (keyword == "byref") parameter.byRef = true;
             text = Trim(text.substr(keyword.size()));
         }
     }
@@ -80,19 +81,69 @@ Declaration ParseDeclaration(std::string_view text) {
     return declaration;
 }
 
-ValueType TypeOf(std::string_view typeName) {
+namespace {
+
+struct NamedType {
+    std::string_view name;
+    NativeType type;
+};
+
+constexpr NamedType kIntrinsicTypes[] = {
+    {"Boolean", NativeType::kBoolean}, {"Int8", NativeType::kInt8},         {"UInt8", NativeType::kUInt8},
+    {"Int16", NativeType::kInt16},     {"UInt16", NativeType::kUInt16},     {"Int32", NativeType::kInt32},
+    {"UInt32", NativeType::kUInt32},   {"Integer", NativeType::kInt64},     {"Int64", NativeType::kInt64},
+    {"UInteger", NativeType::kUInt64}, {"UInt64", NativeType::kUInt64},     {"Single", NativeType::kSingle},
+    {"Double", NativeType::kDouble},   {"Currency", NativeType::kCurrency}, {"Color", NativeType::kColor},
+    {"Ptr", NativeType::kPtr},
+};
+
+}  // namespace
+
+NativeType NativeTypeOf(std::string_view typeName) {
     typeName = Trim(typeName);
-    if (typeName.empty()) return ValueType::kNone;
-    if (typeName.size() >= 2 && typeName.substr(typeName.size() - 2) == "()") return ValueType::kReference;
-    for (std::string_view name : {"Integer", "Int64", "UInteger", "UInt64", "Ptr"}) {
-        if (EqualsIgnoringCase(typeName, name)) return ValueType::kInteger;
+    if (typeName.empty()) return NativeType::kNone;
+    for (const NamedType& named : kIntrinsicTypes) {
+        if (EqualsIgnoringCase(typeName, named.name)) return named.type;
     }
-    for (std::string_view name : {"Int8", "UInt8", "Int16", "UInt16", "Int32", "UInt32", "Color"}) {
-        if (EqualsIgnoringCase(typeName, name)) return ValueType::kInt32;
+    return NativeType::kReference;
+}
+
+const char* NativeTypeLabel(NativeType type) {
+    if (type == NativeType::kNone) return "nothing";
+    if (type == NativeType::kReference) return "reference";
+    if (type == NativeType::kInt64) return "Integer";
+    for (const NamedType& named : kIntrinsicTypes) {
+        if (named.type == type) return named.name.data();
     }
-    if (EqualsIgnoringCase(typeName, "Boolean")) return ValueType::kBoolean;
-    if (EqualsIgnoringCase(typeName, "Double")) return ValueType::kDouble;
-    if (EqualsIgnoringCase(typeName, "Single")) return ValueType::kSingle;
+    return "?";
+}
+
+ValueType TypeOf(std::string_view typeName) {
+    switch (NativeTypeOf(typeName)) {
+        case NativeType::kNone:
+            return ValueType::kNone;
+        case NativeType::kBoolean:
+            return ValueType::kBoolean;
+        case NativeType::kInt64:
+        case NativeType::kUInt64:
+        case NativeType::kPtr:
+            return ValueType::kInteger;
+        case NativeType::kInt8:
+        case NativeType::kUInt8:
+        case NativeType::kInt16:
+        case NativeType::kUInt16:
+        case NativeType::kInt32:
+        case NativeType::kUInt32:
+        case NativeType::kColor:
+            return ValueType::kInt32;
+        case NativeType::kDouble:
+        case NativeType::kCurrency:
+            return ValueType::kDouble;
+        case NativeType::kSingle:
+            return ValueType::kSingle;
+        case NativeType::kReference:
+            return ValueType::kReference;
+    }
     return ValueType::kReference;
 }
 

@@ -9,13 +9,35 @@
 
 namespace simhost {
 
-// How a value of a declared type travels through a call.
+// What kind of value a declared type holds, for code that only needs to pick a value of it.
 enum class ValueType { kNone, kBoolean, kInteger, kInt32, kDouble, kSingle, kReference };
+
+// Each intrinsic type as the host passes it by value, in its own width; everything else (String,
+// Variant, objects, arrays) is a reference.
+enum class NativeType {
+    kNone,
+    kBoolean,  // one byte
+    kInt8,
+    kUInt8,
+    kInt16,
+    kUInt16,
+    kInt32,
+    kUInt32,
+    kInt64,   // Integer, Int64
+    kUInt64,  // UInteger, UInt64
+    kSingle,
+    kDouble,
+    kCurrency,  // a 64-bit integer of ten-thousandths
+    kColor,     // 32 bits
+    kPtr,
+    kReference,
+};
 
 struct Parameter {
     std::string name;
     std::string type;  // "String", "NSWindowZRK()"; an array parameter "types() as String" is "String()"
     bool extends = false;
+    bool byRef = false;  // passed as a pointer to the value
 };
 
 struct Declaration {
@@ -27,9 +49,14 @@ struct Declaration {
 // "runModalForWindow(win as NSWindowZRK) as Integer", "badgeLabel as string", "showHelp".
 Declaration ParseDeclaration(std::string_view text);
 
-// Integer and its 64-bit kin, Int32/UInt32/Color, Boolean, Double, Single; every other type (String,
-// Variant, objects, arrays) is a reference. Case-insensitive, as the host language is.
+// Integer and its 64-bit kin, Int32/UInt32/Color and the narrower integers, Boolean, Double and
+// Currency, Single; every other type (String, Variant, objects, arrays) is a reference.
+// Case-insensitive, as the host language is.
 ValueType TypeOf(std::string_view typeName);
+NativeType NativeTypeOf(std::string_view typeName);
+
+// "Int8", "Currency", "reference": for messages.
+const char* NativeTypeLabel(NativeType type);
 
 // "Integer", "Boolean", "double", "reference", "nothing": for messages.
 const char* TypeLabel(ValueType type);

@@ -65,6 +65,15 @@ std::string FormatDouble(double value) {
     return out;
 }
 
+std::string FormatCurrency(int64_t tenThousandths) {
+    // Through the magnitude as unsigned, so that the most negative value has one too.
+    uint64_t magnitude = tenThousandths < 0 ? 0 - static_cast<uint64_t>(tenThousandths)
+                                            : static_cast<uint64_t>(tenThousandths);
+    std::string fraction = std::to_string(magnitude % 10000);
+    return (tenThousandths < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+           std::string(4 - fraction.size(), '0') + fraction;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

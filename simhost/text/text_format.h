@@ -25,6 +25,9 @@ std::string HexFlags(uint32_t flags);
 // "2023.03").
 std::string FormatDouble(double value);
 
+// A Currency of ten-thousandths with its four decimals: "1.2500", "-0.0001".
+std::string FormatCurrency(int64_t tenThousandths);
+
 // Case-insensitive ASCII comparison, as the host language compares identifiers.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -169,9 +169,16 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
         std::vector<std::string> env;
         const TranscriptTable* table;
     };
+    std::ifstream fixtureFile(GoldenPath("fixture_transcripts.txt"), std::ios::binary);
+    TranscriptTable fixtureTable =
+        ParseTranscriptTable(std::string{std::istreambuf_iterator<char>(fixtureFile), {}});
+    EXPECT_EQ(fixtureTable.faults, std::vector<TranscriptFault>{});
     const Case cases[] = {
         {"the table above", {"ZRK_TRANSCRIPT_TABLE=" + written}, &table},
         {"the golden transcripts", {}, &goldenTable},
+        {"the fixtures' transcripts",
+         {"ZRK_TRANSCRIPT_TABLE=" + GoldenPath("fixture_transcripts.txt").string()},
+         &fixtureTable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -245,13 +252,37 @@ const FixtureCase kFixtureCases[] = {
      1,
      nullptr,
      "zrkhost list: sdk_const_record.so: the plug-in crashed with SIGSEGV in REALPluginMain\n"},
+    // The fixtures' call transcripts are rows of fixture_transcripts.txt (below); here what ends
+    // on standard error: an integer beyond its type, the hint naming the first class user code
+    // can create, a crash through an entry point the host lacks, named with the statement.
+    {"types_out_of_range",
+     "sdk_types",
+     {"call", "new FixtureTypes", ".NextUInt8(256)"},
+     2,
+     "zrkhost_fixture_types_out_of_range.txt",
+     "zrkhost call: statement 2 (.NextUInt8(256)): FixtureTypes.NextUInt8 parameter v takes a UInt8, and 256 "
+     "is out of its range\n"},
+    {"module_hint",
+     "sdk_module",
+     {"call", ".Add"},
+     2,
+     "zrkhost_fixture_module_hint.txt",
+     "zrkhost call: statement 1 (.Add): there is no instance yet; create one first, as in: new "
+     "FixtureWidget\n"},
+    {"unoffered_crash",
+     "sdk_unoffered",
+     {"call", "new FixtureLegacy", ".Crash"},
+     1,
+     "zrkhost_fixture_unoffered_crash.txt",
+     "zrkhost call: sdk_unoffered.so: the plug-in crashed with SIGSEGV in statement 2 (.Crash), calling "
+     "RuntimeDirectReadStructureArray, which this host lacks (the resolver answered null)\n"},
     {"missing_entry",
      "sdk_missing_entry",
      {"list"},
      1,
      nullptr,
      "zrkhost list: sdk_missing_entry.so: the plug-in crashed with SIGSEGV in REALPluginMain, calling "
-     "REALGetPropValueInteger, which this host lacks (the resolver answered null)\n"},
+     "REALGetPropValueCurrency, which this host lacks (the resolver answered null)\n"},
     {"control_withheld",
      "sdk_control",
      {"list", "--without", "PluginRegisterControl"},
@@ -292,6 +323,48 @@ TEST_P(FixturePluginTest, ListedAsTheHostReceivedIt) {
 
 INSTANTIATE_TEST_SUITE_P(Zrkhost, FixturePluginTest, ::testing::ValuesIn(kFixtureCases),
                          LabelName<FixtureCase>);
+
+// The fixtures' call transcripts, one table for the native suite and the Windows runs: each row's
+// first argument names the fixture.
+std::vector<GoldenCase> FixtureTranscriptCases() {
+    const std::filesystem::path path = GoldenPath("fixture_transcripts.txt");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {{"fixture_transcripts.txt", {}, 0, "cannot read " + path.string()}};
+    TranscriptTable table = ParseTranscriptTable(std::string{std::istreambuf_iterator<char>(file), {}});
+    std::vector<GoldenCase> cases;
+    for (TranscriptRow& row : table.rows) {
+        if (row.args.empty()) {
+            cases.push_back({row.golden, {}, 0, path.string() + ": " + row.golden + " names no fixture"});
+            continue;
+        }
+        Args args(row.args.begin() + 1, row.args.end());
+        args.push_back("--plugin");
+        args.push_back(std::string(ZRK_FIXTURE_PLUGIN_DIR) + "/" + row.args.front() + ".so");
+        cases.push_back({row.golden, std::move(args), row.exitCode, ""});
+    }
+    for (const TranscriptFault& fault : table.faults) {
+        cases.push_back({"fixture_transcripts.txt line " + std::to_string(fault.line),
+                         {},
+                         0,
+                         path.string() + " line " + std::to_string(fault.line) + ": " + fault.reason});
+    }
+    if (cases.empty()) cases.push_back({"fixture_transcripts.txt", {}, 0, path.string() + " has no rows"});
+    return cases;
+}
+
+class FixtureTranscriptTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(FixtureTranscriptTest, CallPrintsTheGolden) {
+    const GoldenCase& c = GetParam();
+    ASSERT_EQ(c.fault, "");
+    Outcome outcome = RunZrkhost(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << ShellLine(c.args) << "\n" << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ExpectMatchesGolden(c.label, outcome.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zrkhost, FixtureTranscriptTest, ::testing::ValuesIn(FixtureTranscriptCases()),
+                         LabelName<GoldenCase>);
 
 // Each row is run in a folder holding a text file, a library without REALPluginMain, two plug-ins
 // that fail where ZRK_FIXTURE_FAULT says, the plug-in cut short, two made-up Windows images, a

@@ -309,6 +309,10 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
          "requestUserAttention",
          {ConstantName{"NSApplicationZRK", "NSCriticalRequest"}, int64_t{1}}},
         {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
+        {"handle Action returns \"x\"", Kind::kHandle, "", "Action", {std::string("x")}},
+        {"Handle Closing", Kind::kHandle, "", "Closing", {}},
+        // A method pair's setter with arguments: the value comes last.
+        {".Item(1, \"k\") = 2.5", Kind::kAssign, "", "Item", {int64_t{1}, std::string("k"), 2.5}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -353,7 +357,12 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
          "\"1e-999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(\"open)", "a string without its closing quote"},
         {".x(\"\\q\")", "unknown escape \\q in a string"},
-        {".x(1) = 2", "unexpected text after the statement"},
+        {".x(1) = 2 3", "unexpected text after the statement"},
+        {".x(1) =", "a value is missing"},
+        {"handle", "handle takes an event name, as in: handle Action returns \"x\""},
+        {"handle Action gives 1",
+         "handle takes an event name and, for an event with a result, returns VALUE"},
+        {"handle Action returns", "a value is missing"},
         {".x(A.)", "\"A\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(A.B.C)", "the argument list lacks its closing \")\""},
     };
@@ -543,7 +552,7 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     settings.withheld = {"REALinRuntime"};
     simhost::Host host(settings);
     for (const char* name :
-         {"PluginRegisterControl", "REALGetPropValueInteger", "REALinRuntime", "REALGetPropValueInteger",
+         {"PluginRegisterControl", "REALGetPropValueCurrency", "REALinRuntime", "REALGetPropValueCurrency",
           "PluginRegisterEnum", "REALinRuntime", "REALinRuntime"}) {
         Host::Resolve(name);
     }
@@ -554,7 +563,7 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     host.Finish();
 
     EXPECT_EQ(listing.asked, (std::vector<AskedEntry>{{"PluginRegisterControl", 3, true, false},
-                                                      {"REALGetPropValueInteger", 2, false, false},
+                                                      {"REALGetPropValueCurrency", 2, false, false},
                                                       {"REALinRuntime", 3, true, true},
                                                       {"PluginRegisterEnum", 2, true, false}}));
     std::string text = RenderListing(listing);
@@ -566,14 +575,14 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Entry points asked for (4)\n"
-                        "  PluginRegisterControl    offered, asked 3 times\n"
-                        "  REALGetPropValueInteger  not offered, asked 2 times\n"
-                        "  REALinRuntime            withheld, asked 3 times\n"
-                        "  PluginRegisterEnum       offered, asked 2 times\n"),
+                        "  PluginRegisterControl     offered, asked 3 times\n"
+                        "  REALGetPropValueCurrency  not offered, asked 2 times\n"
+                        "  REALinRuntime             withheld, asked 3 times\n"
+                        "  PluginRegisterEnum        offered, asked 2 times\n"),
               std::string::npos)
         << text;
     std::string json = RenderListingJson(listing);
-    EXPECT_NE(json.find("{\"entry\": \"REALGetPropValueInteger\", \"asks\": 2, \"offered\": false, "
+    EXPECT_NE(json.find("{\"entry\": \"REALGetPropValueCurrency\", \"asks\": 2, \"offered\": false, "
                         "\"withheld\": false}"),
               std::string::npos)
         << json;

@@ -5,13 +5,14 @@
 
 namespace {
 
-fixture::HostEntry<int64_t (*)(const void*, const char*)> REALGetPropValueInteger{"REALGetPropValueInteger"};
+fixture::HostEntry<int64_t (*)(const void*, const char*)> REALGetPropValueCurrency{
+    "REALGetPropValueCurrency"};
 
 int* volatile gNowhere = nullptr;
 
 }  // namespace
 
 void fixture::PluginEntry() {
-    if (*REALGetPropValueInteger != nullptr) return;
+    if (*REALGetPropValueCurrency != nullptr) return;
     *gNowhere = 1;
 }

@@ -4,10 +4,11 @@
 
 namespace {
 
-fixture::HostEntry<int64_t (*)(const void*, const char*)> REALGetPropValueInteger{"REALGetPropValueInteger"};
+fixture::HostEntry<int64_t (*)(const void*, const char*)> REALGetPropValueCurrency{
+    "REALGetPropValueCurrency"};
 
 }  // namespace
 
 void fixture::PluginEntry() {
-    (*REALGetPropValueInteger)(nullptr, "Count");
+    (*REALGetPropValueCurrency)(nullptr, "Count");
 }

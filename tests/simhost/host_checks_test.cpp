@@ -212,7 +212,7 @@ TEST(SimhostOtherRegistrationsTest, TheResolverOffersTheNamesItListsAndNothingEl
         EXPECT_NE(Host::Resolve(name.c_str()), nullptr);
     }
     for (const char* name :
-         {"REALGetPropValueInteger", "pluginregistercontrol", "PluginRegisterControl ", ""}) {
+         {"REALGetPropValueCurrency", "pluginregistercontrol", "PluginRegisterControl ", ""}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Host::Offers(name));
         EXPECT_EQ(Host::Resolve(name), nullptr);
@@ -347,17 +347,62 @@ TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("OutOfMemoryException"), nullptr);
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("NoSuchClass"), nullptr);
     Entry<zrk::RuntimeRaiseExceptionFn>("RuntimeRaiseException")(nullptr);
-    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(nullptr);
+    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(nullptr);  // does nothing, as on a real host
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(nullptr);
     Entry<zrk::REALUnlockStringFn>("REALUnlockString")(reinterpret_cast<zrk::HostString>(&notAString));
     EXPECT_EQ(Entry<zrk::REALBuildStringFn>("REALBuildString")(nullptr, 2), nullptr);
     EXPECT_TRUE(host.raised().empty());
     const Lines faults = host.Finish();
-    ASSERT_EQ(faults.size(), 4u);
+    ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0], "RuntimeRaiseException: nil is not an object");
-    EXPECT_EQ(faults[1], "REALUnlockString: nil string");
-    EXPECT_EQ(faults[2].rfind("REALUnlockString: unknown ", 0), 0u) << faults[2];  // then the address
-    EXPECT_EQ(faults[3], "REALBuildString: null data with 2 bytes");
+    EXPECT_EQ(faults[1].rfind("REALUnlockString: unknown ", 0), 0u) << faults[1];  // then the address
+    EXPECT_EQ(faults[2], "REALBuildString: null data with 2 bytes");
     EXPECT_TRUE(host.referenceFaults().empty());
+}
+
+// The runtime SDK-built plug-ins ask for counts the references it hands out as the rest of the
+// host does, and finds framework methods by declaration as the host compares them.
+TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlanksOrCase) {
+    Host host;
+    auto build = Entry<zrk::REALBuildStringWithEncodingFn>("REALBuildStringWithEncoding");
+    auto lock = Entry<void (*)(zrk::HostString)>("REALLockString");
+    auto unlock = Entry<zrk::REALUnlockStringFn>("REALUnlockString");
+    zrk::HostString abc = build("abc", 3, 0x08000100);
+    lock(abc);
+    lock(nullptr);  // nothing, as unlocking nil is
+    EXPECT_STREQ(Entry<const char* (*)(zrk::HostString)>("StringGetCString")(abc), "abc");
+    auto encoding = Entry<zrk::Encoding (*)(zrk::HostString)>("REALGetStringEncoding");
+    EXPECT_EQ(encoding(abc), 0x08000100u);
+    zrk::HostString plain = Entry<zrk::REALBuildStringFn>("REALBuildString")("p", 1);
+    EXPECT_EQ(encoding(plain), 0xFFFFu);
+    unlock(plain);
+
+    auto load = Entry<void* (*)(const char*, const char*)>("REALLoadGlobalMethod");
+    auto lenB =
+        reinterpret_cast<int64_t (*)(zrk::HostString)>(load(nullptr, " LENB(s AS STRING) as Integer "));
+    ASSERT_NE(lenB, nullptr);
+    EXPECT_EQ(lenB(abc), 3);
+    EXPECT_NE(load(nullptr, "ticks() as integer"), nullptr);
+    EXPECT_EQ(load(nullptr, "Ticks() As Int32"), nullptr);  // another declaration
+    EXPECT_EQ(host.notes(), Lines{"asked REALLoadGlobalMethod \"Ticks() As Int32\": not offered"});
+
+    zrk::HostObject variant = Entry<zrk::HostObject (*)(int64_t)>("IntegerToVariant")(5);
+    EXPECT_EQ(host.Describe(simhost::Reference{variant}), "Variant#1 Integer 5");
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(variant);
+
+    zrk::HostArray array = Entry<zrk::RuntimeArrayCreateSingleDimBoundedArrayFn>(
+        "RuntimeArrayCreateSingleDimBoundedArray")(4, 1);
+    EXPECT_EQ(Entry<int64_t (*)(zrk::HostArray)>("RuntimeUBound")(array), 1);
+    auto read = Entry<zrk::HostString (*)(zrk::HostArray, int64_t)>("RuntimeDirectReadStringArray");
+    EXPECT_EQ(read(array, 1), nullptr);
+    read(array, 2);
+
+    unlock(abc);
+    unlock(abc);
+    unlock(abc);  // one more than it held
+    EXPECT_EQ(host.Finish(),
+              (Lines{"RuntimeDirectReadStringArray: index 2 is beyond the bound 1 of array#1",
+                     "REALUnlockString: string#1 released twice", "leaked: array#1 (1 reference)"}));
 }
 
 TEST(SimhostResolverTest, AnswersBySettingsAndCountsEveryAsk) {

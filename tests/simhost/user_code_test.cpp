@@ -56,10 +56,13 @@ HostString Make(HostObject) {
 HostString Echo(HostObject, HostString text) {
     return text;  // hands back a reference it does not own
 }
-double GetRatio(HostObject) {
+// The host passes the property's `param` (its record's offset field) to both accessors.
+double GetRatio(HostObject self, int32_t param) {
+    Note("GetRatio " + Name(self) + " " + std::to_string(param));
     return gRatio;
 }
-void SetRatio(HostObject, double ratio) {
+void SetRatio(HostObject self, int32_t param, double ratio) {
+    Note("SetRatio " + Name(self) + " " + std::to_string(param));
     gRatio = ratio;
 }
 int64_t PickInteger(HostObject, int64_t) {
@@ -98,7 +101,7 @@ struct Probe {
          .getter = zrk::kStandardAccessor,
          .setter = zrk::kStandardAccessor,
          .offset = 8},
-        {.name = "Ratio", .type = "Double", .getter = Fn_(&GetRatio), .setter = Fn_(&SetRatio)},
+        {.name = "Ratio", .type = "Double", .getter = Fn_(&GetRatio), .setter = Fn_(&SetRatio), .offset = 31},
     };
     zrk::MethodDefinition methods[6] = {
         {.function = Fn_(&ConstructorMethod), .declaration = "Constructor"},
@@ -194,6 +197,8 @@ TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatIt
     HostObject other = user_.CreateInstance("ProbeZRK");
     user_.SetProperty(other, "Ratio", 0.25);
     EXPECT_EQ(user_.GetProperty(other, "Ratio"), Value{0.25});
+    EXPECT_EQ(std::vector<std::string>(gEvents.end() - 2, gEvents.end()),
+              (std::vector<std::string>{"SetRatio ProbeZRK#2 31", "GetRatio ProbeZRK#2 31"}));
     EXPECT_TRUE(host_.Finish().empty());
 }
 
@@ -366,6 +371,160 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         user.DestroyInstance(instance);
         EXPECT_TRUE(host.Finish().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each intrinsic type by value in its own width: the member receives exactly what user code
+// passed and answers in the same type, so a value placed in the wrong register, read with the
+// wrong width or extended the wrong way shows. Every member takes the instance and a Single first,
+// so that the value's place among word and floating-point arguments is as in a real call.
+std::string gReceived;
+
+template <typename T>
+T Bump(HostObject, float single, T value) {
+    gReceived = std::to_string(single) + " " + std::to_string(value);
+    if constexpr (std::is_floating_point_v<T>) {
+        return value * 2;
+    } else {
+        return static_cast<T>(value - 1);
+    }
+}
+
+// Boolean is one byte, as UInt8 is.
+HostBoolean Flip(HostObject, float single, HostBoolean value) {
+    gReceived = std::to_string(single) + " " + std::to_string(value);
+    return value == 0 ? 1 : 0;
+}
+
+// Five parameters of alternating register kinds after the instance.
+double Mixed(HostObject, int8_t a, float b, uint16_t c, double d, int64_t currency) {
+    return a + b + c + d + static_cast<double>(currency) / 10000.0;
+}
+
+void Double_(HostObject, int32_t* value, double* real) {
+    *value *= 2;
+    *real += 0.5;
+}
+
+int64_t gItems[4] = {};
+int64_t GetItem(HostObject, int64_t index) {
+    return gItems[index];
+}
+void SetItem(HostObject, int64_t index, int64_t value) {
+    gItems[index] = value;
+}
+
+struct TypeProbe {
+    zrk::MethodDefinition methods[18] = {
+        {.function = Fn_(&Bump<int8_t>), .declaration = "Int8(s as Single, v as Int8) as Int8"},
+        {.function = Fn_(&Bump<uint8_t>), .declaration = "UInt8(s as Single, v as UInt8) as UInt8"},
+        {.function = Fn_(&Bump<int16_t>), .declaration = "Int16(s as Single, v as Int16) as Int16"},
+        {.function = Fn_(&Bump<uint16_t>), .declaration = "UInt16(s as Single, v as UInt16) as UInt16"},
+        {.function = Fn_(&Bump<int32_t>), .declaration = "Int32(s as Single, v as Int32) as Int32"},
+        {.function = Fn_(&Bump<uint32_t>), .declaration = "UInt32(s as Single, v as UInt32) as UInt32"},
+        {.function = Fn_(&Bump<int64_t>), .declaration = "Int64(s as Single, v as Int64) as Int64"},
+        {.function = Fn_(&Bump<int64_t>), .declaration = "Integer(s as Single, v as Integer) as Integer"},
+        {.function = Fn_(&Bump<uint64_t>), .declaration = "UInt64(s as Single, v as UInt64) as UInt64"},
+        {.function = Fn_(&Bump<float>), .declaration = "Single(s as Single, v as Single) as Single"},
+        {.function = Fn_(&Bump<double>), .declaration = "Double(s as Single, v as Double) as Double"},
+        {.function = Fn_(&Bump<int64_t>), .declaration = "Currency(s as Single, v as Currency) as Currency"},
+        {.function = Fn_(&Flip), .declaration = "Boolean(s as Single, v as Boolean) as Boolean"},
+        {.function = Fn_(&Bump<uint32_t>), .declaration = "Color(s as Single, v as Color) as Color"},
+        {.function = Fn_(&Bump<uint64_t>), .declaration = "Ptr(s as Single, v as Ptr) as Ptr"},
+        {.function = Fn_(&Mixed),
+         .declaration = "Mixed(a as Int8, b as Single, c as UInt16, d as Double, e as Currency) as Double"},
+        {.function = Fn_(&Double_), .declaration = "Twice(ByRef value as Int32, byref real as Double)"},
+        {.function = Fn_(&GetItem),
+         .setter = Fn_(&SetItem),
+         .declaration = "Item(index as Integer) as Integer"},
+    };
+    zrk::ClassDefinition record = {
+        .version = 13, .name = "TypesZRK", .dataSize = 0, .methods = methods, .methodCount = 18};
+};
+
+class SimhostIntrinsicTypesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host_.ExpectSdkVersion(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe_.record);
+        ASSERT_TRUE(host_.faults().empty()) << host_.faults().front();
+        instance_ = user_.CreateInstance("TypesZRK");
+    }
+
+    TypeProbe probe_;
+    Host host_;
+    simhost::UserCode user_{host_};
+    HostObject instance_ = nullptr;
+};
+
+TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
+    const struct {
+        const char* member;
+        Value argument;
+        const char* received;
+        Value result;
+    } cases[] = {
+        {"Int8", int64_t{-128}, "0.500000 -128", int64_t{127}},  // wraps in 8 bits, not 64
+        {"UInt8", int64_t{0}, "0.500000 0", int64_t{255}},
+        {"Int16", int64_t{-32768}, "0.500000 -32768", int64_t{32767}},
+        {"UInt16", int64_t{0}, "0.500000 0", int64_t{65535}},
+        {"Int32", int64_t{-5}, "0.500000 -5", int64_t{-6}},
+        {"UInt32", int64_t{0}, "0.500000 0", int64_t{4294967295}},
+        {"Int64", int64_t{-4294967296}, "0.500000 -4294967296", int64_t{-4294967297}},
+        {"Integer", int64_t{1}, "0.500000 1", int64_t{0}},
+        {"UInt64", int64_t{4294967296}, "0.500000 4294967296", int64_t{4294967295}},
+        {"Single", 1.25, "0.500000 1.250000", 2.5},
+        {"Double", 1.25, "0.500000 1.250000", 2.5},
+        {"Currency", 1.5, "0.500000 15000", simhost::Currency{14999}},
+        {"Currency", int64_t{-2}, "0.500000 -20000", simhost::Currency{-20001}},
+        {"Boolean", false, "0.500000 0", true},
+        {"Color", int64_t{0xFF8000}, "0.500000 16744448", int64_t{0xFF7FFF}},
+        {"Ptr", int64_t{-1}, "0.500000 18446744073709551615", int64_t{-2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        gReceived.clear();
+        EXPECT_EQ(user_.CallMethod(instance_, c.member, {0.5, c.argument}), c.result);
+        EXPECT_EQ(gReceived, c.received);
+    }
+    EXPECT_EQ(user_.CallMethod(instance_, "Mixed", {int64_t{-1}, 0.5, int64_t{2}, 0.25, int64_t{3}}),
+              Value{4.75});
+    EXPECT_EQ(host_.Describe(simhost::Currency{-12345}), "-1.2345");
+    EXPECT_TRUE(host_.Finish().empty());
+}
+
+TEST_F(SimhostIntrinsicTypesTest, ValuesBeyondATypeAreRefused) {
+    const struct {
+        const char* member;
+        Value argument;
+    } cases[] = {
+        {"Int8", int64_t{128}},     {"UInt8", int64_t{-1}},     {"UInt8", int64_t{256}},
+        {"Int16", int64_t{-32769}}, {"UInt16", int64_t{65536}}, {"Int32", int64_t{2147483648}},
+        {"UInt32", int64_t{-1}},    {"UInt64", int64_t{-1}},    {"Color", int64_t{4294967296}},
+        {"Boolean", int64_t{1}},    {"Single", int64_t{1}},     {"Currency", true},
+        {"Currency", 1e300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + host_.Describe(c.argument));
+        EXPECT_THROW(user_.CallMethod(instance_, c.member, {0.5, c.argument}), UsageError);
+    }
+}
+
+TEST_F(SimhostIntrinsicTypesTest, ByRefPassesTheValuesAddressAndPairsTakeTheirArgumentsFirst) {
+    size_t notes = host_.notes().size();
+    EXPECT_EQ(user_.CallMethod(instance_, "Twice", {int64_t{21}, 1.0}), Value{});
+    EXPECT_EQ(std::vector<std::string>(host_.notes().begin() + static_cast<std::ptrdiff_t>(notes),
+                                       host_.notes().end()),
+              (std::vector<std::string>{"byref value = 42", "byref real = 1.5"}));
+
+    user_.SetProperty(instance_, "Item", int64_t{7}, {int64_t{2}});
+    EXPECT_EQ(gItems[2], 7);
+    EXPECT_EQ(user_.CallMethod(instance_, "Item", {int64_t{2}}), Value{int64_t{7}});
+    EXPECT_THROW(user_.SetProperty(instance_, "Item", int64_t{7}), UsageError);  // the index is missing
+    EXPECT_TRUE(host_.Finish().empty());
 }
 
 }  // namespace

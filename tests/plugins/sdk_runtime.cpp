@@ -1,0 +1,115 @@
+// A class whose members use the runtime a plug-in built with the vendor's glue asks for: strings
+// built, read, locked and released (nil too), framework methods loaded by declaration, MsgBox,
+// objects made by class name and by class reference, properties read and assigned by name, and a
+// variant. Each entry point is bound by name on first use and called without a check.
+#include <cstring>
+#include <string>
+
+#include "tests/plugins/sdk_style.h"
+
+namespace {
+
+using namespace fixture;
+
+using String = void*;
+using Object = void*;
+constexpr uint32_t kUTF8 = 0x08000100;
+
+HostEntry<String (*)(const char*, int, uint32_t)> REALBuildStringWithEncoding{"REALBuildStringWithEncoding"};
+HostEntry<const char* (*)(String)> StringGetCString{"StringGetCString"};
+HostEntry<void (*)(String)> REALLockString{"REALLockString"};
+HostEntry<void (*)(String)> REALUnlockString{"REALUnlockString"};
+HostEntry<uint32_t (*)(String)> REALGetStringEncoding{"REALGetStringEncoding"};
+HostEntry<void* (*)(const char*, const char*)> REALLoadGlobalMethod{"REALLoadGlobalMethod"};
+HostEntry<void (*)(String)> RuntimeMsgBox{"RuntimeMsgBox"};
+HostEntry<void* (*)(const char*)> pluginObjectType{"pluginObjectType"};
+HostEntry<Object (*)(void*)> CreateInstance{"CreateInstance"};
+HostEntry<Object (*)(const char*)> PluginNewInstance{"PluginNewInstance"};
+HostEntry<void (*)(Object)> REALLockObject{"REALLockObject"};
+HostEntry<void (*)(Object)> REALUnlockObject{"REALUnlockObject"};
+HostEntry<uint8_t (*)(Object, void*)> RuntimeObjectIsa{"RuntimeObjectIsa"};
+HostEntry<uint8_t (*)(Object, const char*, String*)> REALGetPropValueString{"REALGetPropValueString"};
+HostEntry<uint8_t (*)(Object, const char*, int64_t*)> REALGetPropValueInteger{"REALGetPropValueInteger"};
+HostEntry<uint8_t (*)(Object, const char*, double)> REALSetPropValueDouble{"REALSetPropValueDouble"};
+HostEntry<Object (*)(int64_t)> IntegerToVariant{"IntegerToVariant"};
+
+String Build(const std::string& text) {
+    return (*REALBuildStringWithEncoding)(text.data(), static_cast<int>(text.size()), kUTF8);
+}
+
+// Its own Name property, read by name, with "'s Owner" after it.
+String Owner(Object self) {
+    String name = nullptr;
+    (*REALGetPropValueString)(self, "Name", &name);
+    std::string text = name != nullptr ? (*StringGetCString)(name) : "";
+    (*REALUnlockString)(name);
+    (*REALUnlockString)(nullptr);  // nil is nothing to release
+    return Build(text + "'s Owner");
+}
+
+// MsgBox through the framework and the runtime; LenB; a framework method the host lacks.
+int64_t Announce(Object, String text) {
+    (*REALLockString)(text);
+    auto msgBox = reinterpret_cast<void (*)(String)>((*REALLoadGlobalMethod)(nullptr, "MsgBox(s As String)"));
+    auto lenB = reinterpret_cast<int64_t (*)(String)>(
+        (*REALLoadGlobalMethod)(nullptr, "lenb(S AS String)  As Integer"));
+    void* beep = (*REALLoadGlobalMethod)(nullptr, "Beep()");
+    msgBox(text);
+    (*RuntimeMsgBox)(text);
+    int64_t length =
+        lenB(text) + (beep != nullptr ? 1000 : 0) + ((*REALGetStringEncoding)(text) == kUTF8 ? 0 : 2000);
+    (*REALUnlockString)(text);
+    return length;
+}
+
+// A second instance through its class reference, checked to be one, given its Name by the host.
+Object Sibling(Object self) {
+    void* type = (*pluginObjectType)("FixturePixel");
+    Object other = (*CreateInstance)(type);
+    if ((*RuntimeObjectIsa)(other, type) == 0 || (*RuntimeObjectIsa)(nullptr, type) != 0) return nullptr;
+    (*REALLockObject)(self);
+    (*REALUnlockObject)(self);
+    (*REALUnlockObject)(nullptr);
+    (*REALSetPropValueDouble)(other, "Scale", 2.5);
+    return other;
+}
+
+// A throwaway instance by class name, released at once, and the Size property read by name.
+Object Boxed(Object self) {
+    (*REALUnlockObject)((*PluginNewInstance)("FixturePixel"));
+    int64_t size = 0;
+    (*REALGetPropValueInteger)(self, "Size", &size);
+    return (*IntegerToVariant)(size * 2);
+}
+
+Property gProperties[] = {
+    DirectProperty("Name", "String", kAllTargets, 0),
+    DirectProperty("Size", "Integer", kAllTargets, 8),
+    DirectProperty("Scale", "Double", kAllTargets, 16),
+};
+
+Method gMethods[] = {
+    {.function = reinterpret_cast<Function>(&Owner), .declaration = "Owner as String", .flags = kAllTargets},
+    {.function = reinterpret_cast<Function>(&Announce),
+     .declaration = "Announce(text as String) as Integer",
+     .flags = kAllTargets},
+    {.function = reinterpret_cast<Function>(&Sibling),
+     .declaration = "Sibling as FixturePixel",
+     .flags = kAllTargets},
+    {.function = reinterpret_cast<Function>(&Boxed), .declaration = "Boxed as Variant", .flags = kAllTargets},
+};
+
+Class11 gPixel = {.base = {.version = kSdkVersion,
+                           .name = "FixturePixel",
+                           .dataSize = 24,
+                           .properties = gProperties,
+                           .propertyCount = 3,
+                           .methods = gMethods,
+                           .methodCount = 4,
+                           .flags = kAllTargets}};
+
+}  // namespace
+
+void fixture::PluginEntry() {
+    (*PluginRegisterClass)(&gPixel);
+}
