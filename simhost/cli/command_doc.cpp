@@ -66,7 +66,7 @@ int Doc(const Options& options, const std::string& plugin) {
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
-        return RunFresh(options, plugin, observed, statements, &faults);
+        return simhost::UserCodeRun{RunFresh(options, plugin, observed, statements, &faults), ""};
     };
     std::string page =
         simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
