@@ -426,17 +426,10 @@ void PortingAdvice(PageChapter* chapter, const Context& context) {
 
 // Events: whether anything raised one is known only once every member ran.
 void EventRows(Page* page, const std::set<std::string>& calledInto) {
-    bool raisesEvents = std::any_of(calledInto.begin(), calledInto.end(), [](const std::string& entry) {
-        return Lower(entry).find("event") != std::string::npos;
-    });
     for (PageChapter& chapter : page->chapters) {
         for (PageGroup& group : chapter.groups) {
             if (group.title != SectionTitle(Section::kEvents)) continue;
-            for (PageRow& row : group.rows) {
-                row.behaviour = raisesEvents ? "an event the plug-in raises"
-                                             : "never raised: no member called into Xojo to raise an event "
-                                               "while every member was observed";
-            }
+            for (PageRow& row : group.rows) row.behaviour = EventWords(calledInto);
         }
     }
 }
@@ -649,7 +642,8 @@ HistoryEntry NewestHistoryEntry(const std::string& changelog) {
 }
 
 std::string RenderReference(const ReferenceInput& input, ReferenceFormat format) {
-    Page page = BuildPage(input);
+    // Another plug-in gets a page of its own: none of this part's texts are true of it.
+    Page page = input.chosen.partChecks ? BuildPage(input) : BuildPluginPage(input);
     return format == ReferenceFormat::kHtml ? HtmlPage(page, input.target) : MarkdownPage(page, input.target);
 }
 

@@ -22,7 +22,8 @@ struct ObservedRun {
     std::vector<Outcome> destroyed;  // the instances user code still held at its end
     std::string ended;               // UserCodeRun::ended
 
-    bool Complete() const { return ran.size() == statements; }
+    // Every statement ended and the plug-in did not end the run.
+    bool Whole() const { return ran.size() == statements && ended.empty(); }
 };
 
 // A member reached by the last statement, the others what it needs first ("new NSDockTileZRK").
@@ -120,6 +121,8 @@ std::string ClassEntryWords(const ObservedRun& createdLogged);
 // What a member's row says it does (a constant: its value; an event: nothing yet). `inside`: the
 // class's Constructor is called from inside it.
 std::string MemberWords(const RegistrationFacts& owner, const MemberFacts& facts, bool inside);
+// An event's row, once every member ran: whether anything called into the host to raise one.
+std::string EventWords(const std::set<std::string>& calledInto);
 // The type of what the member gives, "" for none.
 std::string MemberType(const MemberFacts& facts);
 // Whether the member's own words, log off, begin "returns Nil".

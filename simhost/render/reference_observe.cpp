@@ -96,7 +96,7 @@ class Runner {
         ObservedAssignment out;
         std::vector<Statement> first = Plus(prefix, Read(target, name));
         out.read = Go(first, debug);
-        if (!out.read.Complete() || out.read.ran.back().kind != Outcome::Kind::kValue) return out;
+        if (!out.read.Whole() || out.read.ran.back().kind != Outcome::Kind::kValue) return out;
         out.assigned = OtherValue(type, ValueWords(out.read.ran.back().value, type));
         std::vector<Statement> second = Plus(prefix, Assign(target, name, *out.assigned));
         second.push_back(Read(target, name));

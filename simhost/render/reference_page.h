@@ -27,6 +27,9 @@ struct PageGroup {
     std::string compatibility;
     std::string versions;
     std::vector<PageRow> rows;
+    // The first and last columns' titles where they are not "Declaration" and "On <target>".
+    std::string nameColumn{};
+    std::string valueColumn{};
 };
 
 // A short piece of Xojo code with the sentence that introduces it.
@@ -126,8 +129,9 @@ class Releases {
     std::map<std::string, std::map<std::string, std::vector<bool>>> typesByHost_;
 };
 
-// The page from the listings and the observation.
+// This part's page, and the page of any other plug-in, from the listings and the observation.
 Page BuildPage(const ReferenceInput& input);
+Page BuildPluginPage(const ReferenceInput& input);
 
 std::string MarkdownPage(const Page& page, const std::string& target);
 // One self-contained page: no script, no external resource.

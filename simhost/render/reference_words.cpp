@@ -44,7 +44,7 @@ std::string Words(const Outcome& outcome, const std::string& type) {
     return "";
 }
 
-// A run that did not reach its last statement: how the plug-in ended it, if it did.
+// A run that is not whole: how the plug-in ended it, if it did.
 std::string Short(const ObservedRun& run) {
     return run.ended.empty() ? "not observed" : run.ended;
 }
@@ -80,13 +80,13 @@ std::string Merge(const std::string& off, const std::string& on) {
 // another value was assigned.
 std::string AssignmentWords(const ObservedAssignment& seen, const std::string& type,
                             std::vector<std::string>* reading, std::vector<std::string>* assigning) {
-    if (!seen.read.Complete()) return Short(seen.read);
+    if (!seen.read.Whole()) return Short(seen.read);
     const Outcome& read = seen.read.ran.back();
     if (reading != nullptr) *reading = LinesOf(read.effects, false);
     if (read.kind != Outcome::Kind::kValue) return Words(read, type);
     std::string initial = ValueWords(read.value, type);
     const Literal& value = *seen.assigned;
-    if (!seen.back.Complete()) return Short(seen.back);
+    if (!seen.back.Whole()) return Short(seen.back);
     const Outcome& assigned = seen.back.ran[seen.back.ran.size() - 2];
     if (assigning != nullptr) *assigning = LinesOf(assigned.effects, false);
     std::string out = "returns " + initial + "; ";
@@ -379,8 +379,8 @@ std::string WithLines(std::string words, const std::vector<std::string>& lines, 
 }
 
 std::string CallWords(const ObservedCall& call, const std::string& type, std::vector<std::string>* lines) {
-    if (!call.off.Complete()) return Short(call.off);
-    if (!call.on.Complete()) return Short(call.on);
+    if (!call.off.Whole()) return Short(call.off);
+    if (!call.on.Whole()) return Short(call.on);
     std::vector<std::string> written = LinesOf(call.on.ran.back().effects, false);
     std::string words = Merge(Words(call.off.ran.back(), type), Words(call.on.ran.back(), type));
     if (lines != nullptr) {
@@ -480,6 +480,15 @@ std::string MemberWords(const RegistrationFacts& owner, const MemberFacts& facts
             break;
     }
     return "not called: " + facts.notCalled;
+}
+
+std::string EventWords(const std::set<std::string>& calledInto) {
+    bool raisesEvents = std::any_of(calledInto.begin(), calledInto.end(), [](const std::string& entry) {
+        return Lower(entry).find("event") != std::string::npos;
+    });
+    return raisesEvents ? "an event the plug-in raises"
+                        : "never raised: no member called into Xojo to raise an event while every member was "
+                          "observed";
 }
 
 }  // namespace simhost
