@@ -7,32 +7,51 @@
 
 #include "simhost/cli/changelog.h"
 #include "simhost/cli/command.h"
+#include "simhost/cli/run_apart.h"
 #include "simhost/render/listing_call.h"
 #include "simhost/render/reference.h"
 
 namespace zrkhost {
 namespace {
 
-// Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
-// outcome says why.
-std::vector<simhost::Outcome> RunFresh(const Options& options, const std::string& plugin,
-                                       const simhost::Settings& settings,
-                                       const std::vector<simhost::Statement>& statements,
-                                       std::vector<std::string>* faults) {
-    simhost::Scenario scenario = Load(options, plugin, settings);
-    simhost::Host& host = scenario.host();
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
-    std::vector<simhost::Outcome> outcomes;
-    try {
-        InPlugin(plugin, "statement " + statements.back().text, [&] {
-            simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
-        });
-    } catch (const simhost::UsageError&) {
-        // The kRefused outcome carries the reason.
-    }
-    for (const std::string& fault : Finish(plugin, host))
-        faults->push_back(statements.back().text + ": " + fault);
-    return outcomes;
+// Runs statements as user code on a freshly loaded plug-in, in a process of its own so that a crash
+// costs only this run; a refused statement ends the run, its outcome says why.
+simhost::UserCodeRun RunFresh(const Options& options, const std::string& plugin,
+                              const simhost::Settings& settings,
+                              const std::vector<simhost::Statement>& statements,
+                              std::vector<std::string>* faults) {
+    return RunApart(
+        [&](const RunReport& report) {
+            report.phase("REALPluginMain");
+            simhost::Scenario scenario = Load(options, plugin, settings);
+            simhost::Host& host = scenario.host();
+            simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+            std::vector<simhost::Outcome> outcomes;
+            size_t sent = 0;
+            std::string phase;
+            auto send = [&] {
+                for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
+            };
+            auto next = [&](const simhost::Statement& statement) {
+                send();
+                phase = "statement " + statement.text;
+                report.phase(phase);
+            };
+            try {
+                simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
+            } catch (const simhost::UsageError&) {
+                // The kRefused outcome carries the reason.
+            } catch (const std::exception& error) {
+                report.ended("an exception escaped the plug-in in " + phase + ": " + error.what());
+            } catch (...) {
+                report.ended("an exception escaped the plug-in in " + phase);
+            }
+            send();
+            report.phase("the end of the run (destructors, unloading)");
+            for (const std::string& fault : Finish(plugin, host))
+                report.fault(statements.back().text + ": " + fault);
+        },
+        faults);
 }
 
 }  // namespace
@@ -66,7 +85,7 @@ int Doc(const Options& options, const std::string& plugin) {
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
-        return simhost::UserCodeRun{RunFresh(options, plugin, observed, statements, &faults), ""};
+        return RunFresh(options, plugin, observed, statements, &faults);
     };
     std::string page =
         simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml

@@ -1,0 +1,28 @@
+// A run of user code in a process of its own, so that a plug-in that crashes in one member costs
+// the reference only that member's row.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "simhost/render/reference.h"
+
+namespace zrkhost {
+
+// What the run tells the process that waits for it, as it goes.
+struct RunReport {
+    std::function<void(const std::string& phase)> phase;  // what the plug-in is about to do
+    std::function<void(const simhost::Outcome&)> outcome;
+    std::function<void(const std::string&)> fault;
+    // The plug-in ended the run early, in words: "an exception escaped the plug-in in ...".
+    std::function<void(const std::string&)> ended;
+};
+
+// Runs `body` in a child process (POSIX: a fork) and gathers what it reported. A crash ends the
+// run with `ended` naming the signal and the phase; a bad input or a failure in the child is thrown
+// here as it was there. Where there is no fork (Windows), `body` runs in this process.
+simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
+                              std::vector<std::string>* faults);
+
+}  // namespace zrkhost
