@@ -26,8 +26,8 @@ std::string ReleaseName(double version);
 // What one run of user code did: its outcomes as RunUserCode appends them, up to where it ended.
 struct UserCodeRun {
     std::vector<Outcome> outcomes;
-    // How the plug-in ended the run before it was done ("crashed with SIGSEGV in statement .f"),
-    // which costs the page only that run; empty when it did not.
+    // How the plug-in ended the run before it was done ("crashed with SIGSEGV"), in the statement
+    // after the last outcome (or at the end when every statement has one); empty when it did not.
     std::string ended;
 };
 

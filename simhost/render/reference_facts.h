@@ -17,13 +17,13 @@ namespace simhost {
 
 // One run split as the page reads it.
 struct ObservedRun {
-    size_t statements = 0;           // how many were run
+    std::vector<Statement> statements;
     std::vector<Outcome> ran;        // one per statement that ended
     std::vector<Outcome> destroyed;  // the instances user code still held at its end
     std::string ended;               // UserCodeRun::ended
 
     // Every statement ended and the plug-in did not end the run.
-    bool Whole() const { return ran.size() == statements && ended.empty(); }
+    bool Whole() const { return ran.size() == statements.size() && ended.empty(); }
 };
 
 // A member reached by the last statement, the others what it needs first ("new NSDockTileZRK").

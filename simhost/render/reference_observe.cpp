@@ -57,6 +57,15 @@ Literal OtherValue(const std::string& type, const std::string& read) {
     return Nil{};
 }
 
+// Delegates and enumerations are types the record declares, nothing user code calls.
+bool IsType(Section section, MemberFacts* facts) {
+    if (section != Section::kDelegates && section != Section::kEnums) return false;
+    facts->how = MemberFacts::How::kNotCalled;
+    facts->notCalled = section == Section::kDelegates ? "a delegate is a type, not a member to call"
+                                                      : "an enumeration is a type, not a member to call";
+    return true;
+}
+
 std::vector<Statement> Plus(std::vector<Statement> prefix, Statement last) {
     prefix.push_back(std::move(last));
     return prefix;
@@ -71,7 +80,7 @@ class Runner {
     ObservedRun Go(const std::vector<Statement>& statements, bool debug) const {
         UserCodeRun run = input_.run(statements, debug);
         ObservedRun out;
-        out.statements = statements.size();
+        out.statements = statements;
         out.ended = std::move(run.ended);
         for (Outcome& outcome : run.outcomes) {
             for (const Effects* effects : {&outcome.effects, &outcome.cleanup}) {
@@ -149,7 +158,9 @@ void ObserveClassMember(const Runner& runner, const RegistrationFacts& owner, Se
     Declaration parsed = ParseDeclaration(member.declaration);
     std::string type = property ? member.type : parsed.resultType;
     bool assignable = member.setter != Access::kNone;
-    if (section == Section::kConstants) {
+    if (IsType(section, facts)) {
+        return;
+    } else if (section == Section::kConstants) {
         facts->how = MemberFacts::How::kConstant;
     } else if (section == Section::kEvents) {
         facts->how = MemberFacts::How::kEvent;
@@ -199,7 +210,7 @@ RegistrationFacts ObserveClass(const Runner& runner, const ListedRegistration& r
 bool Extends(const ListedRegistration& registration, const ListedMember& member) {
     if (registration.kind == RegistrationKind::kExtension) return true;
     const std::vector<Parameter> parameters = ParseDeclaration(member.declaration).parameters;
-    return std::any_of(parameters.begin(), parameters.end(), [](const Parameter& p) { return p.extends; });
+    return !parameters.empty() && parameters.front().extends;
 }
 
 RegistrationFacts ObserveModule(const Runner& runner, const ListedRegistration& registration) {
@@ -214,10 +225,15 @@ RegistrationFacts ObserveModule(const Runner& runner, const ListedRegistration& 
             one.member = &member;
             Declaration parsed = ParseDeclaration(member.declaration);
             bool property = section == Section::kProperties || section == Section::kSharedProperties;
-            if (section == Section::kMethods && Extends(registration, member)) {
-                one.call =
-                    runner.Both({Make(Statement::Kind::kCall, subject, parsed.name,
-                                      DefaultArguments(member.declaration), subject + "." + parsed.name)});
+            if (IsType(section, &one)) {
+                continue;
+            } else if (section == Section::kMethods && Extends(registration, member)) {
+                // Called on the class its own Extends parameter names: a module may extend several.
+                std::string on = registration.kind == RegistrationKind::kExtension
+                                     ? subject
+                                     : parsed.parameters.front().type;
+                one.call = runner.Both({Make(Statement::Kind::kCall, on, parsed.name,
+                                             DefaultArguments(member.declaration), on + "." + parsed.name)});
             } else if (section == Section::kMethods) {
                 one.how = MemberFacts::How::kNotCalled;
                 one.notCalled = "zrkhost calls a module's methods only where they extend a class";

@@ -85,7 +85,7 @@ std::vector<std::string> Within(const std::vector<std::string>& member,
 std::string TypesText(const std::vector<std::string>& types);
 // "every release", "from 2019r2", "before 2013r1": runs of presence over the ascending versions.
 std::string ReleaseRange(const std::vector<bool>& present, const std::vector<double>& versions);
-// A declaration as Xojo code writes it: `As Integer`, `ByRef`, whatever case the table used.
+// A declaration as Xojo code writes it: `As Integer`, `ByRef`, `Extends`, whatever case the table used.
 std::string XojoCase(const std::string& declaration);
 // The user-code form of a method added to a host class: the extends parameter is the receiver.
 std::string ExtensionForm(const std::string& subject, const std::string& declaration);

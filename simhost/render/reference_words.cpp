@@ -44,9 +44,14 @@ std::string Words(const Outcome& outcome, const std::string& type) {
     return "";
 }
 
-// A run that is not whole: how the plug-in ended it, if it did.
+// A run that is not whole: how the plug-in ended it, and where, unless in the member's own statement.
 std::string Short(const ObservedRun& run) {
-    return run.ended.empty() ? "not observed" : run.ended;
+    if (run.ended.empty()) return "not observed";
+    std::string out = "the plug-in " + run.ended;
+    size_t at = run.ran.size();
+    if (at + 1 == run.statements.size()) return out;
+    if (at < run.statements.size()) return out + " in " + run.statements[at].text;
+    return out + " as the run ended (its instances destroyed, the plug-in unloaded)";
 }
 
 // Where two descriptions of one member differ with the debug log on, the part that differs says so:
@@ -193,10 +198,15 @@ std::string XojoCase(const std::string& declaration) {
             ++end;
         std::string word = declaration.substr(i, end - i);
         std::string lower = Lower(word);
-        if (lower == "as") {
-            word = "As";
-        } else if (lower == "byref") {
-            word = "ByRef";
+        static constexpr std::pair<const char*, const char*> kKeywords[] = {
+            {"as", "As"},           {"byref", "ByRef"},           {"byval", "ByVal"},
+            {"extends", "Extends"}, {"paramarray", "ParamArray"}, {"optional", "Optional"},
+            {"assigns", "Assigns"},
+        };
+        auto keyword = std::find_if(std::begin(kKeywords), std::end(kKeywords),
+                                    [&](const auto& pair) { return lower == pair.first; });
+        if (keyword != std::end(kKeywords)) {
+            word = keyword->second;
         } else if (afterAs) {
             for (const auto& [from, to] : kWords) {
                 if (lower == from) word = to;

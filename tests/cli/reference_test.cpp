@@ -593,6 +593,48 @@ TEST_F(ReferencePageTest, TheDebugLogChapterHoldsWhenCalled) {
 }
 
 // Host versions as Xojo developers name the releases; the rules' placeholders name none.
+// Another plug-in's page is about that plug-in: its name as the title, a chapter for each class and
+// module it registers, every member's row, and none of this part's texts, which are not true of it.
+TEST(ReferencePluginPageTest, EachFixtureGetsAPageOfItsOwn) {
+    const std::vector<std::string> thisPart = {
+        "NSApplication",
+        "for Windows",
+        "On Windows",
+        "Porting Mac code",
+        "What changed in",
+        "Types from other parts",
+        "The debug log",
+        "Added to Xojo's application classes",
+        "has no extension method",
+    };
+    for (const char* fixture : {"Members", "Module13", "DirectProperties", "sdk_control", "sdk_interface",
+                                "sdk_enum_structure", "sdk_data_sizes", "sdk_instance_data",
+                                "sdk_crashing_member", "RecordV9", "RecordV13", "RecordV15"}) {
+        SCOPED_TRACE(fixture);
+        std::string plugin = std::string(ZRK_FIXTURE_PLUGIN_DIR) + "/" + fixture + ".so";
+        Outcome page = RunZrkhost({"doc", "--plugin", plugin});
+        ASSERT_EQ(page.exitCode, 0) << page.err;
+        EXPECT_EQ(page.out.rfind("# " + std::string(fixture) + " plug-in reference\n", 0), 0u);
+        for (const std::string& text : thisPart) EXPECT_EQ(page.out.find(text), std::string::npos) << text;
+        // The listing's registrations and members, each on the page: a chapter, a row.
+        Outcome listing = RunZrkhost({"list", "--plugin", plugin});
+        std::regex head(R"re(^(?:Class|Module) (\S+) .*)re");
+        std::regex member(R"re(^    (\S.*?)(?:  .*)?$)re");
+        std::istringstream lines(listing.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, head)) {
+                EXPECT_NE(page.out.find("\n## " + std::string(m[1]) + "\n"), std::string::npos) << line;
+            } else if (std::regex_match(line, m, member)) {
+                // Declared as the listing shows it, in Xojo's case: `ByRef`, `Extends` and all.
+                std::string declared = Lower(m[1]);
+                declared = declared.substr(0, declared.find(" = "));
+                EXPECT_NE(Lower(page.out).find("| `" + declared), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 TEST(ReferenceWordsTest, ReleaseNames) {
     struct Case {
         double version;
