@@ -22,32 +22,26 @@ simhost::UserCodeRun RunFresh(const Options& options, const std::string& plugin,
                               std::vector<std::string>* faults) {
     return RunApart(
         [&](const RunReport& report) {
-            report.phase("REALPluginMain");
             simhost::Scenario scenario = Load(options, plugin, settings);
             simhost::Host& host = scenario.host();
             simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
             std::vector<simhost::Outcome> outcomes;
             size_t sent = 0;
-            std::string phase;
             auto send = [&] {
                 for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
             };
-            auto next = [&](const simhost::Statement& statement) {
-                send();
-                phase = "statement " + statement.text;
-                report.phase(phase);
-            };
+            // Before each statement: the parent then knows how far the run came if it crashes.
+            auto next = [&](const simhost::Statement&) { send(); };
             try {
                 simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
             } catch (const simhost::UsageError&) {
                 // The kRefused outcome carries the reason.
             } catch (const std::exception& error) {
-                report.ended("an exception escaped the plug-in in " + phase + ": " + error.what());
+                report.ended("let a C++ exception escape (" + std::string(error.what()) + ")");
             } catch (...) {
-                report.ended("an exception escaped the plug-in in " + phase);
+                report.ended("let a C++ exception escape");
             }
             send();
-            report.phase("the end of the run (destructors, unloading)");
             for (const std::string& fault : Finish(plugin, host))
                 report.fault(statements.back().text + ": " + fault);
         },

@@ -1,5 +1,6 @@
-// The child writes records to a pipe as the run goes: a phase, an outcome, a fault, or the line of
-// a bad input or a failure. The parent reads them until the pipe closes, then how the child ended.
+// The child writes records to a pipe as the run goes: an outcome, a fault, how the plug-in ended the
+// run, or the line of a bad input or a failure. The parent reads them until the pipe closes, then how the
+// child ended.
 #include "simhost/cli/run_apart.h"
 
 #include <cerrno>
@@ -21,7 +22,6 @@ namespace {
 
 // kDone closes a run that ended as it should; without it the plug-in ended the process itself.
 enum class Record : char {
-    kPhase = 'P',
     kOutcome = 'O',
     kFault = 'F',
     kBadInput = 'B',
@@ -153,7 +153,6 @@ void WriteAll(int fd, const std::string& bytes) {
     // The crash is this run's to report, not the null-call watch of the process that runs the command.
     std::signal(SIGSEGV, SIG_DFL);
     RunReport report{
-        [&](const std::string& phase) { WriteAll(fd, Framed(Record::kPhase, phase)); },
         [&](const simhost::Outcome& outcome) {
             WriteAll(fd, Framed(Record::kOutcome, OutcomeBytes(outcome)));
         },
@@ -197,7 +196,7 @@ simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
                               std::vector<std::string>* faults) {
     simhost::UserCodeRun run;
 #if defined(_WIN32)
-    body(RunReport{[](const std::string&) {}, [&](const simhost::Outcome& o) { run.outcomes.push_back(o); },
+    body(RunReport{[&](const simhost::Outcome& o) { run.outcomes.push_back(o); },
                    [&](const std::string& fault) { faults->push_back(fault); },
                    [&](const std::string& ended) { run.ended = ended; }});
     return run;
@@ -220,15 +219,11 @@ simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     Reader reader(bytes);
-    std::string phase = "the plug-in";
     bool done = false;
     while (!reader.AtEnd()) {
         Record record = static_cast<Record>(reader.Char());
         std::string payload = reader.Text();
         switch (record) {
-            case Record::kPhase:
-                phase = payload;
-                break;
             case Record::kOutcome:
                 run.outcomes.push_back(OutcomeOf(payload));
                 break;
@@ -250,10 +245,10 @@ simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
     if (!run.ended.empty()) {
         // Said by the run itself.
     } else if (WIFSIGNALED(status)) {
-        run.ended = "the plug-in crashed with " + SignalName(WTERMSIG(status)) + " in " + phase;
+        run.ended = "crashed with " + SignalName(WTERMSIG(status));
     } else if (!done) {
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.ended = "the plug-in ended the process (exit code " + std::to_string(code) + ") in " + phase;
+        run.ended = "ended the process (exit code " + std::to_string(code) + ")";
     }
     return run;
 #endif

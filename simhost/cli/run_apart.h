@@ -12,16 +12,15 @@ namespace zrkhost {
 
 // What the run tells the process that waits for it, as it goes.
 struct RunReport {
-    std::function<void(const std::string& phase)> phase;  // what the plug-in is about to do
     std::function<void(const simhost::Outcome&)> outcome;
     std::function<void(const std::string&)> fault;
-    // The plug-in ended the run early, in words: "an exception escaped the plug-in in ...".
+    // The plug-in ended the run early, in words: "let a C++ exception escape (...)".
     std::function<void(const std::string&)> ended;
 };
 
 // Runs `body` in a child process (POSIX: a fork) and gathers what it reported. A crash ends the
-// run with `ended` naming the signal and the phase; a bad input or a failure in the child is thrown
-// here as it was there. Where there is no fork (Windows), `body` runs in this process.
+// run with `ended` naming the signal; a bad input or a failure in the child is thrown here as it
+// was there. Where there is no fork (Windows), `body` runs in this process.
 simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
                               std::vector<std::string>* faults);
 
