@@ -188,36 +188,10 @@ std::string ReadAll(int fd) {
         bytes.append(buffer, static_cast<size_t>(n));
     }
 }
-#endif
-
-}  // namespace
-
-simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
-                              std::vector<std::string>* faults) {
-    simhost::UserCodeRun run;
-#if defined(_WIN32)
-    body(RunReport{[&](const simhost::Outcome& o) { run.outcomes.push_back(o); },
-                   [&](const std::string& fault) { faults->push_back(fault); },
-                   [&](const std::string& ended) { run.ended = ended; }});
-    return run;
-#else
-    int pipes[2];
-    if (pipe(pipes) != 0)
-        throw Failure{"zrkhost doc: cannot open a pipe to the run: " + std::string(std::strerror(errno))};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t child = fork();
-    if (child < 0) throw Failure{"zrkhost doc: cannot start the run: " + std::string(std::strerror(errno))};
-    if (child == 0) {
-        close(pipes[0]);
-        RunChild(pipes[1], body);
-    }
-    close(pipes[1]);
-    std::string bytes = ReadAll(pipes[0]);
-    close(pipes[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+// The child's records, and how it ended: by a signal, or without saying it was done.
+void Gather(const std::string& bytes, int status, simhost::UserCodeRun* out,
+            std::vector<std::string>* faults) {
+    simhost::UserCodeRun& run = *out;
     Reader reader(bytes);
     bool done = false;
     while (!reader.AtEnd()) {
@@ -250,6 +224,38 @@ simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.ended = "ended the process (exit code " + std::to_string(code) + ")";
     }
+}
+#endif
+
+}  // namespace
+
+simhost::UserCodeRun RunApart(const std::function<void(const RunReport&)>& body,
+                              std::vector<std::string>* faults) {
+    simhost::UserCodeRun run;
+#if defined(_WIN32)
+    body(RunReport{[&](const simhost::Outcome& o) { run.outcomes.push_back(o); },
+                   [&](const std::string& fault) { faults->push_back(fault); },
+                   [&](const std::string& ended) { run.ended = ended; }});
+    return run;
+#else
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        throw Failure{"zrkhost doc: cannot open a pipe to the run: " + std::string(std::strerror(errno))};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) throw Failure{"zrkhost doc: cannot start the run: " + std::string(std::strerror(errno))};
+    if (child == 0) {
+        close(pipes[0]);
+        RunChild(pipes[1], body);
+    }
+    close(pipes[1]);
+    std::string bytes = ReadAll(pipes[0]);
+    close(pipes[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    Gather(bytes, status, &run, faults);
     return run;
 #endif
 }

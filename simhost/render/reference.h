@@ -47,7 +47,8 @@ struct ReferenceInput {
 enum class ReferenceFormat { kMarkdown, kHtml };
 
 // Markdown for the repository, or one self-contained HTML page (no script, no external resource)
-// for the IDE's help viewer.
+// for the IDE's help viewer. This part's page where the image is this part (the chosen listing has
+// part checks); for any other plug-in a page about that plug-in alone.
 std::string RenderReference(const ReferenceInput& input, ReferenceFormat format);
 
 // The newest entry of a version history in Markdown: its "## " heading without the marks, and the
