@@ -93,7 +93,7 @@ std::vector<std::string> RegistrationLines(const RegistrationFacts& facts, const
         lines.push_back(
             (registration.superName ? "Inherits from " + *registration.superName + ". " : std::string()) +
             "Compatibility: " +
-            (owner.empty() ? "no project type" : Join(owner, ", ", " and ") + " projects") + ". " + versions);
+            (owner.empty() ? TypesText(owner) : Join(owner, ", ", " and ") + " projects") + ". " + versions);
         if (std::optional<std::string> none = NoInstance(registration.name, facts.created))
             lines.push_back("User code cannot hold an instance: " + *none + ".");
         std::string entries = ClassEntryWords(facts.createdLogged);

@@ -147,7 +147,7 @@ std::vector<std::string> Within(const std::vector<std::string>& member,
 }
 
 std::string TypesText(const std::vector<std::string>& types) {
-    return types.empty() ? "no project type" : Join(types);
+    return types.empty() ? "no project type named by its flags" : Join(types);
 }
 
 // A run that ends at a placeholder is open; one that starts there is no release at all.
