@@ -20,6 +20,9 @@
 namespace zrkhost {
 namespace {
 
+// The child and its records: there is no fork on Windows.
+#if !defined(_WIN32)
+
 // kDone closes a run that ended as it should; without it the plug-in ended the process itself.
 enum class Record : char {
     kOutcome = 'O',
@@ -139,7 +142,6 @@ simhost::Outcome OutcomeOf(const std::string& bytes) {
     return outcome;
 }
 
-#if !defined(_WIN32)
 void WriteAll(int fd, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
