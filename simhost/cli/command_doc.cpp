@@ -9,35 +9,55 @@
 
 #include "simhost/cli/changelog.h"
 #include "simhost/cli/command.h"
+#include "simhost/cli/run_apart.h"
 #include "simhost/render/listing_call.h"
 #include "simhost/render/reference.h"
 
 namespace zrkhost {
 namespace {
 
-// Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
-// outcome says why.
-Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std::string& plugin,
-                                               const simhost::Settings& settings,
-                                               const std::vector<simhost::Statement>& statements,
-                                               std::vector<std::string>* faults,
-                                               std::map<std::string, int>* unanswered) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
-    if (!scenario) return scenario.error();
-    simhost::Host& host = scenario->host();
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
-    std::vector<simhost::Outcome> outcomes;
-    Result<void> ran = InPlugin(plugin, "statement " + statements.back().text, [&] {
-        return simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
-    });
-    // A refused statement is no failure: the kRefused outcome carries the reason.
-    if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
-    Result<std::vector<std::string>> ended = Finish(plugin, host);
-    if (!ended) return ended.error();
-    for (const std::string& fault : *ended) faults->push_back(statements.back().text + ": " + fault);
-    for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
-        (*unanswered)[ask.name] += ask.asks;
-    return outcomes;
+// Runs statements as user code on a freshly loaded plug-in, in a process of its own so that a crash
+// costs only this run; a refused statement ends the run, its outcome says why.
+Result<simhost::UserCodeRun> RunFresh(const Options& options, const std::string& plugin,
+                                      const simhost::Settings& settings,
+                                      const std::vector<simhost::Statement>& statements,
+                                      std::vector<std::string>* faults,
+                                      std::map<std::string, int>* unanswered) {
+    return RunApart(
+        [&](const RunReport& report) -> Result<void> {
+            Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+            if (!scenario) return scenario.error();
+            simhost::Host& host = scenario->host();
+            simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+            std::vector<simhost::Outcome> outcomes;
+            size_t sent = 0;
+            auto send = [&] {
+                for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
+            };
+            // Before each statement: the parent then knows how far the run came if it crashes.
+            auto next = [&](const simhost::Statement&) -> Result<void> {
+                send();
+                return {};
+            };
+            try {
+                Result<void> ran =
+                    simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
+                // A refused statement is no failure: the kRefused outcome carries the reason.
+                if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
+            } catch (const std::exception& error) {
+                report.ended("let a C++ exception escape (" + std::string(error.what()) + ")");
+            } catch (...) {
+                report.ended("let a C++ exception escape");
+            }
+            send();
+            Result<std::vector<std::string>> ended = Finish(plugin, host);
+            if (!ended) return ended.error();
+            for (const std::string& fault : *ended) report.fault(statements.back().text + ": " + fault);
+            for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
+                report.unanswered(ask.name, ask.asks);
+            return {};
+        },
+        faults, unanswered);
 }
 
 }  // namespace
@@ -81,10 +101,10 @@ Result<int> Doc(const Options& options, const std::string& plugin) {
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
         simhost::Settings observed = options.settings;
         observed.debug = debug;
-        Result<std::vector<simhost::Outcome>> outcomes =
+        Result<simhost::UserCodeRun> run =
             RunFresh(options, plugin, observed, statements, &faults, &unanswered);
-        if (!outcomes) throw outcomes.error();
-        return std::move(*outcomes);
+        if (!run) throw run.error();
+        return std::move(*run);
     };
     std::string page;
     try {

@@ -23,13 +23,21 @@ std::vector<double> ReferenceHostVersions();
 // Empty for the rules' placeholder versions from the year 3000 on, which no release reaches.
 std::string ReleaseName(double version);
 
+// What one run of user code did: its outcomes as RunUserCode appends them, up to where it ended.
+struct UserCodeRun {
+    std::vector<Outcome> outcomes;
+    // How the plug-in ended the run before it was done ("crashed with SIGSEGV"), in the statement
+    // after the last outcome (or at the end when every statement has one); empty when it did not.
+    std::string ended;
+};
+
 struct ReferenceInput {
     Listing chosen;              // the host the behaviour is observed on
     std::vector<Listing> hosts;  // one per ReferenceHostVersions(), the chosen one included
     std::string target;          // "Windows", the target the observed behaviour belongs to
     // Runs user code on a freshly loaded plug-in on the chosen host, as `zrkhost call` would,
     // with the debug log switched on at start-up or not.
-    std::function<std::vector<Outcome>(const std::vector<Statement>&, bool debug)> run;
+    std::function<UserCodeRun(const std::vector<Statement>&, bool debug)> run;
     // The lines the plug-in wrote while it loaded on the chosen host with the debug log on.
     std::vector<std::string> loadLines;
     // The version history (CHANGELOG.md); the page shows its newest entry.
@@ -39,7 +47,8 @@ struct ReferenceInput {
 enum class ReferenceFormat { kMarkdown, kHtml };
 
 // Markdown for the repository, or one self-contained HTML page (no script, no external resource)
-// for the IDE's help viewer.
+// for the IDE's help viewer. This part's page where the image is this part (the chosen listing has
+// part checks); for any other plug-in a page about that plug-in alone.
 std::string RenderReference(const ReferenceInput& input, ReferenceFormat format);
 
 // The newest entry of a version history in Markdown: its "## " heading without the marks, and the

@@ -19,10 +19,12 @@ struct Columns {
 };
 
 std::string FirstColumn(const PageGroup& group) {
+    if (!group.nameColumn.empty()) return group.nameColumn;
     return group.constants ? "Constant" : group.title == "Types" ? "Type" : "Declaration";
 }
 
 std::string LastColumn(const PageGroup& group, const std::string& target) {
+    if (!group.valueColumn.empty()) return group.valueColumn;
     return group.constants ? "Value" : group.title == "Types" ? "Named by" : "On " + target;
 }
 

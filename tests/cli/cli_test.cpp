@@ -192,8 +192,10 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
-// text and JSON, none of them a host fault; and the one line for a plug-in that calls an entry
-// point this host lacks, which the vendor's glue does without a check.
+// text and JSON, none of them a host fault; the reference page of two (one with a member that
+// crashes and one that lets a C++ exception escape: the page still comes out, each named in its
+// row); and the one line for a plug-in that calls an entry point this host lacks, which the vendor's
+// glue does without a check.
 struct FixtureCase {
     const char* label;
     const char* fixture;  // the file in tests/plugins, without its suffix
@@ -216,6 +218,14 @@ const FixtureCase kFixtureCases[] = {
      {"list", "--json"},
      0,
      "zrkhost_fixture_enum_structure.json",
+     ""},
+    {"enum_structure_doc", "sdk_enum_structure", {"doc"}, 0, "zrkhost_fixture_enum_structure_doc.md", ""},
+    {"crashing_member_doc", "sdk_crashing_member", {"doc"}, 0, "zrkhost_fixture_crashing_member_doc.md", ""},
+    {"crashing_member_doc_html",
+     "sdk_crashing_member",
+     {"doc", "--format", "html"},
+     0,
+     "zrkhost_fixture_crashing_member_doc.html",
      ""},
     // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
     {"data_sizes_call",

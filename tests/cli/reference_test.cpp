@@ -593,6 +593,107 @@ TEST_F(ReferencePageTest, TheDebugLogChapterHoldsWhenCalled) {
 }
 
 // Host versions as Xojo developers name the releases; the rules' placeholders name none.
+// Another plug-in's page is about that plug-in: its name as the title, a chapter for each class and
+// module it registers, every member's row, and none of this part's texts, which are not true of it.
+TEST(ReferencePluginPageTest, EachFixtureGetsAPageOfItsOwn) {
+    const std::vector<std::string> thisPart = {
+        "NSApplication",
+        "for Windows",
+        "On Windows",
+        "Porting Mac code",
+        "What changed in",
+        "Types from other parts",
+        "The debug log",
+        "Added to Xojo's application classes",
+        "has no extension method",
+    };
+    for (const char* fixture : {"Members", "Module13", "DirectProperties", "sdk_control", "sdk_interface",
+                                "sdk_enum_structure", "sdk_data_sizes", "sdk_instance_data",
+                                "sdk_crashing_member", "RecordV9", "RecordV13", "RecordV15"}) {
+        SCOPED_TRACE(fixture);
+        std::string plugin = std::string(ZRK_FIXTURE_PLUGIN_DIR) + "/" + fixture + ".so";
+        Outcome page = RunZrkhost({"doc", "--plugin", plugin});
+        ASSERT_EQ(page.exitCode, 0) << page.err;
+        EXPECT_EQ(page.out.rfind("# " + std::string(fixture) + " plug-in reference\n", 0), 0u);
+        for (const std::string& text : thisPart) EXPECT_EQ(page.out.find(text), std::string::npos) << text;
+        // The listing's registrations and members, each on the page: a chapter, a row.
+        Outcome listing = RunZrkhost({"list", "--plugin", plugin});
+        std::regex head(R"re(^(?:Class|Module) (\S+) .*)re");
+        std::regex member(R"re(^    (\S.*?)(?:  .*)?$)re");
+        std::istringstream lines(listing.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, head)) {
+                EXPECT_NE(page.out.find("\n## " + std::string(m[1]) + "\n"), std::string::npos) << line;
+            } else if (std::regex_match(line, m, member)) {
+                // Declared as the listing shows it, in Xojo's case: `ByRef`, `Extends` and all.
+                std::string declared = Lower(m[1]);
+                declared = declared.substr(0, declared.find(" = "));
+                EXPECT_NE(Lower(page.out).find("| `" + declared), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+// The page is written from what the runs reported alone: a run the plug-in ended early costs only
+// the rows observed in it, and each says where it ended, from how far the run came.
+TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
+    simhost::Listing listing;
+    listing.plugin = "Probe.so";
+    listing.settings.hostVersion = 2023.03;
+    simhost::ListedRegistration& probe = listing.registrations.emplace_back();
+    probe.name = "ProbeZRK";
+    probe.flags = 0x200;
+    auto add = [&](simhost::Section section, const char* declaration) {
+        simhost::ListedMember member;
+        member.declaration = declaration;
+        member.flags = 0x20;
+        probe.sections[static_cast<int>(section)].push_back(member);
+    };
+    add(simhost::Section::kMethods, "Touch()");
+    add(simhost::Section::kSharedMethods, "Ping() as Integer");
+    add(simhost::Section::kSharedMethods, "Leave()");
+    add(simhost::Section::kSharedMethods, "Stop() as Integer");
+    simhost::ReferenceInput input;
+    input.chosen = listing;
+    input.hosts = {listing};
+    input.target = "Windows";
+    // New crashes; Ping gives 42; Leave is done and the plug-in crashes as the run ends; Stop ends
+    // the process in its own statement.
+    input.run = [](const std::vector<simhost::Statement>& statements, bool) {
+        simhost::UserCodeRun run;
+        for (const simhost::Statement& statement : statements) {
+            simhost::Outcome outcome;
+            outcome.statement = statement.text;
+            if (statement.kind == simhost::Statement::Kind::kNew) {
+                run.ended = "crashed with SIGSEGV";
+                return run;
+            }
+            if (statement.member.rfind("Stop", 0) == 0) {
+                run.ended = "ended the process (exit code 3)";
+                return run;
+            }
+            outcome.kind = statement.member.rfind("Ping", 0) == 0 ? simhost::Outcome::Kind::kValue
+                                                                  : simhost::Outcome::Kind::kDone;
+            outcome.value = "42";
+            run.outcomes.push_back(outcome);
+            if (statement.member.rfind("Leave", 0) == 0) run.ended = "crashed with SIGABRT";
+        }
+        return run;
+    };
+    std::string page = simhost::RenderReference(input, simhost::ReferenceFormat::kMarkdown);
+    for (const char* row : {
+             "| `Touch()` | the plug-in crashed with SIGSEGV in new ProbeZRK |",
+             "| `Ping() As Integer` | returns 42 |",
+             "| `Leave()` | the plug-in crashed with SIGABRT as the run ended (its instances destroyed, the "
+             "plug-in unloaded) |",
+             "| `Stop() As Integer` | the plug-in ended the process (exit code 3) |",
+         }) {
+        EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
+    }
+    EXPECT_EQ(page.rfind("# Probe plug-in reference\n", 0), 0u);
+}
+
 TEST(ReferenceWordsTest, ReleaseNames) {
     struct Case {
         double version;

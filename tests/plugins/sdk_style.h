@@ -55,8 +55,8 @@ inline constexpr uint32_t kAllTargets = 0x4;
 inline constexpr uint32_t kPublic = 0x20;
 inline constexpr uint32_t kDesktop = 0x200;
 
-// Any function address a record holds; the host calls it with the member's own parameters (the
-// fixtures' members are never called: they are only listed).
+// Any function address a record holds; the host calls it with the member's own parameters (most
+// fixtures' members are only listed; sdk_crashing_member's are called, by zrkhost doc).
 using Function = void (*)();
 inline void Nothing() {}
 inline constexpr uintptr_t kStandardGetter = ~uintptr_t{0};

@@ -1,0 +1,185 @@
+// The reference page of a plug-in that is not this part: its classes and modules with their
+// members as user code declares them, what each did when called, and what the host read of its
+// other records. Nothing of this part's own texts: they are not true of another plug-in.
+#include <cctype>
+
+#include "simhost/model/registration_entries.h"
+#include "simhost/render/reference_facts.h"
+#include "simhost/render/reference_page.h"
+#include "simhost/text/declaration.h"
+
+namespace simhost {
+namespace {
+
+constexpr const char* kObserved = "Observed";
+
+// "Members" of "Members.so", "sdk_control" of "sdk_control.so".
+std::string PluginName(const std::string& file) {
+    size_t dot = file.find('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+void PluginIntro(Page* page, const Listing& chosen) {
+    page->title = PluginName(chosen.plugin) + " plug-in reference";
+    std::string release = chosen.settings.hostVersion ? ReleaseName(*chosen.settings.hostVersion) : "";
+    std::string marker = chosen.marker && !chosen.marker->empty() ? ", version " + *chosen.marker : "";
+    page->intro.push_back(
+        "The plug-in " + chosen.plugin + marker +
+        " as zrkhost doc, a stand-in for Xojo, observed it: loaded as Xojo " +
+        (release.empty() ? HostVersionText(chosen) : release) +
+        ", each member called as user code would call it, each time on a freshly loaded plug-in, with the "
+        "debug log off (ZRKDEBUG unset) and on; a row says where the two differ. A parameter was given 0, "
+        "False, \"\" or Nil as its type takes, an assignable member another value and read back. A member "
+        "that crashed the plug-in says so in its row.");
+    page->intro.push_back(
+        "Compatibility names the project types a member's flags allow and, where they differ by release, "
+        "the Xojo releases that receive it; the plug-in was loaded as each Xojo release where what a host "
+        "receives changes.");
+}
+
+// How a row names its member: as user code declares it, with `ByRef` and `Extends` as written.
+std::string DeclaredForm(const MemberFacts& member) {
+    const ListedMember& listed = *member.member;
+    bool property = member.section == Section::kProperties || member.section == Section::kSharedProperties;
+    return XojoCase(property ? PropertyForm(listed) : listed.declaration);
+}
+
+// The key under which the releases know the member (Releases, Forms).
+std::string ReleaseKey(const ListedRegistration& registration, const MemberFacts& member,
+                       const std::string& group) {
+    std::string subject = registration.Subject();
+    if (registration.kind == RegistrationKind::kClass) return MemberKey(subject, group, DeclaredForm(member));
+    const ListedMember& listed = *member.member;
+    bool property = member.section == Section::kProperties || member.section == Section::kSharedProperties;
+    std::string form = member.section == Section::kMethods ? ExtensionForm(subject, listed.declaration)
+                       : property                          ? PropertyForm(listed)
+                                                           : listed.declaration;
+    return MemberKey(subject, "added", form);
+}
+
+PageRow PluginRow(const Observation& observation, const Releases& releases, const RegistrationFacts& facts,
+                  const MemberFacts& member, const std::string& group) {
+    const ListedRegistration& registration = *facts.registration;
+    const ListedMember& listed = *member.member;
+    // A module's members carry their own flags; its record may have none.
+    std::vector<std::string> owner = registration.kind == RegistrationKind::kClass
+                                         ? ProjectTypes(registration.flags.value_or(0))
+                                         : std::vector<std::string>{};
+    PageRow row;
+    row.declaration = DeclaredForm(member);
+    row.notes = Notes(listed);
+    std::string key = ReleaseKey(registration, member, group);
+    row.versions = releases.Member(key);
+    row.compatibility = releases.Compatibility(
+        key, TypesText(Within(listed.flags ? ProjectTypes(*listed.flags) : owner, owner)));
+    if (member.section == Section::kConstants)
+        row.declaration = listed.declaration.substr(0, listed.declaration.find(" = "));
+    std::string scope;
+    for (const ListedMember& method : registration.members(Section::kMethods)) {
+        if (IsConstructor(method)) scope = Notes(method);
+    }
+    row.behaviour = member.how == MemberFacts::How::kEvent ? EventWords(observation.calledInto)
+                                                           : MemberWords(facts, member, !scope.empty());
+    return row;
+}
+
+// The lines under a class's or module's title.
+std::vector<std::string> RegistrationLines(const RegistrationFacts& facts, const Releases& releases) {
+    const ListedRegistration& registration = *facts.registration;
+    std::vector<std::string> lines;
+    std::string versions = "Xojo versions: " + releases.Subject(registration.Subject()) + ".";
+    if (registration.kind == RegistrationKind::kClass) {
+        std::vector<std::string> owner = ProjectTypes(registration.flags.value_or(0));
+        lines.push_back(
+            (registration.superName ? "Inherits from " + *registration.superName + ". " : std::string()) +
+            "Compatibility: " +
+            (owner.empty() ? TypesText(owner) : Join(owner, ", ", " and ") + " projects") + ". " + versions);
+        if (std::optional<std::string> none = NoInstance(registration.name, facts.created))
+            lines.push_back("User code cannot hold an instance: " + *none + ".");
+        std::string entries = ClassEntryWords(facts.createdLogged);
+        if (!entries.empty()) lines.push_back(entries);
+    } else if (registration.kind == RegistrationKind::kExtension) {
+        lines.push_back("Extends the class " + registration.Subject() +
+                        ": user code calls its methods on one. " + versions);
+    } else {
+        std::string subject = registration.Subject();
+        lines.push_back("A module" +
+                        (subject == registration.name ? std::string()
+                                                      : "; its Extends methods are called on a " + subject) +
+                        ". " + versions);
+    }
+    return lines;
+}
+
+PageChapter RegistrationChapter(const Observation& observation, const Releases& releases,
+                                const RegistrationFacts& facts) {
+    const ListedRegistration& registration = *facts.registration;
+    PageChapter chapter;
+    chapter.id = registration.name;
+    chapter.title = registration.name;
+    chapter.facts = RegistrationLines(facts, releases);
+    for (int s = 0; s < kSectionCount; ++s) {
+        Section section = static_cast<Section>(s);
+        if (registration.members(section).empty()) continue;
+        PageGroup group;
+        group.title = SectionTitle(section);
+        group.constants = section == Section::kConstants;
+        if (!group.constants) group.valueColumn = kObserved;
+        if (registration.kind == RegistrationKind::kClass)
+            group.compatibility = TypesText(ProjectTypes(registration.flags.value_or(0)));
+        group.versions = releases.Subject(registration.Subject());
+        for (const MemberFacts& member : facts.members) {
+            if (member.section == section)
+                group.rows.push_back(PluginRow(observation, releases, facts, member, group.title));
+        }
+        chapter.groups.push_back(std::move(group));
+    }
+    return chapter;
+}
+
+// The records of other kinds, one chapter per kind in the order first registered, with what the
+// host reads of each.
+std::vector<PageChapter> OtherChapters(const Listing& chosen) {
+    std::vector<PageChapter> chapters;
+    for (const ListedOther& other : chosen.others) {
+        const OtherRegistrationEntry* entry = FindOtherRegistrationEntry(other.entry);
+        std::string title = entry != nullptr ? entry->plural : other.kind;
+        if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        auto same = std::find_if(chapters.begin(), chapters.end(),
+                                 [&](const PageChapter& chapter) { return chapter.title == title; });
+        if (same == chapters.end()) {
+            PageChapter& chapter = chapters.emplace_back();
+            chapter.id = Lower(title);
+            chapter.title = title;
+            chapter.facts.push_back("Registered with " + other.entry +
+                                    "; zrkhost reads of such a record what the listing shows, and calls none "
+                                    "of its members.");
+            PageGroup& group = chapter.groups.emplace_back();
+            group.title = "Records";
+            group.nameColumn = "Name";
+            group.valueColumn = "Read";
+            same = chapters.end() - 1;
+        }
+        PageRow row;
+        row.declaration = other.name ? *other.name : "(not read)";
+        std::string described = DescribeOther(other);
+        row.behaviour = described.substr(std::min(described.size(), other.entry.size() + 2));
+        same->groups.front().rows.push_back(std::move(row));
+    }
+    return chapters;
+}
+
+}  // namespace
+
+Page BuildPluginPage(const ReferenceInput& input) {
+    Observation observation = Observe(input);
+    Releases releases(input.hosts);
+    Page page;
+    PluginIntro(&page, input.chosen);
+    for (const RegistrationFacts& facts : observation.registrations)
+        page.chapters.push_back(RegistrationChapter(observation, releases, facts));
+    for (PageChapter& chapter : OtherChapters(input.chosen)) page.chapters.push_back(std::move(chapter));
+    return page;
+}
+
+}  // namespace simhost
