@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/load/plugin.h"
@@ -119,11 +120,15 @@ class UnpackedImage {
 // The plug-in to load: --plugin (a package's image for this platform), or NSApplication beside
 // zrkhost or in the folder above it.
 Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked);
+// The bytes of the plug-in file, read once for each load: the refusal of a Windows image, the damage
+// check, the marker and the part's checks all take them. Empty for what is not a regular file.
+std::string ReadImage(const std::string& path);
 // "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
-std::string FindMarker(const std::string& path);
+std::string FindMarker(std::string_view image);
 
-// Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+// Runs a scenario on the plug-in at `plugin`, whose bytes are `image`; bad plug-in files are bad
+// input, a crash or escaping exception a failure.
+Result<simhost::Scenario> Load(const Options& options, const std::string& plugin, std::string_view image,
                                const simhost::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
@@ -162,13 +167,13 @@ Result<int> Package(const Options& options);
 Result<int> Help(const Options& options);
 
 // The part's own checks, for an image that is this part; the records must still be resident.
-std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host);
 bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part);
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
 Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
                                    const simhost::Settings& settings, const std::string& versionText);
-simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
+simhost::Listing Capture(const simhost::Host& host, const std::string& plugin, std::string_view image,
                          const std::string& versionText);
 
 }  // namespace zrkhost

@@ -28,10 +28,11 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
 Result<int> Call(const Options& options, const std::string& plugin) {
     Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
-    Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
+    const std::string image = ReadImage(plugin);
+    Result<simhost::Scenario> scenario = Load(options, plugin, image, options.settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
-    simhost::Listing listing = Capture(host, plugin, options.hostVersionText);
+    simhost::Listing listing = Capture(host, plugin, image, options.hostVersionText);
     simhost::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
     callOptions.ignoreScope = options.ignoreScope;
@@ -71,7 +72,7 @@ Result<int> Call(const Options& options, const std::string& plugin) {
     }
     Result<std::vector<std::string>> faults = Finish(plugin, host);
     if (!faults) return faults.error();
-    listing.partChecks = PartChecks(plugin, host);
+    listing.partChecks = PartChecks(image, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
         if (Result<void> printed = Print(simhost::RenderCallJson(listing, outcomes, refusal, *faults));

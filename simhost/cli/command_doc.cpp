@@ -19,7 +19,7 @@ Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std
                                                const simhost::Settings& settings,
                                                const std::vector<simhost::Statement>& statements,
                                                std::vector<std::string>* faults) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+    Result<simhost::Scenario> scenario = Load(options, plugin, ReadImage(plugin), settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));

@@ -8,24 +8,25 @@
 
 namespace zrkhost {
 
-simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
+simhost::Listing Capture(const simhost::Host& host, const std::string& plugin, std::string_view image,
                          const std::string& versionText) {
     simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
     listing.hostVersionText = versionText;
-    listing.marker = FindMarker(plugin);
+    listing.marker = FindMarker(image);
     return listing;
 }
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
 Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
                                    const simhost::Settings& settings, const std::string& versionText) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+    const std::string image = ReadImage(plugin);
+    Result<simhost::Scenario> scenario = Load(options, plugin, image, settings);
     if (!scenario) return scenario.error();
-    simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
+    simhost::Listing listing = Capture(scenario->host(), plugin, image, versionText);
     Result<std::vector<std::string>> faults = Finish(plugin, scenario->host());
     if (!faults) return faults.error();
     listing.faults = std::move(*faults);
-    listing.partChecks = PartChecks(plugin, scenario->host());
+    listing.partChecks = PartChecks(image, scenario->host());
     return listing;
 }
 
@@ -102,7 +103,7 @@ Result<int> Version(const Options& options) {
     std::filesystem::file_status status = std::filesystem::status(*plugin, error);
     if (!std::filesystem::exists(status)) return Refused(*options.plugin + ": no such file");
     if (!std::filesystem::is_regular_file(status)) return Refused(*options.plugin + ": not a regular file");
-    std::string marker = FindMarker(*plugin);
+    std::string marker = FindMarker(ReadImage(*plugin));
     std::string shown = options.plugin ? FileName(*options.plugin) : FileName(*plugin);
     out += "plug-in " + shown + ": " +
            (marker.empty() ? std::string("no version marker") : "$$ Plugin version: " + marker + " $$") +

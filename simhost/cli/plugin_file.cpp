@@ -12,6 +12,7 @@
 
 #include "simhost/cli/command.h"
 #include "simhost/image/package_command.h"
+#include "simhost/image/pe_image.h"
 #include "simhost/image/private_files.h"
 #include "simhost/model/part_checks.h"
 
@@ -47,29 +48,17 @@ std::filesystem::path ExecutablePath(const char* argv0) {
 namespace {
 
 #if !defined(_WIN32)
-// The first bytes of a file, as far as it has them.
-std::string Head(const std::string& path, size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
+// The machine is named only from a PE header in the file's first page, where linkers put it.
+constexpr uint64_t kWindowsHead = 4096;
 
 // A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
-// loader's "invalid ELF header".
-Result<void> RefuseWindowsImage(const Options& options, const std::string& path) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return {};  // the loader says what it is
-    std::string head = Head(path, 4096);
-    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return {};
-    uint32_t pe = 0;
-    std::memcpy(&pe, head.data() + 0x3C, 4);
-    uint16_t machine = 0;
-    // In 64 bits: an offset near 2^32 must not wrap into the head.
-    if (uint64_t{pe} + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
-        std::memcpy(&machine, head.data() + pe + 4, 2);
-    }
+// loader's "invalid ELF header". `image` is empty for what is not a regular file: the loader
+// says what that is.
+Result<void> RefuseWindowsImage(const Options& options, const std::string& path, std::string_view image) {
+    if (image.substr(0, 2) != "MZ") return {};
+    const simhost::PeImage pe = simhost::ReadPeImage(image);
+    if (!pe.dosHeaderWhole) return {};
+    const uint64_t machine = pe.signature && pe.peOffset + 6 <= kWindowsHead ? pe.machine : 0;
     if (machine == 0x8664) {
         return Refused(path +
                        ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
@@ -198,10 +187,11 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+Result<simhost::Scenario> Load(const Options& options, const std::string& plugin, std::string_view image,
                                const simhost::Settings& settings) {
 #if !defined(_WIN32)
-    if (Result<void> loadable = RefuseWindowsImage(options, plugin); !loadable) return loadable.error();
+    if (Result<void> loadable = RefuseWindowsImage(options, plugin, image); !loadable)
+        return loadable.error();
 #else
     (void)options;
 #endif
@@ -209,7 +199,7 @@ Result<simhost::Scenario> Load(const Options& options, const std::string& plugin
     noted.onAsk = NoteAsk;
     std::optional<Result<simhost::Scenario>> run;
     Result<void> ran = InPlugin(plugin, "REALPluginMain", [&]() -> Result<void> {
-        run.emplace(simhost::Scenario::Run(plugin, noted));
+        run.emplace(simhost::Scenario::Run(plugin, image, noted));
         return {};
     });
     if (!ran) return ran.error();
@@ -227,9 +217,6 @@ Result<simhost::Scenario> Load(const Options& options, const std::string& plugin
     return refused;
 }
 
-namespace {
-
-// The image's bytes; empty for what is not a regular file.
 std::string ReadImage(const std::string& path) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) return {};
@@ -237,10 +224,7 @@ std::string ReadImage(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host) {
-    std::string image = ReadImage(plugin);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host) {
     if (!simhost::IsThisPart(host, image)) return std::nullopt;
     return simhost::CheckPartConventions(host, image);
 }
@@ -249,14 +233,13 @@ bool Passed(const std::vector<std::string>& faults, const std::optional<std::vec
     return faults.empty() && (!part || part->empty());
 }
 
-std::string FindMarker(const std::string& path) {
-    std::string image = ReadImage(path);
+std::string FindMarker(std::string_view image) {
     constexpr std::string_view kOpen = "$$ Plugin version: ";
     size_t at = image.find(kOpen);
-    if (at == std::string::npos) return {};
+    if (at == std::string_view::npos) return {};
     size_t end = image.find(" $$", at + kOpen.size());
-    if (end == std::string::npos || end - at > 64) return {};
-    return image.substr(at + kOpen.size(), end - at - kOpen.size());
+    if (end == std::string_view::npos || end - at > 64) return {};
+    return std::string(image.substr(at + kOpen.size(), end - at - kOpen.size()));
 }
 
 // The end of a scenario runs the plug-in's destructors and unloads the image.
