@@ -25,14 +25,13 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
 
 }  // namespace
 
-Result<int> Call(const Options& options, const std::string& plugin) {
+Result<int> Call(const Options& options, const PluginFile& plugin) {
     Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
-    const std::string image = ReadImage(plugin);
-    Result<simhost::Scenario> scenario = Load(options, plugin, image, options.settings);
+    Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
-    simhost::Listing listing = Capture(host, plugin, image, options.hostVersionText);
+    simhost::Listing listing = Capture(host, plugin, options.hostVersionText);
     simhost::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
     callOptions.ignoreScope = options.ignoreScope;
@@ -49,7 +48,7 @@ Result<int> Call(const Options& options, const std::string& plugin) {
         if (done.empty()) return {};
         return Print(simhost::RenderOutcomes(done, callOptions));
     };
-    Result<void> ran = InPlugin(plugin, "user code", [&]() -> Result<void> {
+    Result<void> ran = InPlugin(plugin.path, "user code", [&]() -> Result<void> {
         return simhost::RunUserCode(
             host, listing, *statements, &outcomes,
             [&](const simhost::Statement& statement) -> Result<void> {
@@ -70,9 +69,9 @@ Result<int> Call(const Options& options, const std::string& plugin) {
             failure.sentence.replace(at + 4, 9, Phase());
         return failure;
     }
-    Result<std::vector<std::string>> faults = Finish(plugin, host);
+    Result<std::vector<std::string>> faults = Finish(plugin.path, host);
     if (!faults) return faults.error();
-    listing.partChecks = PartChecks(image, host);
+    listing.partChecks = PartChecks(plugin.image, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
         if (Result<void> printed = Print(simhost::RenderCallJson(listing, outcomes, refusal, *faults));

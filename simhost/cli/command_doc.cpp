@@ -15,21 +15,21 @@ namespace {
 
 // Runs statements as user code on a freshly loaded plug-in; a refused statement ends the run, its
 // outcome says why.
-Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std::string& plugin,
+Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const PluginFile& plugin,
                                                const simhost::Settings& settings,
                                                const std::vector<simhost::Statement>& statements,
                                                std::vector<std::string>* faults) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, ReadImage(plugin), settings);
+    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
     std::vector<simhost::Outcome> outcomes;
-    Result<void> ran = InPlugin(plugin, "statement " + statements.back().text, [&] {
+    Result<void> ran = InPlugin(plugin.path, "statement " + statements.back().text, [&] {
         return simhost::RunUserCode(host, listing, statements, &outcomes, {}, /*ignoreScope=*/true);
     });
     // A refused statement is no failure: the kRefused outcome carries the reason.
     if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
-    Result<std::vector<std::string>> ended = Finish(plugin, host);
+    Result<std::vector<std::string>> ended = Finish(plugin.path, host);
     if (!ended) return ended.error();
     for (const std::string& fault : *ended) faults->push_back(statements.back().text + ": " + fault);
     return outcomes;
@@ -37,7 +37,7 @@ Result<std::vector<simhost::Outcome>> RunFresh(const Options& options, const std
 
 }  // namespace
 
-Result<int> Doc(const Options& options, const std::string& plugin) {
+Result<int> Doc(const Options& options, const PluginFile& plugin) {
     if (!options.positional.empty())
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     if (!options.settings.hostVersion)

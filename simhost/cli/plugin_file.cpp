@@ -75,6 +75,14 @@ Result<void> RefuseWindowsImage(const Options& options, const std::string& path,
 }
 #endif
 
+// The file's bytes; empty for what is not a regular file.
+std::string ReadImage(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 std::string FileName(const std::string& path) {
@@ -113,7 +121,7 @@ UnpackedImage::~UnpackedImage() {
     if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
 
-Result<std::string> UnpackedImage::Unpack(const std::string& package) {
+Result<PluginFile> UnpackedImage::Unpack(const std::string& package) {
     std::string bad;
     std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
     if (!image) return Refused(bad);
@@ -126,15 +134,15 @@ Result<std::string> UnpackedImage::Unpack(const std::string& package) {
     std::string path = (std::filesystem::path(folder_) / image->file).string();
     if (!simhost::WriteNewFile(path, image->bytes, 0700, &why))
         return Failed("cannot unpack the package: " + why);
-    return path;
+    return PluginFile{path, std::move(image->bytes)};
 }
 
-Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked) {
+Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked) {
     if (options.plugin) {
         // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
         // loader says what anything else is.
         if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(*options.plugin);
-        return *options.plugin;
+        return PluginFile{*options.plugin, ReadImage(*options.plugin)};
     }
 #if defined(_WIN32)
     constexpr const char* kFile = "NSApplication.dll";
@@ -146,17 +154,18 @@ Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked) 
     std::filesystem::path folder = ExecutablePath(options.self).parent_path();
     for (const std::filesystem::path& candidate : {folder / kFile, folder.parent_path() / kFile}) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+        if (std::filesystem::is_regular_file(candidate, error))
+            return PluginFile{candidate.string(), ReadImage(candidate.string())};
     }
     return Refused(std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
 }
 
 Result<int> OnPlugin(const Options& options,
-                     Result<int> (*command)(const Options&, const std::string& plugin)) {
+                     Result<int> (*command)(const Options&, const PluginFile& plugin)) {
     UnpackedImage unpacked;
-    Result<std::string> plugin = FindPlugin(options, &unpacked);
+    Result<PluginFile> plugin = FindPlugin(options, &unpacked);
     if (!plugin) return plugin.error();
-    return Isolated(*plugin, [&] { return command(options, *plugin); });
+    return Isolated(plugin->path, [&] { return command(options, *plugin); });
 }
 
 bool UseColour(const Options& options) {
@@ -187,10 +196,10 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<simhost::Scenario> Load(const Options& options, const std::string& plugin, std::string_view image,
+Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
                                const simhost::Settings& settings) {
 #if !defined(_WIN32)
-    if (Result<void> loadable = RefuseWindowsImage(options, plugin, image); !loadable)
+    if (Result<void> loadable = RefuseWindowsImage(options, plugin.path, plugin.image); !loadable)
         return loadable.error();
 #else
     (void)options;
@@ -198,8 +207,8 @@ Result<simhost::Scenario> Load(const Options& options, const std::string& plugin
     simhost::Settings noted = settings;
     noted.onAsk = NoteAsk;
     std::optional<Result<simhost::Scenario>> run;
-    Result<void> ran = InPlugin(plugin, "REALPluginMain", [&]() -> Result<void> {
-        run.emplace(simhost::Scenario::Run(plugin, image, noted));
+    Result<void> ran = InPlugin(plugin.path, "REALPluginMain", [&]() -> Result<void> {
+        run.emplace(simhost::Scenario::Run(plugin.path, plugin.image, noted));
         return {};
     });
     if (!ran) return ran.error();
@@ -215,13 +224,6 @@ Result<simhost::Scenario> Load(const Options& options, const std::string& plugin
             error.erase(reason, colon + 2 - reason);
     }
     return refused;
-}
-
-std::string ReadImage(const std::string& path) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host) {
