@@ -22,8 +22,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    if (std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes, &error)) {
+    if (simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes)) {
         if (facts->steps > (simhost::kLongestName + 4) * size / 4 + 64) std::abort();
         for (const simhost::ImageSlice& slice : facts->slices) {
             if (slice.exports.size() > simhost::kKeptExports || slice.exportCount < slice.exports.size())
@@ -35,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const simhost::ZipLimits limits{1u << 20, 4u << 20};
+    std::string error;
     std::string comment;
     std::optional<std::vector<simhost::ZipEntry>> entries =
         simhost::ReadZip(bytes, &error, limits, {}, &comment);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/load/plugin.h"
@@ -102,6 +103,15 @@ std::string ShellWord(const std::string& arg);
 // The whole of `bytes` into `path`; failed with the system's reason ("Permission denied").
 Result<void> WriteFile(const std::string& path, const std::string& bytes);
 
+// The plug-in a command loads: the file the loader maps, and its bytes, read once (from the file, or
+// from the package it came out of) for every check: the refusal of a Windows image, the damage
+// check of each load, the marker and the part's checks. The bytes are empty for what is not a
+// regular file.
+struct PluginFile {
+    std::string path;
+    std::string image;
+};
+
 // The image of this host's platform taken out of a package into a folder of its own, which goes
 // with this object (the image is unloaded by then).
 class UnpackedImage {
@@ -110,7 +120,7 @@ class UnpackedImage {
     UnpackedImage(const UnpackedImage&) = delete;
     UnpackedImage& operator=(const UnpackedImage&) = delete;
     ~UnpackedImage();
-    Result<std::string> Unpack(const std::string& package);
+    Result<PluginFile> Unpack(const std::string& package);
 
   private:
     std::string folder_;
@@ -118,12 +128,12 @@ class UnpackedImage {
 
 // The plug-in to load: --plugin (a package's image for this platform), or NSApplication beside
 // zrkhost or in the folder above it.
-Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked);
+Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked);
 // "23.5 (2023)" from the image's "$$ Plugin version: 23.5 (2023) $$"; empty when it has none.
-std::string FindMarker(const std::string& path);
+std::string FindMarker(std::string_view image);
 
 // Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
                                const simhost::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
@@ -140,7 +150,7 @@ Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host
 
 // Finds the plug-in and runs `command` on it in the child process (Isolated).
 Result<int> OnPlugin(const Options& options,
-                     Result<int> (*command)(const Options&, const std::string& plugin));
+                     Result<int> (*command)(const Options&, const PluginFile& plugin));
 
 // Runs `body` (which loads the plug-in) in a child process, so that a crash in the plug-in is
 // reported as one line instead of taking zrkhost down. The child reports its own failures; this
@@ -152,23 +162,22 @@ bool UseColour(const Options& options);
 // The commands, each a function of its options; those that load the plug-in run in the child
 // process on the file FindPlugin chose.
 Result<int> ListCommand(const Options& options);  // list, or --version
-Result<int> List(const Options& options, const std::string& plugin);
-Result<int> Diff(const Options& options, const std::string& plugin);
-Result<int> Call(const Options& options, const std::string& plugin);
-Result<int> Doc(const Options& options, const std::string& plugin);
+Result<int> List(const Options& options, const PluginFile& plugin);
+Result<int> Diff(const Options& options, const PluginFile& plugin);
+Result<int> Call(const Options& options, const PluginFile& plugin);
+Result<int> Doc(const Options& options, const PluginFile& plugin);
 Result<int> Version(const Options& options);  // zrkhost --version
 Result<int> CheckPackage(const Options& options);
 Result<int> Package(const Options& options);
 Result<int> Help(const Options& options);
 
 // The part's own checks, for an image that is this part; the records must still be resident.
-std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host);
 bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part);
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
+Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plugin,
                                    const simhost::Settings& settings, const std::string& versionText);
-simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
-                         const std::string& versionText);
+simhost::Listing Capture(const simhost::Host& host, const PluginFile& plugin, const std::string& versionText);
 
 }  // namespace zrkhost

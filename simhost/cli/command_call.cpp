@@ -25,7 +25,7 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
 
 }  // namespace
 
-Result<int> Call(const Options& options, const std::string& plugin) {
+Result<int> Call(const Options& options, const PluginFile& plugin) {
     Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
     Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
@@ -48,7 +48,7 @@ Result<int> Call(const Options& options, const std::string& plugin) {
         if (done.empty()) return {};
         return Print(simhost::RenderOutcomes(done, callOptions));
     };
-    Result<void> ran = InPlugin(plugin, "user code", [&]() -> Result<void> {
+    Result<void> ran = InPlugin(plugin.path, "user code", [&]() -> Result<void> {
         return simhost::RunUserCode(
             host, listing, *statements, &outcomes,
             [&](const simhost::Statement& statement) -> Result<void> {
@@ -69,9 +69,9 @@ Result<int> Call(const Options& options, const std::string& plugin) {
             failure.sentence.replace(at + 4, 9, Phase());
         return failure;
     }
-    Result<std::vector<std::string>> faults = Finish(plugin, host);
+    Result<std::vector<std::string>> faults = Finish(plugin.path, host);
     if (!faults) return faults.error();
-    listing.partChecks = PartChecks(plugin, host);
+    listing.partChecks = PartChecks(plugin.image, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
         if (Result<void> printed = Print(

@@ -18,7 +18,7 @@ namespace {
 
 // Runs statements as user code on a freshly loaded plug-in, in a process of its own so that a crash
 // costs only this run; a refused statement ends the run, its outcome says why.
-Result<simhost::UserCodeRun> RunFresh(const Options& options, const std::string& plugin,
+Result<simhost::UserCodeRun> RunFresh(const Options& options, const PluginFile& plugin,
                                       const simhost::Settings& settings,
                                       const std::vector<simhost::Statement>& statements,
                                       std::vector<std::string>* faults,
@@ -28,7 +28,7 @@ Result<simhost::UserCodeRun> RunFresh(const Options& options, const std::string&
             Result<simhost::Scenario> scenario = Load(options, plugin, settings);
             if (!scenario) return scenario.error();
             simhost::Host& host = scenario->host();
-            simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+            simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
             std::vector<simhost::Outcome> outcomes;
             size_t sent = 0;
             auto send = [&] {
@@ -50,7 +50,7 @@ Result<simhost::UserCodeRun> RunFresh(const Options& options, const std::string&
                 report.ended("let a C++ exception escape");
             }
             send();
-            Result<std::vector<std::string>> ended = Finish(plugin, host);
+            Result<std::vector<std::string>> ended = Finish(plugin.path, host);
             if (!ended) return ended.error();
             for (const std::string& fault : *ended) report.fault(statements.back().text + ": " + fault);
             for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
@@ -62,7 +62,7 @@ Result<simhost::UserCodeRun> RunFresh(const Options& options, const std::string&
 
 }  // namespace
 
-Result<int> Doc(const Options& options, const std::string& plugin) {
+Result<int> Doc(const Options& options, const PluginFile& plugin) {
     if (!options.positional.empty())
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     if (!options.settings.hostVersion)

@@ -318,7 +318,7 @@ void HelpOptions(CLI::App* app, Options* options) {
 }
 
 // A command that runs on the plug-in, in the child process.
-template <Result<int> (*command)(const Options&, const std::string& plugin)>
+template <Result<int> (*command)(const Options&, const PluginFile& plugin)>
 Result<int> OnPluginOf(const Options& options) {
     return OnPlugin(options, command);
 }

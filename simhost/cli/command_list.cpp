@@ -8,24 +8,24 @@
 
 namespace zrkhost {
 
-simhost::Listing Capture(const simhost::Host& host, const std::string& plugin,
+simhost::Listing Capture(const simhost::Host& host, const PluginFile& plugin,
                          const std::string& versionText) {
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin));
+    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
     listing.hostVersionText = versionText;
-    listing.marker = FindMarker(plugin);
+    listing.marker = FindMarker(plugin.image);
     return listing;
 }
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-Result<simhost::Listing> ListingOf(const Options& options, const std::string& plugin,
+Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plugin,
                                    const simhost::Settings& settings, const std::string& versionText) {
     Result<simhost::Scenario> scenario = Load(options, plugin, settings);
     if (!scenario) return scenario.error();
     simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
-    Result<std::vector<std::string>> faults = Finish(plugin, scenario->host());
+    Result<std::vector<std::string>> faults = Finish(plugin.path, scenario->host());
     if (!faults) return faults.error();
     listing.faults = std::move(*faults);
-    listing.partChecks = PartChecks(plugin, scenario->host());
+    listing.partChecks = PartChecks(plugin.image, scenario->host());
     return listing;
 }
 
@@ -42,7 +42,7 @@ Result<int> ListCommand(const Options& given) {
     return OnPlugin(options, List);
 }
 
-Result<int> List(const Options& options, const std::string& plugin) {
+Result<int> List(const Options& options, const PluginFile& plugin) {
     if (!options.positional.empty())
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     Result<simhost::Listing> listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
@@ -54,7 +54,7 @@ Result<int> List(const Options& options, const std::string& plugin) {
         Passed(listing->faults, listing->partChecks) ? 0 : kExitFound);
 }
 
-Result<int> Diff(const Options& options, const std::string& plugin) {
+Result<int> Diff(const Options& options, const PluginFile& plugin) {
     if (options.positional.size() != 2)
         return Refused("takes two host versions, as in: zrkhost diff 2019.01 2023.03");
     Result<HostVersion> first = ParseHostVersion(options.positional[0]);
@@ -92,18 +92,18 @@ Result<int> Version(const Options& options) {
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     std::string out = "zrkhost " ZRKHOST_VERSION "\n";
     UnpackedImage unpacked;
-    Result<std::string> plugin = FindPlugin(options, &unpacked);
+    Result<PluginFile> plugin = FindPlugin(options, &unpacked);
     if (!plugin) {
         if (options.plugin) return plugin.error();
         return PrintAndEnd(out + "plug-in: none found beside zrkhost\n", 0);
     }
     // A file that is not there has no marker to show: that is bad input, as for list.
     std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(*plugin, error);
+    std::filesystem::file_status status = std::filesystem::status(plugin->path, error);
     if (!std::filesystem::exists(status)) return Refused(*options.plugin + ": no such file");
     if (!std::filesystem::is_regular_file(status)) return Refused(*options.plugin + ": not a regular file");
-    std::string marker = FindMarker(*plugin);
-    std::string shown = options.plugin ? FileName(*options.plugin) : FileName(*plugin);
+    std::string marker = FindMarker(plugin->image);
+    std::string shown = options.plugin ? FileName(*options.plugin) : FileName(plugin->path);
     out += "plug-in " + shown + ": " +
            (marker.empty() ? std::string("no version marker") : "$$ Plugin version: " + marker + " $$") +
            "\n";

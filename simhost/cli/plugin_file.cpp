@@ -12,6 +12,7 @@
 
 #include "simhost/cli/command.h"
 #include "simhost/image/package_command.h"
+#include "simhost/image/pe_image.h"
 #include "simhost/image/private_files.h"
 #include "simhost/model/part_checks.h"
 
@@ -47,29 +48,17 @@ std::filesystem::path ExecutablePath(const char* argv0) {
 namespace {
 
 #if !defined(_WIN32)
-// The first bytes of a file, as far as it has them.
-std::string Head(const std::string& path, size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
+// The machine is named only from a PE header in the file's first page, where linkers put it.
+constexpr uint64_t kWindowsHead = 4096;
 
 // A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
-// loader's "invalid ELF header".
-Result<void> RefuseWindowsImage(const Options& options, const std::string& path) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return {};  // the loader says what it is
-    std::string head = Head(path, 4096);
-    if (head.size() < 0x40 || head.compare(0, 2, "MZ") != 0) return {};
-    uint32_t pe = 0;
-    std::memcpy(&pe, head.data() + 0x3C, 4);
-    uint16_t machine = 0;
-    // In 64 bits: an offset near 2^32 must not wrap into the head.
-    if (uint64_t{pe} + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
-        std::memcpy(&machine, head.data() + pe + 4, 2);
-    }
+// loader's "invalid ELF header". `image` is empty for what is not a regular file: the loader
+// says what that is.
+Result<void> RefuseWindowsImage(const Options& options, const std::string& path, std::string_view image) {
+    if (image.substr(0, 2) != "MZ") return {};
+    const simhost::PeImage pe = simhost::ReadPeImage(image);
+    if (!pe.dosHeaderWhole) return {};
+    const uint64_t machine = pe.signature && pe.peOffset + 6 <= kWindowsHead ? pe.machine : 0;
     if (machine == 0x8664) {
         return Refused(path +
                        ": a Windows x86_64 image; the Windows zrkhost runs it under Wine: "
@@ -85,6 +74,14 @@ Result<void> RefuseWindowsImage(const Options& options, const std::string& path)
     return Refused(path + ": a Windows image; the Windows build of zrkhost (zrkhost.exe) runs it");
 }
 #endif
+
+// The file's bytes; empty for what is not a regular file.
+std::string ReadImage(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -124,7 +121,7 @@ UnpackedImage::~UnpackedImage() {
     if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
 
-Result<std::string> UnpackedImage::Unpack(const std::string& package) {
+Result<PluginFile> UnpackedImage::Unpack(const std::string& package) {
     std::string bad;
     std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
     if (!image) return Refused(bad);
@@ -137,15 +134,15 @@ Result<std::string> UnpackedImage::Unpack(const std::string& package) {
     std::string path = (std::filesystem::path(folder_) / image->file).string();
     if (!simhost::WriteNewFile(path, image->bytes, 0700, &why))
         return Failed("cannot unpack the package: " + why);
-    return path;
+    return PluginFile{path, std::move(image->bytes)};
 }
 
-Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked) {
+Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked) {
     if (options.plugin) {
         // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
         // loader says what anything else is.
         if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(*options.plugin);
-        return *options.plugin;
+        return PluginFile{*options.plugin, ReadImage(*options.plugin)};
     }
 #if defined(_WIN32)
     constexpr const char* kFile = "NSApplication.dll";
@@ -157,17 +154,18 @@ Result<std::string> FindPlugin(const Options& options, UnpackedImage* unpacked) 
     std::filesystem::path folder = ExecutablePath(options.self).parent_path();
     for (const std::filesystem::path& candidate : {folder / kFile, folder.parent_path() / kFile}) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+        if (std::filesystem::is_regular_file(candidate, error))
+            return PluginFile{candidate.string(), ReadImage(candidate.string())};
     }
     return Refused(std::string("no ") + kFile + " beside zrkhost; name the plug-in with --plugin PATH");
 }
 
 Result<int> OnPlugin(const Options& options,
-                     Result<int> (*command)(const Options&, const std::string& plugin)) {
+                     Result<int> (*command)(const Options&, const PluginFile& plugin)) {
     UnpackedImage unpacked;
-    Result<std::string> plugin = FindPlugin(options, &unpacked);
+    Result<PluginFile> plugin = FindPlugin(options, &unpacked);
     if (!plugin) return plugin.error();
-    return Isolated(*plugin, [&] { return command(options, *plugin); });
+    return Isolated(plugin->path, [&] { return command(options, *plugin); });
 }
 
 bool UseColour(const Options& options) {
@@ -198,18 +196,19 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<simhost::Scenario> Load(const Options& options, const std::string& plugin,
+Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
                                const simhost::Settings& settings) {
 #if !defined(_WIN32)
-    if (Result<void> loadable = RefuseWindowsImage(options, plugin); !loadable) return loadable.error();
+    if (Result<void> loadable = RefuseWindowsImage(options, plugin.path, plugin.image); !loadable)
+        return loadable.error();
 #else
     (void)options;
 #endif
     simhost::Settings noted = settings;
     noted.onAsk = NoteAsk;
     std::optional<Result<simhost::Scenario>> run;
-    Result<void> ran = InPlugin(plugin, "REALPluginMain", [&]() -> Result<void> {
-        run.emplace(simhost::Scenario::Run(plugin, noted));
+    Result<void> ran = InPlugin(plugin.path, "REALPluginMain", [&]() -> Result<void> {
+        run.emplace(simhost::Scenario::Run(plugin.path, plugin.image, noted));
         return {};
     });
     if (!ran) return ran.error();
@@ -227,20 +226,7 @@ Result<simhost::Scenario> Load(const Options& options, const std::string& plugin
     return refused;
 }
 
-namespace {
-
-// The image's bytes; empty for what is not a regular file.
-std::string ReadImage(const std::string& path) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> PartChecks(const std::string& plugin, const simhost::Host& host) {
-    std::string image = ReadImage(plugin);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host) {
     if (!simhost::IsThisPart(host, image)) return std::nullopt;
     return simhost::CheckPartConventions(host, image);
 }
@@ -249,14 +235,13 @@ bool Passed(const std::vector<std::string>& faults, const std::optional<std::vec
     return faults.empty() && (!part || part->empty());
 }
 
-std::string FindMarker(const std::string& path) {
-    std::string image = ReadImage(path);
+std::string FindMarker(std::string_view image) {
     constexpr std::string_view kOpen = "$$ Plugin version: ";
     size_t at = image.find(kOpen);
-    if (at == std::string::npos) return {};
+    if (at == std::string_view::npos) return {};
     size_t end = image.find(" $$", at + kOpen.size());
-    if (end == std::string::npos || end - at > 64) return {};
-    return image.substr(at + kOpen.size(), end - at - kOpen.size());
+    if (end == std::string_view::npos || end - at > 64) return {};
+    return std::string(image.substr(at + kOpen.size(), end - at - kOpen.size()));
 }
 
 // The end of a scenario runs the plug-in's destructors and unloads the image.

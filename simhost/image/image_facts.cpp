@@ -1,30 +1,19 @@
-// PE, ELF (32 and 64 bits) and Mach-O (thin and universal) headers, read defensively: every offset
+// What the package check reads of an image, from the headers the format readers give: every offset
 // an image gives is checked against its size before it is followed.
 #include "simhost/image/image_facts.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "simhost/image/bytes.h"
+#include "simhost/image/elf_image.h"
+#include "simhost/image/macho_image.h"
+#include "simhost/image/pe_image.h"
 #include "simhost/text/text_format.h"
 
 namespace simhost {
 namespace {
-
-uint64_t Get(std::string_view bytes, uint64_t at, int size) {
-    uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-uint64_t GetBig(std::string_view bytes, uint64_t at, int size) {
-    uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-bool Fits(std::string_view bytes, uint64_t at, uint64_t size) {
-    return at <= bytes.size() && size <= bytes.size() - at;
-}
 
 // A NUL-ended name at `at`, empty when it runs past the image; looked at no further than
 // kLongestName bytes, and cut there ("...").
@@ -44,142 +33,125 @@ void AddExport(ImageSlice& slice, std::string name) {
     if (slice.exports.size() < kKeptExports) slice.exports.push_back(std::move(name));
 }
 
-using Result = std::optional<ImageFacts>;
-
-Result Fail(std::string* error, const char* why) {
-    *error = why;
-    return std::nullopt;
+std::string PeMachine(uint64_t machine) {
+    return machine == 0xAA64   ? "ARM64"
+           : machine == 0x8664 ? "x86-64"
+           : machine == 0x14c  ? "x86"
+                               : "machine 0x" + HexFlags(static_cast<uint32_t>(machine)).substr(2);
 }
 
-Result ReadPe(std::string_view bytes, std::string* error) {
-    if (!Fits(bytes, 0x3c, 4)) return Fail(error, "a truncated PE image");
-    uint64_t pe = Get(bytes, 0x3c, 4);
-    if (!Fits(bytes, pe, 24) || bytes.substr(pe, 4) != std::string_view("PE\0\0", 4))
-        return Fail(error, "no PE header");
-    ImageSlice slice;
-    uint64_t machine = Get(bytes, pe + 4, 2);
-    slice.machine = machine == 0xAA64   ? "ARM64"
-                    : machine == 0x8664 ? "x86-64"
-                    : machine == 0x14c  ? "x86"
-                                        : "machine 0x" + HexFlags(static_cast<uint32_t>(machine)).substr(2);
-    uint64_t sections = Get(bytes, pe + 6, 2);
-    uint64_t optionalSize = Get(bytes, pe + 20, 2);
-    uint64_t optional = pe + 24;
-    if (!Fits(bytes, optional, optionalSize) || optionalSize < 2)
-        return Fail(error, "a truncated PE optional header");
-    uint64_t magic = Get(bytes, optional, 2);
-    uint64_t directories = magic == 0x20b ? optional + 112 : magic == 0x10b ? optional + 96 : 0;
-    if (directories == 0 || directories + 8 > optional + optionalSize)
-        return Fail(error, "an unknown PE optional header");
-    uint64_t exportRva = Get(bytes, directories, 4);
-    uint64_t table = optional + optionalSize;
-    if (!Fits(bytes, table, sections * 40)) return Fail(error, "a truncated PE section table");
-    ImageFacts facts{"PE", false, {}};
+// The exports the PE export directory names, and those it counts by ordinal alone.
+Result<void> PeExports(std::string_view bytes, const PeImage& pe, ImageSlice& slice, uint64_t* steps) {
     // The sections by address, looked up by halving: a name's section is found in log(sections)
     // steps, not by walking all 65535 a header can claim for each of the names.
     struct Section {
         uint64_t address, end, raw;
     };
     std::vector<Section> byAddress;
-    for (uint64_t i = 0; i < sections; ++i) {
-        uint64_t entry = table + 40 * i;
-        uint64_t size = std::max(Get(bytes, entry + 8, 4), Get(bytes, entry + 16, 4));
-        uint64_t address = Get(bytes, entry + 12, 4);
-        if (size > 0) byAddress.push_back({address, address + size, Get(bytes, entry + 20, 4)});
+    for (const PeSection& section : pe.sections) {
+        uint64_t size = std::max(section.virtualSize, section.rawSize);
+        if (size > 0) byAddress.push_back({section.address, section.address + size, section.rawOffset});
     }
-    facts.steps += sections;
+    *steps += pe.sectionCount;
     std::sort(byAddress.begin(), byAddress.end(),
               [](const Section& a, const Section& b) { return a.address < b.address; });
     for (size_t i = 1; i < byAddress.size(); ++i) {
-        if (byAddress[i].address < byAddress[i - 1].end) return Fail(error, "PE sections that overlap");
+        if (byAddress[i].address < byAddress[i - 1].end) return Refused("PE sections that overlap");
     }
     auto offsetOf = [&](uint64_t rva) -> std::optional<uint64_t> {
         auto after = std::upper_bound(byAddress.begin(), byAddress.end(), rva,
                                       [](uint64_t value, const Section& s) { return value < s.address; });
-        facts.steps += 1;
+        *steps += 1;
         if (after == byAddress.begin()) return std::nullopt;
         const Section& section = *(after - 1);
         if (rva >= section.end) return std::nullopt;
         return section.raw + (rva - section.address);
     };
-    if (exportRva != 0) {
-        std::optional<uint64_t> directory = offsetOf(exportRva);
-        if (!directory || !Fits(bytes, *directory, 40))
-            return Fail(error, "the export table lies outside the image");
-        uint64_t functions = Get(bytes, *directory + 20, 4);
-        uint64_t names = Get(bytes, *directory + 24, 4);
-        std::optional<uint64_t> nameTable = offsetOf(Get(bytes, *directory + 32, 4));
-        if (names > 0 && (!nameTable || !Fits(bytes, *nameTable, names * 4)))
-            return Fail(error, "the export names lie outside the image");
-        // Exports by ordinal alone have no name, but the host could still reach them. Their
-        // addresses are 4 bytes each, so the count cannot exceed what the image could hold.
-        if (functions > bytes.size() / 4)
-            return Fail(error, "the export table counts more functions than fit");
-        for (uint64_t i = 0; i < names; ++i) {
-            std::optional<uint64_t> name = offsetOf(Get(bytes, *nameTable + 4 * i, 4));
-            AddExport(slice, name ? NameAt(bytes, *name, &facts.steps) : std::string());
-        }
-        for (uint64_t i = names; i < functions; ++i) AddExport(slice, "(by ordinal)");
-        facts.steps += functions > names ? functions - names : 0;
+    const uint64_t exportRva = pe.directories[kPeExportDirectory].address;
+    if (exportRva == 0) return {};
+    std::optional<uint64_t> directory = offsetOf(exportRva);
+    if (!directory || !Fits(bytes, *directory, 40)) return Refused("the export table lies outside the image");
+    uint64_t functions = Little(bytes, *directory + 20, 4);
+    uint64_t names = Little(bytes, *directory + 24, 4);
+    std::optional<uint64_t> nameTable = offsetOf(Little(bytes, *directory + 32, 4));
+    if (names > 0 && (!nameTable || !Fits(bytes, *nameTable, names * 4)))
+        return Refused("the export names lie outside the image");
+    // Exports by ordinal alone have no name, but the host could still reach them. Their addresses
+    // are 4 bytes each, so the count cannot exceed what the image could hold.
+    if (functions > bytes.size() / 4) return Refused("the export table counts more functions than fit");
+    for (uint64_t i = 0; i < names; ++i) {
+        std::optional<uint64_t> name = offsetOf(Little(bytes, *nameTable + 4 * i, 4));
+        AddExport(slice, name ? NameAt(bytes, *name, steps) : std::string());
     }
+    for (uint64_t i = names; i < functions; ++i) AddExport(slice, "(by ordinal)");
+    *steps += functions > names ? functions - names : 0;
+    return {};
+}
+
+Result<ImageFacts> PeFacts(std::string_view bytes) {
+    if (bytes.size() < kPeDosHeaderSize) return Refused("a truncated PE image");
+    const PeImage pe = ReadPeImage(bytes);
+    if (!pe.fileHeaderWhole || !pe.signature) return Refused("no PE header");
+    if (!pe.optionalWhole || pe.optionalSize < 2) return Refused("a truncated PE optional header");
+    if ((pe.magic != 0x20b && pe.magic != 0x10b) || pe.directories.empty())
+        return Refused("an unknown PE optional header");
+    if (!pe.sectionTableWhole) return Refused("a truncated PE section table");
+    ImageFacts facts{"PE", false, {}};
+    ImageSlice slice;
+    slice.machine = PeMachine(pe.machine);
+    if (Result<void> read = PeExports(bytes, pe, slice, &facts.steps); !read) return read.error();
     facts.slices.push_back(std::move(slice));
     return facts;
 }
 
-Result ReadElf(std::string_view bytes, std::string* error) {
-    if (!Fits(bytes, 0, 52) || (bytes[4] != 1 && bytes[4] != 2) || bytes[5] != 1)
-        return Fail(error, "not a little-endian ELF image");
-    bool wide = bytes[4] == 2;
-    if (wide && !Fits(bytes, 0, 64)) return Fail(error, "a truncated ELF header");
-    if (Get(bytes, 16, 2) != 3) return Fail(error, "an ELF file that is not a shared object");
-    // The fields the symbol walk needs, at their offsets for 32 and 64 bits.
-    const int word = wide ? 8 : 4;
-    ImageSlice slice;
-    uint64_t machine = Get(bytes, 18, 2);
-    slice.machine = machine == 183  ? "ARM64"
-                    : machine == 62 ? "x86-64"
-                    : machine == 3  ? "x86"
-                    : machine == 40 ? "ARM"
-                                    : "machine " + std::to_string(machine);
-    uint64_t sections = Get(bytes, wide ? 0x28 : 0x20, word);
-    uint64_t entrySize = Get(bytes, wide ? 0x3a : 0x2e, 2);
-    uint64_t count = Get(bytes, wide ? 0x3c : 0x30, 2);
-    uint64_t minimum = wide ? 64 : 40;
-    if (entrySize < minimum || !Fits(bytes, sections, count * entrySize))
-        return Fail(error, "a truncated ELF section table");
-    const uint64_t offsetField = wide ? 0x18 : 0x10, sizeField = wide ? 0x20 : 0x14,
-                   linkField = wide ? 0x28 : 0x18, entryField = wide ? 0x38 : 0x24;
+std::string ElfMachine(uint64_t machine) {
+    return machine == 183  ? "ARM64"
+           : machine == 62 ? "x86-64"
+           : machine == 3  ? "x86"
+           : machine == 40 ? "ARM"
+                           : "machine " + std::to_string(machine);
+}
+
+Result<ImageFacts> ElfFacts(std::string_view bytes) {
+    const ElfImage elf = ReadElfImage(bytes);
+    if (!Fits(bytes, 0, 52) || (elf.elfClass != 1 && elf.elfClass != 2) || elf.byteOrder != 1)
+        return Refused("not a little-endian ELF image");
+    if (!elf.headerWhole) return Refused("a truncated ELF header");
+    if (elf.type != 3) return Refused("an ELF file that is not a shared object");
+    const ElfTable& table = elf.sections;
+    if (table.entrySize < ElfSectionHeaderSize(elf.wide) ||
+        !Fits(bytes, table.offset, table.count * table.entrySize))
+        return Refused("a truncated ELF section table");
     ImageFacts facts{"ELF", false, {}};
-    facts.steps += count;
+    ImageSlice slice;
+    slice.machine = ElfMachine(elf.machine);
+    facts.steps += table.count;
+    const bool wide = elf.wide;
     bool seen = false;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t header = sections + i * entrySize;
-        if (Get(bytes, header + 4, 4) != 11) continue;  // SHT_DYNSYM
+    for (const ElfSection& section : elf.sectionHeaders) {
+        if (section.type != 11) continue;  // SHT_DYNSYM
         // A linker writes one; more, each naming the same symbols, would only multiply the work.
-        if (seen) return Fail(error, "more than one ELF dynamic symbol table");
+        if (seen) return Refused("more than one ELF dynamic symbol table");
         seen = true;
-        uint64_t offset = Get(bytes, header + offsetField, word);
-        uint64_t size = Get(bytes, header + sizeField, word);
-        uint64_t link = Get(bytes, header + linkField, 4);
-        uint64_t symbolSize = Get(bytes, header + entryField, word);
-        if (symbolSize < (wide ? 24u : 16u) || symbolSize > 256 || link >= count ||
-            !Fits(bytes, offset, size))
-            return Fail(error, "a damaged ELF symbol table");
-        uint64_t strings = Get(bytes, sections + link * entrySize + offsetField, word);
+        const uint64_t symbolSize = section.entrySize;
+        if (symbolSize < (wide ? 24u : 16u) || symbolSize > 256 || section.link >= table.count ||
+            !Fits(bytes, section.offset, section.size))
+            return Refused("a damaged ELF symbol table");
+        uint64_t strings = elf.sectionHeaders[section.link].offset;
         // Elf64_Sym: name, info, other, section; Elf32_Sym: name, value, size, info, other, section.
         const uint64_t infoAt = wide ? 4 : 12, sectionAt = wide ? 6 : 14;
         // Symbol 0 is the null symbol.
-        for (uint64_t n = 1; n < size / symbolSize; ++n) {
-            uint64_t at = offset + n * symbolSize;
-            uint64_t info = Get(bytes, at + infoAt, 1);
-            uint64_t visibility = Get(bytes, at + infoAt + 1, 1) & 3;
+        for (uint64_t n = 1; n < section.size / symbolSize; ++n) {
+            uint64_t at = section.offset + n * symbolSize;
+            uint64_t info = Little(bytes, at + infoAt, 1);
+            uint64_t visibility = Little(bytes, at + infoAt + 1, 1) & 3;
             uint64_t binding = info >> 4;
-            bool defined = Get(bytes, at + sectionAt, 2) != 0;
+            bool defined = Little(bytes, at + sectionAt, 2) != 0;
             bool visible = binding == 1 || binding == 2 || binding == 10;  // global, weak, unique
             if (defined && visible && (visibility == 0 || visibility == 3))
-                AddExport(slice, NameAt(bytes, strings + Get(bytes, at, 4), &facts.steps));
+                AddExport(slice, NameAt(bytes, strings + Little(bytes, at, 4), &facts.steps));
         }
-        facts.steps += size / symbolSize;
+        facts.steps += section.size / symbolSize;
     }
     facts.slices.push_back(std::move(slice));
     return facts;
@@ -200,99 +172,66 @@ std::string MachOMachine(uint64_t cpu) {
     }
 }
 
-// One thin Mach-O image (little-endian, as every Apple CPU since PowerPC runs): its CPU and the
-// external symbols it defines, without the leading underscore C names carry there.
-std::optional<ImageSlice> ReadThinMachO(std::string_view bytes, std::string* error, uint64_t* steps) {
-    if (!Fits(bytes, 0, 28)) {
-        *error = "a truncated Mach-O image";
-        return std::nullopt;
-    }
-    uint64_t magic = Get(bytes, 0, 4);
-    bool wide = magic == 0xfeedfacf;
-    if (!wide && magic != 0xfeedface) {
-        *error = "no Mach-O image inside";
-        return std::nullopt;
-    }
-    uint64_t fileType = Get(bytes, 12, 4);
-    if (fileType != 6 && fileType != 8) {  // MH_DYLIB, MH_BUNDLE
-        *error = "a Mach-O file that is neither a dynamic library nor a bundle";
-        return std::nullopt;
-    }
+// One thin Mach-O image: its CPU and the external symbols it defines, without the leading
+// underscore C names carry there.
+Result<ImageSlice> ThinMachOSlice(std::string_view bytes, uint64_t* steps) {
+    const MachOThin thin = ReadMachOThin(bytes);
+    if (!thin.headerWhole) return Refused("a truncated Mach-O image");
+    if (thin.magic != kMachOThin32 && thin.magic != kMachOThin64) return Refused("no Mach-O image inside");
+    if (thin.fileType != 6 && thin.fileType != 8)  // MH_DYLIB, MH_BUNDLE
+        return Refused("a Mach-O file that is neither a dynamic library nor a bundle");
     ImageSlice slice;
-    slice.machine = MachOMachine(Get(bytes, 4, 4));
-    uint64_t commands = Get(bytes, 16, 4);
-    uint64_t at = wide ? 32 : 28;
-    bool seen = false;
-    for (uint64_t i = 0; i < commands; ++i) {
-        ++*steps;
-        if (!Fits(bytes, at, 8) || Get(bytes, at + 4, 4) < 8) {
-            *error = "a damaged Mach-O load command";
-            return std::nullopt;
+    slice.machine = MachOMachine(thin.cpu);
+    *steps += thin.commandsExamined;
+    if (const std::optional<MachOSymbolTable>& table = thin.symbolTable) {
+        const uint64_t entry = thin.wide ? 16 : 12;
+        if (!Fits(bytes, table->symbols, table->count * entry) ||
+            !Fits(bytes, table->strings, table->stringSize))
+            return Refused("a damaged Mach-O symbol table");
+        // One per image; more, each naming the same symbols, would only multiply the work.
+        if (thin.symbolTables > 1) return Refused("more than one Mach-O symbol table");
+        *steps += table->count;
+        const std::string_view names = bytes.substr(0, table->strings + table->stringSize);
+        for (uint64_t s = 0; s < table->count; ++s) {
+            uint64_t type = Little(bytes, table->symbols + s * entry + 4, 1);
+            // External (N_EXT), defined in a section (N_SECT), no debugging entry (N_STAB).
+            if ((type & 0xe0) != 0 || (type & 0x01) == 0 || (type & 0x0e) != 0x0e) continue;
+            uint64_t name = Little(bytes, table->symbols + s * entry, 4);
+            std::string text =
+                name < table->stringSize ? NameAt(names, table->strings + name, steps) : std::string();
+            AddExport(slice, text.starts_with('_') ? text.substr(1) : text);
         }
-        uint64_t command = Get(bytes, at, 4), size = Get(bytes, at + 4, 4);
-        if (command == 0x2 && Fits(bytes, at, 24)) {  // LC_SYMTAB
-            // One per image; more, each naming the same symbols, would only multiply the work.
-            if (seen) {
-                *error = "more than one Mach-O symbol table";
-                return std::nullopt;
-            }
-            seen = true;
-            uint64_t symbols = Get(bytes, at + 8, 4), count = Get(bytes, at + 12, 4);
-            uint64_t strings = Get(bytes, at + 16, 4), stringSize = Get(bytes, at + 20, 4);
-            uint64_t entry = wide ? 16 : 12;
-            if (!Fits(bytes, symbols, count * entry) || !Fits(bytes, strings, stringSize)) {
-                *error = "a damaged Mach-O symbol table";
-                return std::nullopt;
-            }
-            *steps += count;
-            for (uint64_t s = 0; s < count; ++s) {
-                uint64_t type = Get(bytes, symbols + s * entry + 4, 1);
-                // External (N_EXT), defined in a section (N_SECT), no debugging entry (N_STAB).
-                if ((type & 0xe0) != 0 || (type & 0x01) == 0 || (type & 0x0e) != 0x0e) continue;
-                uint64_t name = Get(bytes, symbols + s * entry, 4);
-                std::string text = name < stringSize
-                                       ? NameAt(bytes.substr(0, strings + stringSize), strings + name, steps)
-                                       : std::string();
-                AddExport(slice, text.starts_with('_') ? text.substr(1) : text);
-            }
-        }
-        at += size;
     }
+    if (thin.commandDamaged) return Refused("a damaged Mach-O load command");
     return slice;
 }
 
-Result ReadMachO(std::string_view bytes, std::string* error) {
-    uint64_t magic = GetBig(bytes, 0, 4);
-    if (magic != 0xcafebabe && magic != 0xcafebabf) {
+Result<ImageFacts> MachOFacts(std::string_view bytes) {
+    uint64_t magic = Big(bytes, 0, 4);
+    if (magic != kMachOUniversal32 && magic != kMachOUniversal64) {
         ImageFacts facts{"Mach-O", false, {}};
-        std::optional<ImageSlice> slice = ReadThinMachO(bytes, error, &facts.steps);
-        if (!slice) return std::nullopt;
+        Result<ImageSlice> slice = ThinMachOSlice(bytes, &facts.steps);
+        if (!slice) return slice.error();
         facts.slices.push_back(std::move(*slice));
         return facts;
     }
-    // A universal image: big-endian headers naming each architecture's thin image.
-    bool wide = magic == 0xcafebabf;
-    uint64_t count = Fits(bytes, 4, 4) ? GetBig(bytes, 4, 4) : 0;
-    uint64_t entry = wide ? 32 : 20;
-    if (count == 0 || count > 32 || !Fits(bytes, 8, count * entry))
-        return Fail(error, "a damaged Mach-O universal header");
+    const MachOUniversal universal = ReadMachOUniversal(bytes);
+    if (universal.parts.empty()) return Refused("a damaged Mach-O universal header");
     ImageFacts facts{"Mach-O", true, {}};
-    std::vector<std::pair<uint64_t, uint64_t>> parts;  // where each part starts and ends
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t at = 8 + i * entry;
-        uint64_t offset = wide ? GetBig(bytes, at + 8, 8) : GetBig(bytes, at + 8, 4);
-        uint64_t size = wide ? GetBig(bytes, at + 16, 8) : GetBig(bytes, at + 12, 4);
-        if (!Fits(bytes, offset, size)) return Fail(error, "a universal image part lies outside the image");
+    for (size_t i = 0; i < universal.parts.size(); ++i) {
+        const MachOPart& part = universal.parts[i];
+        if (!Fits(bytes, part.offset, part.size))
+            return Refused("a universal image part lies outside the image");
         // Parts that share bytes would have the same tables read once for each of them.
-        for (const auto& [start, end] : parts) {
-            if (offset < end && start < offset + size)
-                return Fail(error, "universal image parts that overlap");
+        for (size_t j = 0; j < i; ++j) {
+            const MachOPart& other = universal.parts[j];
+            if (part.offset < other.offset + other.size && other.offset < part.offset + part.size)
+                return Refused("universal image parts that overlap");
         }
-        parts.emplace_back(offset, offset + size);
-        std::optional<ImageSlice> slice = ReadThinMachO(bytes.substr(offset, size), error, &facts.steps);
-        if (!slice) return std::nullopt;
-        if (slice->machine != MachOMachine(GetBig(bytes, at, 4)))
-            return Fail(error, "a universal image part is not for the CPU its header names");
+        Result<ImageSlice> slice = ThinMachOSlice(bytes.substr(part.offset, part.size), &facts.steps);
+        if (!slice) return slice.error();
+        if (slice->machine != MachOMachine(part.cpu))
+            return Refused("a universal image part is not for the CPU its header names");
         facts.slices.push_back(std::move(*slice));
     }
     return facts;
@@ -300,19 +239,19 @@ Result ReadMachO(std::string_view bytes, std::string* error) {
 
 }  // namespace
 
-std::optional<ImageFacts> ReadImageFacts(std::string_view bytes, std::string* error) {
-    if (bytes.substr(0, 2) == "MZ") return ReadPe(bytes, error);
+Result<ImageFacts> ReadImageFacts(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "MZ") return PeFacts(bytes);
     if (bytes.substr(0, 4) ==
         "\x7f"
         "ELF")
-        return ReadElf(bytes, error);
+        return ElfFacts(bytes);
     if (bytes.size() >= 4) {
-        uint64_t big = GetBig(bytes, 0, 4), little = Get(bytes, 0, 4);
-        if (big == 0xcafebabe || big == 0xcafebabf || little == 0xfeedface || little == 0xfeedfacf)
-            return ReadMachO(bytes, error);
+        uint64_t big = Big(bytes, 0, 4), little = Little(bytes, 0, 4);
+        if (big == kMachOUniversal32 || big == kMachOUniversal64 || little == kMachOThin32 ||
+            little == kMachOThin64)
+            return MachOFacts(bytes);
     }
-    *error = "neither a PE, an ELF nor a Mach-O image";
-    return std::nullopt;
+    return Refused("neither a PE, an ELF nor a Mach-O image");
 }
 
 }  // namespace simhost

@@ -4,10 +4,12 @@
 // platform.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "simhost/text/result.h"
 
 namespace simhost {
 
@@ -32,7 +34,7 @@ struct ImageFacts {
     uint64_t steps = 0;
 };
 
-// nullopt and a reason when the bytes are no shared library in one of the three formats.
-std::optional<ImageFacts> ReadImageFacts(std::string_view bytes, std::string* error);
+// Refused with a reason when the bytes are no shared library in one of the three formats.
+Result<ImageFacts> ReadImageFacts(std::string_view bytes);
 
 }  // namespace simhost

@@ -273,10 +273,9 @@ std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
                 found.faults.push_back(std::string("a second file in ") + platform->folder +
                                        ": the IDE loads one image per platform");
             }
-            std::string error;
-            std::optional<ImageFacts> facts = ReadImageFacts(entry.data, &error);
+            Result<ImageFacts> facts = ReadImageFacts(entry.data);
             if (!facts) {
-                found.faults.push_back(error);
+                found.faults.push_back(facts.error().sentence);
                 continue;
             }
             if (!FitsPlatform(*facts, *platform)) {

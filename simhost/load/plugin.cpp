@@ -78,20 +78,33 @@ bool Plugin::IsResident(const std::string& path) {
 #endif
 }
 
-Result<Plugin> Plugin::Load(const std::string& path) {
-    std::string canonical = Canonical(path);
+namespace {
+
+// Refused, naming `path`, when it is no regular file: opening a FIFO would wait for a writer.
+Result<void> RegularFile(const std::string& path, const std::string& canonical) {
     std::error_code ignored;
     std::filesystem::file_status status = std::filesystem::status(canonical, ignored);
     if (!std::filesystem::exists(status)) return Refused(path + ": no such file");
-    // A directory, FIFO or device: opening a FIFO would wait for a writer.
     if (!std::filesystem::is_regular_file(status)) return Refused(path + ": not a regular file");
+    return {};
+}
+
+}  // namespace
+
+Result<Plugin> Plugin::Load(const std::string& path) {
+    std::string canonical = Canonical(path);
+    if (Result<void> regular = RegularFile(path, canonical); !regular) return regular.error();
+    std::ifstream in(canonical, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Load(path, bytes);
+}
+
+Result<Plugin> Plugin::Load(const std::string& path, std::string_view bytes) {
+    std::string canonical = Canonical(path);
+    if (Result<void> regular = RegularFile(path, canonical); !regular) return regular.error();
     // Before the loader maps it: a truncated image would fault inside REALPluginMain instead.
-    {
-        std::ifstream in(canonical, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (Result<void> whole = CheckImageWhole(bytes); !whole)
-            return Refused(path + ": a damaged image: " + whole.error().sentence);
-    }
+    if (Result<void> whole = CheckImageWhole(bytes); !whole)
+        return Refused(path + ": a damaged image: " + whole.error().sentence);
     if (IsResident(canonical))
         return Refused(path + ": already loaded in this process; every scenario needs a fresh image");
     Result<void*> handle = OpenLibrary(canonical);
@@ -145,7 +158,16 @@ Result<void> Plugin::Unload() {
 
 Result<Scenario> Scenario::Run(const std::string& pluginPath, const Settings& settings,
                                const RunOptions& options) {
-    Result<Plugin> plugin = Plugin::Load(pluginPath);
+    return Start(Plugin::Load(pluginPath), pluginPath, settings, options);
+}
+
+Result<Scenario> Scenario::Run(const std::string& pluginPath, std::string_view bytes,
+                               const Settings& settings, const RunOptions& options) {
+    return Start(Plugin::Load(pluginPath, bytes), pluginPath, settings, options);
+}
+
+Result<Scenario> Scenario::Start(Result<Plugin> plugin, const std::string& pluginPath,
+                                 const Settings& settings, const RunOptions& options) {
     if (!plugin) return plugin.error();
     if (options.refuseAllocation != 0 && plugin->seam() == nullptr)
         return Refused(pluginPath + ": no test seam to refuse an allocation through");

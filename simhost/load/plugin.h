@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "simhost/model/host.h"
 #include "simhost/text/result.h"
@@ -22,6 +23,8 @@ class Plugin {
     // Refused, in one line naming the path, when the file is missing, is not a regular file, is a
     // damaged image, is not a shared library, lacks REALPluginMain or is loaded already.
     static Result<Plugin> Load(const std::string& path);
+    // The same, the damage checked in `bytes`, the file's bytes its caller has read already.
+    static Result<Plugin> Load(const std::string& path, std::string_view bytes);
     // Whether a library of this path is loaded in the process now.
     static bool IsResident(const std::string& path);
 
@@ -59,6 +62,9 @@ class Scenario {
     // Refused as Plugin::Load refuses, and when an allocation is to be refused without a seam.
     static Result<Scenario> Run(const std::string& pluginPath, const Settings& settings,
                                 const RunOptions& options = {});
+    // The same, the plug-in's bytes read by the caller (Plugin::Load).
+    static Result<Scenario> Run(const std::string& pluginPath, std::string_view bytes,
+                                const Settings& settings, const RunOptions& options = {});
     Scenario(Scenario&&) noexcept;
     Scenario& operator=(Scenario&&) noexcept;
     ~Scenario();
@@ -68,6 +74,8 @@ class Scenario {
 
   private:
     Scenario() = default;
+    static Result<Scenario> Start(Result<Plugin> plugin, const std::string& pluginPath,
+                                  const Settings& settings, const RunOptions& options);
     void Release();
     std::optional<Plugin> plugin_;
     std::unique_ptr<Host> host_;

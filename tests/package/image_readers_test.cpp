@@ -254,9 +254,8 @@ void PrintTo(const Facts& facts, std::ostream* out) {
 }
 
 Facts Read(const std::string& bytes) {
-    std::string error;
-    std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes, &error);
-    if (!facts) return {{}, error};
+    simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes);
+    if (!facts) return {{}, facts.error().sentence};
     Facts read;
     for (const simhost::ImageSlice& slice : facts->slices) {
         read.exports.insert(read.exports.end(), slice.exports.begin(), slice.exports.end());

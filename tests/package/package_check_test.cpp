@@ -307,9 +307,9 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        EXPECT_FALSE(simhost::ReadImageFacts(row.image, &error));
-        EXPECT_EQ(error, row.error);
+        simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image);
+        ASSERT_FALSE(facts);
+        EXPECT_EQ(facts.error().sentence, row.error);
     }
 }
 
@@ -380,9 +380,8 @@ TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        std::optional<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image, &error);
-        ASSERT_TRUE(facts) << error;
+        simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image);
+        ASSERT_TRUE(facts) << facts.error().sentence;
         // At most one name (kLongestName + 1 bytes) and one lookup per 4 bytes of table: a name
         // read in full for each of the exports naming it would be 64 KB each.
         EXPECT_LE(facts->steps, (simhost::kLongestName + 2) * row.image.size() / 4);

@@ -82,4 +82,13 @@ TEST(SimhostImageCheckTest, LoadRefusesATruncatedImageBeforeLoadingIt) {
     std::filesystem::remove(path);
 }
 
+// The bytes a caller has read are the ones checked: the file is not read again behind them.
+TEST(SimhostImageCheckTest, LoadChecksTheBytesItIsHanded) {
+    auto refused = simhost::Plugin::Load(ZRK_PLUGIN_PATH, ReadImage().substr(0, 20000));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().sentence.find(": a damaged image: "), std::string::npos)
+        << refused.error().sentence;
+    EXPECT_FALSE(simhost::Plugin::IsResident(ZRK_PLUGIN_PATH));
+}
+
 }  // namespace
