@@ -6,6 +6,7 @@
 #include "simhost/image/bytes.h"
 #include "simhost/image/elf_image.h"
 #include "simhost/image/pe_image.h"
+#include "simhost/image/zip_archive.h"
 
 namespace simhost {
 namespace {
@@ -99,8 +100,9 @@ Result<void> PeWhole(std::string_view bytes) {
     for (size_t i = 0; i < pe.sections.size(); ++i) {
         const PeSection& section = pe.sections[i];
         if (section.rawSize == 0) continue;
-        if (Result<void> in = Inside(bytes, "section " + std::to_string(i) + " (" + section.name + ") would",
-                                     section.rawOffset, section.rawSize);
+        if (Result<void> in =
+                Inside(bytes, "section " + std::to_string(i) + " (" + Printable(section.name) + ") would",
+                       section.rawOffset, section.rawSize);
             !in)
             return in;
     }
