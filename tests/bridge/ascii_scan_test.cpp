@@ -22,16 +22,23 @@ TEST(AsciiScan, FindsTheFirstHighByteWhereverItLies) {
             unsigned char* text = buffer.data() + offset;
             // Position `length` stands for "none": the text is pure ASCII up to 0x7F.
             for (size_t high = 0; high <= length; ++high) {
-                for (size_t i = 0; i < length; ++i) text[i] = static_cast<unsigned char>(0x01 + (i % 0x7F));
-                if (high < length) {
-                    text[high] = 0x80;
-                    // A later high byte must not be the one reported.
-                    if (high + 1 < length) text[length - 1] = 0xFF;
+                // With a second high byte last, a later high byte must not be the one reported;
+                // without it, the one high byte must be seen wherever it lies, also where the
+                // last word would not reach it.
+                for (const bool alsoLast : {false, true}) {
+                    for (size_t i = 0; i < length; ++i)
+                        text[i] = static_cast<unsigned char>(0x01 + (i % 0x7F));
+                    if (high < length) {
+                        text[high] = 0x80;
+                        if (alsoLast && high + 1 < length) text[length - 1] = 0xFF;
+                    }
+                    ASSERT_EQ(zrk::FindNonAsciiByte(text, length), ByteByByte(text, length))
+                        << "offset " << offset << " length " << length << " high byte at " << high
+                        << (alsoLast ? " and last" : "");
+                    ASSERT_EQ(zrk::IsAsciiText(text, length), high == length)
+                        << "offset " << offset << " length " << length << " high byte at " << high
+                        << (alsoLast ? " and last" : "");
                 }
-                ASSERT_EQ(zrk::FindNonAsciiByte(text, length), ByteByByte(text, length))
-                    << "offset " << offset << " length " << length << " high byte at " << high;
-                ASSERT_EQ(zrk::IsAsciiText(text, length), high == length)
-                    << "offset " << offset << " length " << length << " high byte at " << high;
             }
         }
     }
