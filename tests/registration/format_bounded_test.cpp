@@ -45,6 +45,16 @@ TEST(FormatBoundedTest, WithoutADestinationOnlyMeasures) {
     EXPECT_EQ(zrk::FormatBounded(nullptr, 10, "%s", "Window"), -1);
 }
 
+// A wide text the C locale has no byte for makes the formatter fail; the caller sees -1 whether it
+// measures or writes, never the formatter's own value.
+TEST(FormatBoundedTest, AFailingFormatterGivesMinusOne) {
+    char buffer[16];
+    for (size_t capacity : {size_t{0}, sizeof buffer}) {
+        SCOPED_TRACE(capacity);
+        EXPECT_EQ(zrk::FormatBounded(capacity == 0 ? nullptr : buffer, capacity, "%ls", L"\u00E9"), -1);
+    }
+}
+
 // JoinBounded stands in for FormatBounded wherever a format is only "%s" conversions: at every
 // capacity, cut or not, it must write the same bytes, leave the same bytes alone and give the same
 // result.
