@@ -3,6 +3,7 @@
 // can meet.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <vector>
 
 #include "bridge/ascii_scan.h"
@@ -16,9 +17,14 @@ size_t ByteByByte(const unsigned char* bytes, size_t length) {
 }
 
 TEST(AsciiScan, FindsTheFirstHighByteWhereverItLies) {
-    std::vector<unsigned char> buffer(8 + 100);
+    // Every length up to 100 (the inline test, one block and the tail), and lengths around two,
+    // three and four blocks, where a clean block lies before the one that holds the high byte.
+    std::vector<size_t> lengths(101);
+    std::iota(lengths.begin(), lengths.end(), size_t{0});
+    lengths.insert(lengths.end(), {127, 128, 129, 191, 192, 193, 256});
+    std::vector<unsigned char> buffer(8 + lengths.back());
     for (size_t offset = 0; offset < 8; ++offset) {
-        for (size_t length = 0; length <= 100; ++length) {
+        for (const size_t length : lengths) {
             unsigned char* text = buffer.data() + offset;
             // Position `length` stands for "none": the text is pure ASCII up to 0x7F.
             for (size_t high = 0; high <= length; ++high) {
