@@ -58,11 +58,21 @@ TEST(AsciiScan, BytesBeyondTheLengthAreNotExamined) {
     EXPECT_TRUE(zrk::IsAsciiText(nullptr, 0));
 }
 
+// Each value alone among the others: in a word, and in a block whose other bytes are NUL, so that
+// nothing OR-ed into its lane raises a byte that is exactly 0x80.
 TEST(AsciiScan, EveryHighByteValueCountsAndNoLowOneDoes) {
-    for (int value = 0; value <= 0xFF; ++value) {
-        std::vector<unsigned char> text(40, 'x');
-        text[33] = static_cast<unsigned char>(value);
-        EXPECT_EQ(zrk::FindNonAsciiByte(text.data(), text.size()), value >= 0x80 ? 33u : 40u) << value;
+    const struct {
+        size_t length;
+        size_t at;
+        unsigned char filler;
+    } cases[] = {{40, 33, 'x'}, {200, 100, '\0'}, {200, 100, 'x'}};
+    for (const auto& c : cases) {
+        for (int value = 0; value <= 0xFF; ++value) {
+            std::vector<unsigned char> text(c.length, c.filler);
+            text[c.at] = static_cast<unsigned char>(value);
+            EXPECT_EQ(zrk::FindNonAsciiByte(text.data(), text.size()), value >= 0x80 ? c.at : c.length)
+                << value << " at " << c.at << " of " << c.length << " among " << int{c.filler};
+        }
     }
 }
 
