@@ -3,10 +3,12 @@
 // can meet.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "bridge/ascii_scan.h"
+#include "tests/support/guarded_bytes.h"
 
 namespace {
 
@@ -56,6 +58,22 @@ TEST(AsciiScan, BytesBeyondTheLengthAreNotExamined) {
     EXPECT_TRUE(zrk::IsAsciiText(text, 3));
     EXPECT_FALSE(zrk::IsAsciiText(text, 4));
     EXPECT_TRUE(zrk::IsAsciiText(nullptr, 0));
+}
+
+// Readable memory ends right behind the text: a scan that reads a byte or a block past its end
+// faults, also where the result would come out right.
+TEST(AsciiScan, ReadsNothingPastTheEndOfTheText) {
+    for (size_t length = 0; length <= 256; ++length) {
+        SCOPED_TRACE(length);
+        zrk::testing::GuardedBytes text(length);
+        std::memset(text.bytes(), 'a', length);
+        EXPECT_EQ(zrk::FindNonAsciiByte(text.bytes(), length), length);
+        EXPECT_TRUE(zrk::IsAsciiText(text.bytes(), length));
+        if (length == 0) continue;
+        text.bytes()[length - 1] = 0x80;
+        EXPECT_EQ(zrk::FindNonAsciiByte(text.bytes(), length), length - 1);
+        EXPECT_FALSE(zrk::IsAsciiText(text.bytes(), length));
+    }
 }
 
 // Each value alone among the others: in a word, and in a block whose other bytes are NUL, so that
