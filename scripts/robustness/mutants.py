@@ -460,6 +460,8 @@ def main():
         mutants = listed_mutants(source) + swap_mutants(source)
         uncompiled = []
         by_target = {"native": mutants}
+    if args.only:
+        uncompiled = [m for m in uncompiled if re.search(args.only, m.name)]
     for target in chosen:
         if args.only:
             by_target[target] = [m for m in by_target[target] if re.search(args.only, m.name)]
