@@ -3,6 +3,8 @@
 // Hosts from 2013.0 take UTF-32 text themselves. For older ones the library converts to UTF-16:
 // short texts in its own stack frame, so that no allocation is needed, longer ones in a zero-filled
 // platform block that ScopedBlock releases on every way out, also while an exception passes.
+#include <iterator>
+
 #include "bridge/host_reference.h"
 #include "bridge/host_string.h"
 #include "diagnostics/debug_log.h"
@@ -41,9 +43,11 @@ HostString REALBuildUnicodeStringUTF32(const void* data, int64_t byteCount) {
     }
 
     const size_t codePoints = static_cast<size_t>(byteCount) / sizeof(uint32_t);
-    if (codePoints < kUtf32StackCodePoints) {
-        uint16_t units[UnitCapacity(kUtf32StackCodePoints - 1)];
-        return BuildFromUnits(units, UTF32ToUTF16(data, codePoints, units));
+    uint16_t stackUnits[UnitCapacity(kUtf32StackCodePoints - 1)];
+    // The stack is taken by what the buffer holds, worked out from its own size: a buffer made
+    // too small for kUtf32StackCodePoints sends texts below it to a block instead of past its end.
+    if (codePoints <= (std::size(stackUnits) - 1) / 2) {
+        return BuildFromUnits(stackUnits, UTF32ToUTF16(data, codePoints, stackUnits));
     }
     ScopedBlock block(AllocBlock(static_cast<int64_t>(UnitCapacity(codePoints) * sizeof(uint16_t))));
     if (block.get() == nullptr) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """What mutants.py makes of its sources: the rows it reads from a table, the swaps it generates
-from them, and the listed edits, which must apply to today's tree exactly once each."""
+from them, the listed edits (which must apply to today's tree exactly once each), the operator and
+constant mutants of library sources, the lines each target's preprocessor keeps, and the target
+each mutant is judged on."""
 
 import contextlib
 import io
@@ -105,6 +107,138 @@ class ListedMutantsTest(unittest.TestCase):
         for mutant in made:
             with self.subTest(mutant.name):
                 self.assertNotEqual(mutant.text, (mutants.ROOT / mutant.file).read_text(encoding="utf-8"))
+
+
+PREPROCESSED = """\
+#if (defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN)) || defined(_M_ARM64)
+#define KERNEL_NEON 1
+#elif defined(__SSE2__) || defined(_M_X64)
+#define KERNEL_SSE2 1
+#endif
+neon_or_sse2
+#if KERNEL_NEON
+neon
+#elif KERNEL_SSE2
+sse2
+#else
+generic
+#endif
+#ifndef _WIN32
+#define LONG_MACRO(x) \\
+    (x)
+posix
+#else
+windows
+#endif
+"""
+
+
+class ActiveLinesTest(unittest.TestCase):
+    def test_each_target_keeps_the_lines_its_preprocessor_keeps(self):
+        lines = PREPROCESSED.split("\n")
+        kept = {target: {lines[i] for i, on in enumerate(mutants.active_lines(PREPROCESSED, macros))
+                         if on and lines[i] and not lines[i].startswith(("#", " "))}
+                for target, macros in mutants.TARGETS.items()}
+        self.assertEqual(kept, {
+            "native": {"neon_or_sse2", "sse2", "posix"},
+            "linux-arm64": {"neon_or_sse2", "neon", "posix"},
+            "windows-x64": {"neon_or_sse2", "sse2", "windows"},
+            "windows-arm64": {"neon_or_sse2", "neon", "windows"},
+        })
+        self.assertEqual(len(mutants.active_lines(PREPROCESSED, {})), len(lines))
+
+    def test_conditions(self):
+        cases = [
+            ("defined(A) && !defined(B)", {"A": 1}, True),
+            ("defined A || defined(B)", {}, False),
+            ("A", {"A": 1}, True),
+            ("!A", {}, True),
+            ("A >= 2 // a comment", {"A": 1}, False),
+            ("(A || B) && C", {"B": 1, "C": 1}, True),
+        ]
+        for expression, macros, value in cases:
+            with self.subTest(expression):
+                self.assertEqual(mutants.condition_value(expression, macros), value)
+
+
+LIBRARY_FIXTURE = """\
+#include <vector>  // 64 < 65
+// a < b and 7 in a comment
+#if defined(_WIN32)
+int Windows() { return 0x40; }
+#endif
+constexpr size_t kLimit = 10000u;
+bool Check(size_t length, const char* text, std::vector<int>& v) {
+    if (length - 8 <= 8 && text != nullptr) return static_cast<int>(length) > -1;
+    const char* label = "a < b, 3";
+    return v.size() == 2 * length + 1 && label[0] == 'x' && uint16_t(1e3) != 0x7F;
+}
+"""
+
+
+class LibraryMutantsTest(unittest.TestCase):
+    def test_operators_and_integers_of_code_only_each_with_its_targets(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source = Path(folder)
+            (source / "bridge").mkdir()
+            (source / "bridge" / "f.cpp").write_text(LIBRARY_FIXTURE)
+            (source / "bridge" / "notes.txt").write_text("1 + 2\n")
+            made = mutants.library_mutants(source, folders=("bridge",))
+        names = [m.name.split(": ", 1)[1] for m in made]
+        # Not the include, the comments, the texts, the template brackets, the pointer and
+        # reference declarators, uint16_t's digits or 1e3; the unary minus stays, its 1 changes.
+        self.assertEqual(names, [
+            "'0x40' -> '0x41'", "'10000' -> '10001'",
+            "'-' -> '+'", "'8' -> '9'", "'<=' -> '<'", "'8' -> '9'", "'&&' -> '||'", "'!=' -> '=='",
+            "'>' -> '>='", "'1' -> '2'",
+            "'==' -> '!='", "'2' -> '3'", "'*' -> '+'", "'+' -> '-'", "'1' -> '2'", "'&&' -> '||'",
+            "'0' -> '1'", "'==' -> '!='", "'&&' -> '||'", "'!=' -> '=='", "'0x7F' -> '0x80'",
+        ])
+        self.assertEqual(made[0].name, "bridge/f.cpp:4:24: '0x40' -> '0x41'")
+        self.assertEqual(made[0].targets, ("windows-x64", "windows-arm64"))
+        self.assertEqual(made[1].targets, tuple(mutants.TARGETS))
+        self.assertEqual(made[1].text, LIBRARY_FIXTURE.replace("10000u", "10001u"))
+        for mutant in made:
+            self.assertEqual(mutant.file, "bridge/f.cpp")
+
+    def test_each_mutant_is_judged_on_the_first_chosen_target_that_compiles_it(self):
+        neon = mutants.LibraryMutant("n", "f.cpp", "", ("linux-arm64", "windows-arm64"))
+        windows = mutants.LibraryMutant("w", "f.cpp", "", ("windows-x64", "windows-arm64"))
+        everywhere = mutants.LibraryMutant("e", "f.cpp", "", tuple(mutants.TARGETS))
+        generic = mutants.LibraryMutant("g", "f.cpp", "", ())
+        cases = [
+            (list(mutants.TARGETS), ["linux-arm64", "windows-x64", "native", None]),
+            (["windows-arm64"], ["windows-arm64", "windows-arm64", "windows-arm64", None]),
+            (["native"], [None, None, "native", None]),
+        ]
+        for chosen, expected in cases:
+            with self.subTest(chosen):
+                self.assertEqual([mutants.judging_target(m, chosen) for m in (neon, windows, everywhere, generic)],
+                                 expected)
+
+    def test_the_library_has_mutants_on_every_target(self):
+        made = mutants.library_mutants(mutants.ROOT)
+        judged = {mutants.judging_target(m, list(mutants.TARGETS)) for m in made}
+        self.assertTrue({"native", "linux-arm64", "windows-x64"} <= judged, judged)
+        # The NEON kernels are code no x86 build compiles.
+        neon = [m for m in made if m.file == "bridge/utf32_to_utf16.cpp" and "native" not in m.targets]
+        self.assertTrue(neon and all("linux-arm64" in m.targets for m in neon))
+
+
+class EquivalentsTest(unittest.TestCase):
+    def test_named_only_under_their_heading(self):
+        with tempfile.TemporaryDirectory() as folder:
+            readme = Path(folder) / "README.md"
+            readme.write_text("# Runs\n- `a.cpp:1:2: '<' -> '<='`: not this one\n## Equivalent mutants\n\n"
+                              "- `b.cpp:3:4: '8' -> '9'`: the same bytes are read\n## Later\n- `c`: no\n")
+            self.assertEqual(mutants.equivalents(readme), {"b.cpp:3:4: '8' -> '9'": "the same bytes are read"})
+
+    def test_every_named_equivalent_is_a_mutant_of_todays_tree(self):
+        # A change of a source that moves a named mutant must bring the README along.
+        made = {m.name for m in mutants.library_mutants(mutants.ROOT)}
+        for name in mutants.equivalents():
+            with self.subTest(name):
+                self.assertIn(name, made)
 
 
 if __name__ == "__main__":

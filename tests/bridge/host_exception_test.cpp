@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "bridge/boundary_raise.h"
 #include "bridge/host_exception.h"
 #include "bridge/host_string.h"
 #include "host/platform.h"
@@ -59,18 +60,21 @@ TEST(RaiseHostExceptionTest, RaisesOneExceptionOfTheNamedClass) {
     }
 }
 
+// Also through RaiseFromBoundary, the handlers' raise, whose builder takes null and empty text too.
 TEST(RaiseHostExceptionTest, NullOrEmptyMessageGivesNilMessage) {
-    for (const char* message : {static_cast<const char*>(nullptr), ""}) {
-        InProcessHost host(HostAt(2023.03, DebugLog::kOff));
-        zrk::RaiseHostException("OutOfBoundsException", message);
-        ASSERT_EQ(host->raised().size(), 1u);
-        EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
-        EXPECT_EQ(host->raised()[0].message, std::nullopt);
-        // No string was made, so none is released.
-        EXPECT_THAT(Entries(host.host()),
-                    ElementsAre("PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
-                                "RuntimeRaiseException", "REALUnlockObject"));
-        EXPECT_THAT(host->Finish(), IsEmpty());
+    for (const auto raise : {&zrk::RaiseHostException, &zrk::RaiseFromBoundary}) {
+        for (const char* message : {static_cast<const char*>(nullptr), ""}) {
+            InProcessHost host(HostAt(2023.03, DebugLog::kOff));
+            raise("OutOfBoundsException", message);
+            ASSERT_EQ(host->raised().size(), 1u);
+            EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
+            EXPECT_EQ(host->raised()[0].message, std::nullopt);
+            // No string was made, so none is released.
+            EXPECT_THAT(Entries(host.host()),
+                        ElementsAre("PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+                                    "RuntimeRaiseException", "REALUnlockObject"));
+            EXPECT_THAT(host->Finish(), IsEmpty());
+        }
     }
 }
 

@@ -400,7 +400,9 @@ TEST(Utf32Test, ThreeBytesAskTheHostForAnEmptyString) {
 }
 
 // Below 200 code points the conversion stays on the stack; from 200 on it takes one platform block,
-// released before the call returns. All-astral texts fill the buffer to its last unit.
+// released before the call returns. All-astral texts fill the buffer to its last unit: 199 of them
+// stay on the stack only while the buffer holds their 399 units, so a buffer made smaller shows here
+// as a block taken, in any build, where it would otherwise be written past.
 TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
     const struct {
         size_t count;

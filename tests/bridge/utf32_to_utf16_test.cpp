@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/host_string.h"
+#include "tests/support/guarded_bytes.h"
 
 namespace {
 
@@ -171,6 +172,32 @@ TEST(Utf32ToUtf16, AstralRunsEndedByAnyValue) {
                 EXPECT_EQ(out[2 * codePoints.size() + 1], 0xAAAA) << where;
             }
         }
+    }
+}
+
+// Astral runs that end where the text ends, with readable memory ending right behind the text and
+// right behind the 2 * count + 1 units: a run that loads one byte of a block past the end of the
+// text, or one block too many, faults. The text is whole blocks of either kernel; a basic-plane
+// block first makes the run start in the mixed path.
+TEST(Utf32ToUtf16, AstralRunsToTheEndOfReadableMemory) {
+    const struct {
+        size_t basic;
+        size_t astral;
+    } cases[] = {{0, 16}, {0, 32}, {0, 64}, {16, 16}, {16, 48}, {15, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.basic << " basic-plane, then " << c.astral << " astral");
+        std::vector<uint32_t> codePoints(c.basic, 0x20AC);
+        for (size_t k = 0; k < c.astral; ++k)
+            codePoints.push_back(0x10000 + static_cast<uint32_t>(k) * 0x7A31);
+        zrk::testing::GuardedBytes text(codePoints.size() * sizeof(uint32_t));
+        std::memcpy(text.bytes(), codePoints.data(), codePoints.size() * sizeof(uint32_t));
+        const size_t capacity = 2 * codePoints.size() + 1;
+        zrk::testing::GuardedBytes units(capacity * sizeof(uint16_t));
+        auto* out = reinterpret_cast<uint16_t*>(units.bytes());
+        const std::vector<uint16_t> expected = ExpectedUnits(codePoints);
+        ASSERT_EQ(zrk::UTF32ToUTF16(text.bytes(), codePoints.size(), out), expected.size());
+        EXPECT_EQ(std::vector<uint16_t>(out, out + expected.size()), expected);
+        EXPECT_EQ(out[expected.size()], 0);
     }
 }
 

@@ -45,6 +45,21 @@ TEST(FormatBoundedTest, WithoutADestinationOnlyMeasures) {
     EXPECT_EQ(zrk::FormatBounded(nullptr, 10, "%s", "Window"), -1);
 }
 
+// A wide text the C locale has no byte for makes the C library's formatter fail; the caller sees -1
+// whether it measures or writes, never the formatter's own value. The Windows runtimes write
+// nothing for such a character instead of failing, so there the failure cannot be brought about.
+TEST(FormatBoundedTest, AFailingFormatterGivesMinusOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows runtimes do not fail on a character the locale cannot convert";
+#else
+    char buffer[16];
+    for (size_t capacity : {size_t{0}, sizeof buffer}) {
+        SCOPED_TRACE(capacity);
+        EXPECT_EQ(zrk::FormatBounded(capacity == 0 ? nullptr : buffer, capacity, "%ls", L"\u4E00"), -1);
+    }
+#endif
+}
+
 // JoinBounded stands in for FormatBounded wherever a format is only "%s" conversions: at every
 // capacity, cut or not, it must write the same bytes, leave the same bytes alone and give the same
 // result.

@@ -2,6 +2,7 @@
 // produce, then the defaults a module receives (member group, flags, version) by host version.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ModuleCase {
     const char* label;
     void (*breakIt)(ModuleUnderTest&);
     Lines lines;
+    std::optional<uint32_t> lastMethodFlags = {};  // what the last method leaves with, where it matters
 };
 
 const ModuleCase kModuleCases[] = {
@@ -86,21 +88,26 @@ const ModuleCase kModuleCases[] = {
      },
      {"Error: The module Tools has the wrong methodCount value: 1001",
       "Error: The method Tools.go has nil function."}},
+    // Up to the limit a method without a group joins the default group; beyond it nothing is read.
     {"10000 methods",
      [](ModuleUnderTest& m) {
          m.methods.resize(10000, m.methods.front());
          m.methods.back().function = {};
+         m.methods.back().flags = 0x200;
          m.Bind();
      },
      {"Error: The module Tools has the wrong methodCount value: 10000",
-      "Error: The method Tools.go has nil function."}},
+      "Error: The method Tools.go has nil function."},
+     0x240},
     {"10001 methods",
      [](ModuleUnderTest& m) {
          m.methods.resize(10001, m.methods.front());
+         m.methods.back().flags = 0x200;
          m.Bind();
      },
      {"Error: The module Tools has the wrong methodCount value: 10001",
-      "Error: method count out of range for Tools: 10001."}},
+      "Error: method count out of range for Tools: 10001."},
+     0x200},
     {"10000 properties",
      [](ModuleUnderTest& m) {
          m.properties.resize(10000, m.properties.front());
@@ -200,6 +207,9 @@ TEST(RegisterModuleTest, EachFaultGivesItsLinesAndTheModuleIsRegisteredAllTheSam
         zrk::RegisterModule(&tools.record);
 
         EXPECT_EQ(host->debugLines(), c.lines);
+        if (c.lastMethodFlags) {
+            EXPECT_EQ(tools.methods.back().flags, *c.lastMethodFlags);
+        }
         ASSERT_EQ(host->registrations().size(), 1u);
         EXPECT_EQ(host->registrations()[0].kind, RegistrationKind::kModule);
         EXPECT_EQ(host->registrations()[0].record, &tools.record);

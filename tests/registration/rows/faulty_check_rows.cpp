@@ -3,6 +3,7 @@
 // conversions differ from the arguments its check passes, or whose fields do not fit its record,
 // and must not.
 #include <cstddef>
+#include <cstdint>
 
 #include "registration/definitions.h"
 #include "registration/pair_rule.h"
@@ -37,6 +38,9 @@ constinit const ArrayCheck<ClassDefinition> gClassRows[] = {
 constinit const ArrayCheck<ModuleDefinition> gModuleRows[] = {
     {offsetof(ModuleDefinition, methods), offsetof(ModuleDefinition, methodCount), kPair, kPairLimit,
      "Error: The module %s has the wrong methodCount value: %d"},
+    // The largest limit a row holds.
+    {offsetof(ModuleDefinition, structures), offsetof(ModuleDefinition, structureCount), kPair, UINT16_MAX,
+     "Error: The module %s has the wrong structureCount value: %d"},
     {offsetof(ModuleDefinition, delegates), offsetof(ModuleDefinition, delegateCount), kPair, kPairLimit,
      "Error: The module %s has the wrong delegateCount value: %d"},
 };
@@ -84,6 +88,11 @@ constinit const ArrayCheck<ModuleDefinition> gRow{offsetof(ClassDefinition, enum
 constinit const ArrayCheck<ClassDefinition> gRow{offsetof(ClassDefinition, constants),
                                                  offsetof(ClassDefinition, constantCount), kPair, 100000,
                                                  "Error: The class %s has the wrong constantCount value: %d"};
+#elif ZRK_ROW_CASE == 10
+// One above the largest limit a row holds.
+constinit const ArrayCheck<ModuleDefinition> gRow{
+    offsetof(ModuleDefinition, methods), offsetof(ModuleDefinition, methodCount), kPair, UINT16_MAX + 1,
+    "Error: The module %s has the wrong methodCount value: %d"};
 #else
 #error "unknown ZRK_ROW_CASE"
 #endif
