@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the suite against mutants of the library and prints the ones it does not catch.
 
-    scripts/robustness/mutants.py [--library [--seed S --sample N]] [--targets T,...] [--file-tests]
+    scripts/robustness/mutants.py [--library [--simhost] [--seed S --sample N]] [--targets T,...] [--file-tests]
                                   [--only REGEX] [--list] [--tests REGEX] [--jobs N] [--work DIR]
 
 Without --library the mutants are the edits in mutations.toml (beside this script) and every swap
@@ -11,7 +11,9 @@ and MemberArray tables in registration/, found by their declarations), judged na
 changed alone, and each judged on the first target, in the order native, linux-arm64, windows-x64,
 windows-arm64, whose preprocessor keeps its line: NEON code on linux-arm64 under qemu, Windows code
 under Wine (--targets runs only some of these groups; --on judges them on one target instead, as
-the product's windows-arm64 suite); a mutant no target compiles is counted, not run.
+the product's windows-arm64 suite); a mutant no target compiles is counted, not run. --simhost
+takes the sources of the reference host's floors (simhost/text ... simhost/cli) instead of the
+library's, judged the same way.
 
 Each mutant is applied to a copy of the source tree in build/mutants/src, built incrementally in
 one build folder per target (build/mutants/build natively with the default preset's settings,
@@ -49,6 +51,9 @@ ROW_COUNT = re.compile(r"offsetof\(\w+,\s*\w+\),\s*offsetof\(\w+,\s*(\w+)\)")
 LISTED = Path(__file__).resolve().parent / "mutations.toml"
 README = Path(__file__).resolve().parent / "README.md"
 LIBRARY = ("host", "diagnostics", "registration", "bridge", "classes", "entry")
+# The reference host's floors, mutated the same way with --simhost: the suite that judges the library
+# judges the host that checks it, and a host that misreads a boundary passes a faulty plug-in.
+SIMHOST = tuple(f"simhost/{floor}" for floor in ("text", "image", "model", "load", "render", "cli"))
 
 # The targets in the order a mutant is judged: the first whose preprocessor keeps its line. Each
 # target's macros are those of its compiler that the library's conditions test (`-dM -E` of g++
@@ -420,6 +425,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--library", action="store_true",
                         help="mutate the operators and integer constants of every library source instead")
+    parser.add_argument("--simhost", action="store_true",
+                        help="with --library, mutate the reference host's floors instead of the library")
     parser.add_argument("--targets", default=",".join(TARGETS),
                         help="with --library, run the mutants judged on these targets (default: all four)")
     parser.add_argument("--on", choices=list(TARGETS),
@@ -453,7 +460,7 @@ def main():
     logs.mkdir(parents=True, exist_ok=True)
     sync_copy(source)
     if args.library:
-        mutants = library_mutants(source)
+        mutants = library_mutants(source, SIMHOST if args.simhost else LIBRARY)
         uncompiled = [m for m in mutants if judging_target(m, list(TARGETS)) is None]
         by_target = {t: [m for m in mutants if judging_target(m, list(TARGETS)) == t] for t in chosen}
     else:

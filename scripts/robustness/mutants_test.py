@@ -216,6 +216,14 @@ class LibraryMutantsTest(unittest.TestCase):
                 self.assertEqual([mutants.judging_target(m, chosen) for m in (neon, windows, everywhere, generic)],
                                  expected)
 
+    def test_the_reference_hosts_floors_have_mutants_natively_and_under_windows(self):
+        made = mutants.library_mutants(mutants.ROOT, mutants.SIMHOST)
+        files = {m.file.split("/")[1] for m in made}
+        self.assertEqual(files, {"text", "image", "model", "load", "render", "cli"})
+        # zrkhost.exe's child process is code only the Windows builds compile.
+        windows = [m for m in made if m.file == "simhost/cli/isolated.cpp" and m.targets and "native" not in m.targets]
+        self.assertTrue(windows and all(m.targets == ("windows-x64", "windows-arm64") for m in windows))
+
     def test_the_library_has_mutants_on_every_target(self):
         made = mutants.library_mutants(mutants.ROOT)
         judged = {mutants.judging_target(m, list(mutants.TARGETS)) for m in made}
@@ -235,7 +243,7 @@ class EquivalentsTest(unittest.TestCase):
 
     def test_every_named_equivalent_is_a_mutant_of_todays_tree(self):
         # A change of a source that moves a named mutant must bring the README along.
-        made = {m.name for m in mutants.library_mutants(mutants.ROOT)}
+        made = {m.name for m in mutants.library_mutants(mutants.ROOT, mutants.LIBRARY + mutants.SIMHOST)}
         for name in mutants.equivalents():
             with self.subTest(name):
                 self.assertIn(name, made)
