@@ -185,8 +185,8 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
-// text and JSON, none of them a host fault; and the one line for a plug-in that calls an entry
-// point this host lacks, which the vendor's glue does without a check.
+// text and JSON, none of them a host fault but the one made of faults; and the one line for a plug-in that
+// calls an entry point this host lacks, which the vendor's glue does without a check.
 struct FixtureCase {
     const char* label;
     const char* fixture;  // the file in tests/plugins, without its suffix
@@ -210,6 +210,12 @@ const FixtureCase kFixtureCases[] = {
      0,
      "zrkhost_fixture_enum_structure.json",
      ""},
+    // What a host accepts though one plug-in's conventions would not: nil unlocked, a pointer beside
+    // a count of 0, a UInt8 field in the last byte of the data.
+    {"sound_records", "sdk_sound_records", {"list"}, 0, "zrkhost_fixture_sound_records.txt", ""},
+    // Each fault the host finds at registration, one line each.
+    {"host_faults", "sdk_host_faults", {"list"}, 1, "zrkhost_fixture_host_faults.txt", ""},
+    {"host_faults_json", "sdk_host_faults", {"list", "--json"}, 1, "zrkhost_fixture_host_faults.json", ""},
     // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
     {"data_sizes_call",
      "sdk_data_sizes",

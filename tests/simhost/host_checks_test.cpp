@@ -40,9 +40,8 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
         {"count without array",
          [](Widget& w) { w.record.methodCount = 2; },
          {"PluginRegisterClass WidgetZRK: methods is null with methodCount 2"}},
-        {"array without count",
-         [](Widget& w) { w.record.constants = w.constants; },
-         {"PluginRegisterClass WidgetZRK: constantCount is 0 with a non-null constants"}},
+        // The host reads the count: a stale pointer beside 0 is never followed.
+        {"array without count", [](Widget& w) { w.record.constants = w.constants; }, {}},
         {"member attribute pair",
          [](Widget& w) {
              w.record.methods = w.methods;
@@ -97,9 +96,10 @@ TEST(SimhostRecordChecksTest, WithoutAReportedVersionTheStampIsNotTheHostsBusine
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
-// Every other registration entry point is offered; a control or interface record is read as far as
-// its known layout goes (version, name; an interface's methods against their count), the others
-// are kept unread, and a null record is a fault whatever the entry point.
+// Every other registration entry point is offered; a control or interface record is read in full
+// (here: version, name; an interface's methods against their count, where a stale pointer beside a
+// count of 0 is never followed and so no host fault), the others are kept unread, and a null
+// record is a fault whatever the entry point.
 TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
     struct Record {
         uint32_t version;
@@ -107,9 +107,10 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         const char* name;
         const void* methods;
         uint64_t methodCount;
-        const void* rest[12] = {};  // a control's forSystemUse lies at 104
+        const void* rest[25] = {};  // a control record is 232 bytes; its forSystemUse lies at 104
     };
-    static const zrk::MethodDefinition methods[2] = {};
+    static const zrk::MethodDefinition methods[2] = {{.declaration = "Area() as Double"},
+                                                     {.declaration = "Name() as String"}};
     // Not const: the host writes into a control record it accepts.
     struct {
         const char* label;
@@ -135,37 +136,25 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", methods, 2},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 2},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
          {}},
         {"interface, count without methods",
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", nullptr, 3},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 3},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
          {"PluginRegisterInterface FixtureShape: methods is null with methodCount 3"}},
         {"interface, methods without count",
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", methods, 0},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 0},
-         {"PluginRegisterInterface FixtureShape: methodCount is 0 with a non-null methods"}},
-        {"enum, unread",
-         "PluginRegisterEnum",
-         {13, 0, "FixtureHeading", nullptr, 0},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
+         {}},
+        {"global method, unread",
+         "PluginRegisterMethod",
+         {13, 0, "FixtureMethod", nullptr, 0},
          false,
-         {.entry = "PluginRegisterEnum"},
+         {.entry = "PluginRegisterMethod"},
          {}},
         {"database engine, unread",
          "PluginRegisterDBEngine",
@@ -199,7 +188,6 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         EXPECT_EQ(got.read, c.expected.read);
         EXPECT_EQ(got.version, c.expected.version);
         EXPECT_EQ(got.name, c.expected.name);
-        EXPECT_EQ(got.methodCount, c.expected.methodCount);
         EXPECT_TRUE(host.registrations().empty());
         EXPECT_EQ(host.Finish(), c.faults);
     }
@@ -347,16 +335,16 @@ TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("OutOfMemoryException"), nullptr);
     EXPECT_EQ(Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("NoSuchClass"), nullptr);
     Entry<zrk::RuntimeRaiseExceptionFn>("RuntimeRaiseException")(nullptr);
+    // Unlocking nil does nothing (finalizers do it), unlike unlocking what is no string.
     Entry<zrk::REALUnlockStringFn>("REALUnlockString")(nullptr);
     Entry<zrk::REALUnlockStringFn>("REALUnlockString")(reinterpret_cast<zrk::HostString>(&notAString));
     EXPECT_EQ(Entry<zrk::REALBuildStringFn>("REALBuildString")(nullptr, 2), nullptr);
     EXPECT_TRUE(host.raised().empty());
     const Lines faults = host.Finish();
-    ASSERT_EQ(faults.size(), 4u);
+    ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0], "RuntimeRaiseException: nil is not an object");
-    EXPECT_EQ(faults[1], "REALUnlockString: nil string");
-    EXPECT_EQ(faults[2].rfind("REALUnlockString: unknown ", 0), 0u) << faults[2];  // then the address
-    EXPECT_EQ(faults[3], "REALBuildString: null data with 2 bytes");
+    EXPECT_EQ(faults[1].rfind("REALUnlockString: unknown ", 0), 0u) << faults[1];  // then the address
+    EXPECT_EQ(faults[2], "REALBuildString: null data with 2 bytes");
     EXPECT_TRUE(host.referenceFaults().empty());
 }
 
