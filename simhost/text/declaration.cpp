@@ -100,7 +100,7 @@ std::string ParameterFault(std::string_view text) {
     size_t space = text.find_first_of(" \t");
     std::string_view name = text.substr(0, space);
     if (name.size() > 2 && name.substr(name.size() - 2) == "()") name.remove_suffix(2);
-    if (!IsIdentifier(name)) return "a parameter without a name";
+    if (!IsIdentifier(name) || EqualsIgnoringCase(name, "as")) return "a parameter without a name";
     return TypeClauseFault(space == std::string_view::npos ? std::string_view{} : text.substr(space),
                            "parameter", true);
 }
