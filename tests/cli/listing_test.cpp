@@ -451,6 +451,34 @@ TEST(RenderDiffTest, AskedEntriesOtherRegistrationsAndPartFaultsDiffer) {
     EXPECT_EQ(RenderDiff(before, after), "");
 }
 
+// A control's member whose flags differ is that member changed; its other members are context.
+TEST(RenderDiffTest, MembersOfOtherRegistrationsDifferOneByOne) {
+    Listing before = OnHost(2019.01, {});
+    ListedOther control{
+        .entry = "PluginRegisterControl", .kind = "control", .read = true, .version = 13, .name = "C"};
+    control.members.name = "C";
+    for (const char* declaration : {"Blink()", "Stare()"}) {
+        ListedMember method;
+        method.declaration = declaration;
+        method.flags = 0x4;
+        control.members.sections[static_cast<int>(Section::kMethods)].push_back(method);
+    }
+    control.members.counts[static_cast<int>(Section::kMethods)] = 2;
+    before.others = {control};
+    Listing after = before;
+    after.settings.hostVersion = 2023.03;
+    after.others[0].members.sections[static_cast<int>(Section::kMethods)][0].flags = 0x200;
+    EXPECT_EQ(RenderDiff(before, after),
+              "--- P.so on Xojo 2019.01\n"
+              "+++ P.so on Xojo 2023.03\n"
+              "\n"
+              "Other registrations:\n"
+              "    PluginRegisterControl: version 13, name \"C\", 2 methods\n"
+              "  -   PluginRegisterControl C Methods: Blink()  0x4 all targets (console-safe)\n"
+              "  +   PluginRegisterControl C Methods: Blink()  0x200 desktop\n"
+              "      PluginRegisterControl C Methods: Stare()  0x4 all targets (console-safe)\n");
+}
+
 TEST(RenderDiffTest, AnExtensionMeetsTheModuleThatEmulatesIt) {
     ListedRegistration extension = Class("Application", {Method("Name as String", 0x200)});
     extension.kind = RegistrationKind::kExtension;
