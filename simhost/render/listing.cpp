@@ -216,6 +216,23 @@ ListedRegistration FromModule(const Registration& registration) {
     if (!out.IsAbsent(Section::kDelegates))
         ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
     ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember);
+    out.structureCount = record.structureCount;
+    const auto* structures = static_cast<const StructureRecord*>(record.structures);
+    if (record.structureCount != 0 && (structures == nullptr || record.structureCount > kMaxListed)) {
+        out.structuresUnlisted = true;
+    } else {
+        for (uint64_t i = 0; i < record.structureCount; ++i) {
+            const StructureRecord structure = ReadStructure(&structures[i]);
+            ListedMember member;
+            member.declaration = Text(structure.name);
+            member.name = member.declaration;
+            member.flags = structure.flags;
+            bool unlisted = false;
+            ListTexts(structure.fields, structure.fieldCount, member.entries, unlisted);
+            member.attributes = Attributes(structure.attributes, structure.attributeCount);
+            out.structures.push_back(std::move(member));
+        }
+    }
     return out;
 }
 
@@ -591,6 +608,17 @@ void RenderRegistration(Writer& writer, const ListedRegistration& registration, 
         writer.Wrapped("attributes " + AttributeText(registration.attributes), 2, 4, Style::kPlain);
     }
     for (int s = 0; s < kSectionCount; ++s) RenderSection(writer, registration, static_cast<Section>(s));
+    if (registration.structureCount != 0) {
+        writer.Line();
+        std::string title = "  Structures (" + std::to_string(registration.structureCount) + ")";
+        if (registration.structuresUnlisted) title += ", not readable";
+        writer.Line(title, Style::kTitle);
+        for (const ListedMember& structure : registration.structures) {
+            writer.Tagged(structure.declaration, 4, MemberTag(Section::kEnums, structure),
+                          4 + structure.declaration.size() + 2, Style::kPlain);
+            if (!structure.entries.empty()) writer.Wrapped(Joined(structure.entries), 8, 2, Style::kPlain);
+        }
+    }
 }
 
 Style LineStyle(std::string_view line) {

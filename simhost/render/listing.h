@@ -92,6 +92,11 @@ struct ListedRegistration {
     // What the record's version lacks, in listing order; such a field was never read. A section
     // named here (SectionKey) has no members and no count.
     std::vector<AbsentField> absent;
+    // A module's structures: the name as the declaration, the flags, the fields as entries. A count
+    // the host would not read leaves the list short and sets `structuresUnlisted`.
+    std::vector<ListedMember> structures;
+    uint64_t structureCount = 0;
+    bool structuresUnlisted = false;
 
     const std::vector<ListedMember>& members(Section s) const { return sections[static_cast<int>(s)]; }
     uint64_t count(Section s) const { return counts[static_cast<int>(s)]; }

@@ -260,6 +260,21 @@ void WriteRegistration(Json& json, const ListedRegistration& registration) {
     json.Key("destructor").Bool(registration.destructor);
     WriteAttributes(json, registration.attributes);
     WriteSections(json, registration);
+    // Only where a module has structures, so that listings of modules without them read as before.
+    if (registration.kind == RegistrationKind::kModule && registration.structureCount != 0) {
+        json.Key("structureCount").Unsigned(registration.structureCount);
+        json.Key("structures").Open('[');
+        for (const ListedMember& structure : registration.structures) {
+            json.Open('{');
+            json.Key("name").String(structure.name);
+            json.Key("flags");
+            WriteFlags(json, structure.flags.value_or(0));
+            json.Key("fields").InlineStrings(structure.entries);
+            WriteAttributes(json, structure.attributes);
+            json.Close('}');
+        }
+        json.Close(']');
+    }
     json.Close('}');
 }
 
