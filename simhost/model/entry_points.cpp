@@ -278,7 +278,7 @@ struct EntryPoints {
         Host& host = Current("REALUnlockString");
         HostLock lock(host);
         Begin(host, "REALUnlockString", host.model_->NameOf(string));
-        // Unlocking nil does nothing, as the host's own finalizers rely on.
+        // Unlocking nil does nothing: plug-ins' finalizers unlock whatever a field holds, nil or not.
         if (string == nullptr) return;
         if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
             Release(host, "REALUnlockString", string, info->libraryReferences);
