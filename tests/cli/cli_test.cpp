@@ -213,6 +213,12 @@ const FixtureCase kFixtureCases[] = {
     // What a host accepts though one plug-in's conventions would not: nil unlocked, a pointer beside
     // a count of 0, a UInt8 field in the last byte of the data.
     {"sound_records", "sdk_sound_records", {"list"}, 0, "zrkhost_fixture_sound_records.txt", ""},
+    {"sound_records_call",
+     "sdk_sound_records",
+     {"call", "new FixtureGauge", ".Level = 200", ".Level", ".Count = 5", ".Count"},
+     0,
+     "zrkhost_fixture_sound_records_call.txt",
+     ""},
     // Each fault the host finds at registration, one line each.
     {"host_faults", "sdk_host_faults", {"list"}, 1, "zrkhost_fixture_host_faults.txt", ""},
     {"host_faults_json", "sdk_host_faults", {"list", "--json"}, 1, "zrkhost_fixture_host_faults.json", ""},
