@@ -126,7 +126,9 @@ struct EntryPoints {
              CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
             host.Fault(std::move(fault));
         }
-        if (kind == RegistrationKind::kClass && IsRegisteredClass(host, name))
+        // A class without a name is no second class: nothing names it.
+        if (kind == RegistrationKind::kClass && ReadClassRecord(record).name != nullptr &&
+            IsRegisteredClass(host, name))
             host.Fault(std::string(entry) + " " + name + ": the class is registered already");
         Accept(host, kind, record);
         host.registrations_.push_back({kind, record, name});

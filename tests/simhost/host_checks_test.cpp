@@ -311,6 +311,19 @@ TEST(SimhostRecordChecksTest, AClassRegisteredTwiceIsAFault) {
     EXPECT_EQ(host.Finish(), Lines{"PluginRegisterClass widgetzrk: the class is registered already"});
 }
 
+// Nothing names a class without a name, so two of them are not one class twice.
+TEST(SimhostRecordChecksTest, ClassesWithoutANameAreNotTheSameClass) {
+    Widget first;
+    Widget second;
+    first.record.name = nullptr;
+    second.record.name = nullptr;
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&first.record);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&second.record);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
 // The other record kinds read in full are held to the same rules as a class: each array against
 // its count, each member's declaration, the control's fields against its data area.
 TEST(SimhostRecordChecksTest, EachBreachOfAControlStructureEnumOrInterfaceIsOneFault) {
