@@ -188,7 +188,7 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options =
 // same for its own conventions ("NSApplication part checks: passed").
 std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {},
                              const std::optional<std::vector<std::string>>& partChecks = std::nullopt);
-// Schema "zrkhost.listing/3", documented in simhost/README.md. Keys in a fixed order, two-space
+// Schema "zrkhost.listing/4", documented in simhost/README.md. Keys in a fixed order, two-space
 // indentation, one member per line, a final newline.
 std::string RenderListingJson(const Listing& listing);
 // One line of a diff, unwrapped: its mark ('+', '-', '~', or ' ' for context and titles), its depth
