@@ -146,7 +146,9 @@ struct ListedOther {
     friend bool operator==(const ListedOther&, const ListedOther&) = default;
 };
 
-// "PluginRegisterControl: version 13, name \"FixtureCanvas\"", "PluginRegisterEnum: record not read".
+// One line: "PluginRegisterControl: version 13, name \"FixtureCanvas\", 2 methods",
+// "PluginRegisterDBEngine: record not read" (the diff's line for a record, and the listing's for an
+// unread one).
 std::string DescribeOther(const ListedOther& other);
 // "Fields", "Entries": the title of a structure's or enum's texts; null for other kinds.
 const char* ItemsTitle(const ListedOther& other);
