@@ -6,11 +6,12 @@
 // - every line written is one of the framework's messages (registration_messages.h);
 // - a second run on a fresh copy of the same records writes the same lines and registers the
 //   same names;
-// - the host finds nothing but the count faults the records were built with: every registered
-//   record is stamped with the SDK version, classes have a rounded dataSize, nothing changes after
-//   it was handed over. One input in kReferenceHostSample runs on the reference host, which walks
-//   every field and text; the others on LightHost (light_host.h), which compares the records and
-//   their member arrays byte for byte and is some twenty times cheaper;
+// - the host finds nothing but the faults the records were built with (counts, declarations,
+//   names, offsets as the input wrote them): every registered record is stamped with the SDK
+//   version, classes have a rounded dataSize, nothing changes after it was handed over. One input
+//   in kReferenceHostSample runs on the reference host, which walks every field and text; the
+//   others on LightHost (light_host.h), which compares the records and their member arrays byte
+//   for byte and is some twenty times cheaper;
 // - flag words are normalised and every module member belongs to a group;
 // - an emulated extension gives exactly the module the rewriting rules describe
 //   (reference_rewrite.h), or none when a rewrite fails;
@@ -71,8 +72,15 @@ bool Walkable(const void* array, uint64_t count) {
 // record over all the same.
 bool IsBuiltInFault(const std::string& fault) {
     return fault.find(" is null with ") != std::string::npos ||
-           fault.find(" is 0 with a non-null ") != std::string::npos ||
            fault.find(" is beyond any table; not read") != std::string::npos ||
+           // The input writes the declarations, names and offsets, and the registration passes them
+           // on as written: texts the compiler refuses, repeated methods and classes, fields past
+           // the data area are the input's.
+           fault.find(" does not compile: ") != std::string::npos ||
+           fault.find(" has a null declaration") != std::string::npos ||
+           fault.find(" declares the same method as ") != std::string::npos ||
+           fault.find(": the class is registered already") != std::string::npos ||
+           fault.find(" lies outside the data area of ") != std::string::npos ||
            // An extension's dataSize is reported, not rounded: extensions have no instance data.
            (fault.rfind("PluginRegisterClassExtension ", 0) == 0 &&
             fault.find(": dataSize ") != std::string::npos);

@@ -69,8 +69,8 @@ constexpr const char* kListHelp = R"(usage: zrkhost [list] [options]
 
 Loads the plug-in on one host and prints what the host received: each class
 with its superclass, data size and flags, its members as declarations, the
-modules and their extension methods, one line per other registration
-(control, interface, enum, ...), every entry point the plug-in asked for and
+modules and their extension methods, every control, interface, structure and
+enum in full, one line per other registration, every entry point asked for and
 whether this host offers it, the SDK version reported, the debug and
 diagnostic lines in order, the host's own checks and, for the NSApplication
 part itself, the part's own checks (rounded data sizes, its version marker).

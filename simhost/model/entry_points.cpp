@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "simhost/model/host_model.h"
+#include "simhost/model/other_records.h"
 #include "simhost/model/record_checks.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
@@ -108,6 +109,14 @@ struct EntryPoints {
     }
     static void WriteWord(unsigned char* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
 
+    // Class names are one namespace for the host, in any case.
+    static bool IsRegisteredClass(const Host& host, const std::string& name) {
+        for (const Registration& r : host.registrations_) {
+            if (r.kind == RegistrationKind::kClass && EqualsIgnoringCase(r.name, name)) return true;
+        }
+        return false;
+    }
+
     static void Register(const char* entry, RegistrationKind kind, const void* record) {
         Host& host = Current(entry);
         HostLock lock(host);
@@ -121,6 +130,10 @@ struct EntryPoints {
              CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
             host.Fault(std::move(fault));
         }
+        // A class without a name is no second class: nothing names it.
+        if (kind == RegistrationKind::kClass && ReadClassRecord(record).name != nullptr &&
+            IsRegisteredClass(host, name))
+            host.Fault(std::string(entry) + " " + name + ": the class is registered already");
         Accept(host, kind, record);
         host.registrations_.push_back({kind, record, name});
         host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
@@ -137,8 +150,8 @@ struct EntryPoints {
         Register("PluginRegisterModule", RegistrationKind::kModule, definition);
     }
 
-    // Any other registration: the call is recorded and the record kept, read as far as its known
-    // layout goes. One function per entry point, so that the record is filed under its name.
+    // Any other registration: the call is recorded and the record kept, read and checked as far as
+    // its known layout goes. One function per entry point, so that the record is filed under its name.
     template <size_t Row>
     static void RegisterOther(const void* record) {
         const OtherRegistrationEntry& row = kOtherRegistrationEntries[Row];
@@ -146,11 +159,9 @@ struct EntryPoints {
         HostLock lock(host);
         OtherRegistration registration{.entry = row.entry, .record = record};
         if (record != nullptr && row.layout != OtherLayout::kUnread) {
-            const char* bytes = static_cast<const char*>(record);
-            const char* name = nullptr;
-            std::memcpy(&registration.version, bytes + kOtherVersionOffset, sizeof registration.version);
-            std::memcpy(&name, bytes + kOtherNameOffset, sizeof name);
-            if (name != nullptr) registration.name = name;
+            const OtherHead head = ReadOtherHead(row.layout, record);
+            registration.version = head.version;
+            if (head.name != nullptr) registration.name = head.name;
             registration.read = true;
         }
         Begin(host, row.entry,
@@ -159,24 +170,21 @@ struct EntryPoints {
                                   : "(unread record)");
         if (record == nullptr) {
             host.Fault(std::string(row.entry) + ": null record");
-        } else if (row.layout == OtherLayout::kControl) {
-            WriteWord(static_cast<unsigned char*>(const_cast<void*>(record)) + kControlForSystemUseOffset,
-                      host.settings_.dataOffset);
-        } else if (row.layout == OtherLayout::kInterface) {
-            const char* bytes = static_cast<const char*>(record);
-            const void* methods = nullptr;
-            uint32_t count = 0;
-            std::memcpy(&methods, bytes + kInterfaceMethodsOffset, sizeof methods);
-            std::memcpy(&count, bytes + kInterfaceMethodCountOffset, sizeof count);
-            registration.methodCount = count;
-            std::string where = std::string(row.entry) + " " + registration.name.value_or("(null)") + ": ";
-            if (count != 0 && methods == nullptr)
-                host.Fault(where + "methods is null with methodCount " + std::to_string(count));
-            if (count == 0 && methods != nullptr)
-                host.Fault(where + "methodCount is 0 with a non-null methods");
+            host.otherRegistrations_.push_back(std::move(registration));
+            return;
         }
+        for (std::string& fault :
+             CheckOtherRecord(row.layout, record, host.expectedSdkVersion(),
+                              std::string(row.entry) + " " + registration.name.value_or("(null)")))
+            host.Fault(std::move(fault));
+        if (row.layout == OtherLayout::kControl) {
+            WriteWord(static_cast<unsigned char*>(const_cast<void*>(record)) +
+                          offsetof(ControlRecord, forSystemUse),
+                      host.settings_.dataOffset);
+        }
+        registration.snapshot = SnapshotOtherRecord(row.layout, record);
         host.otherRegistrations_.push_back(std::move(registration));
-        if (record != nullptr) RememberRecord(record);
+        RememberRecord(record);
     }
 
     template <size_t... Rows>
@@ -277,7 +285,8 @@ struct EntryPoints {
         Host& host = Current("REALUnlockString");
         HostLock lock(host);
         Begin(host, "REALUnlockString", host.model_->NameOf(string));
-        if (string == nullptr) return;  // as a host does: its own examples unlock nil
+        // Unlocking nil does nothing: plug-ins' finalizers unlock whatever a field holds, nil or not.
+        if (string == nullptr) return;
         if (StringInfo* info = KnownString(host, "REALUnlockString", string)) {
             Release(host, "REALUnlockString", string, info->libraryReferences);
         }

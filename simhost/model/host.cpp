@@ -156,6 +156,11 @@ const std::vector<std::string>& Host::Finish() {
             Fault(r.name + ": the record changed after it was registered");
         }
     }
+    for (const OtherRegistration& r : otherRegistrations_) {
+        const OtherRegistrationEntry* row = FindOtherRegistrationEntry(r.entry);
+        if (r.record != nullptr && row != nullptr && SnapshotOtherRecord(row->layout, r.record) != r.snapshot)
+            Fault(r.entry + " " + r.name.value_or("(null)") + ": the record changed after it was registered");
+    }
     return faults_;
 }
 

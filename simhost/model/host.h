@@ -93,16 +93,15 @@ struct Registration {
 };
 
 // A record handed to one of the other registration entry points (a control, an interface, an enum,
-// a database engine, ...). The host model reads only what the record's known layout gives: for a
-// control and an interface the version and the name (and an interface's method count); the others
-// it keeps unread.
+// a database engine, ...). Of a known layout (simhost/model/other_records.h) the host reads and
+// checks the whole record; the others it keeps unread.
 struct OtherRegistration {
     std::string entry;  // "PluginRegisterControl"
     const void* record = nullptr;
-    bool read = false;  // the layout is known and the record was read
-    uint32_t version = 0;
+    bool read = false;                  // the layout is known and the record was read
+    uint32_t version = 0;               // 0 for a layout without one
     std::optional<std::string> name{};  // nullopt: a null name, or not read
-    std::optional<uint64_t> methodCount{};
+    std::string snapshot{};             // to notice a change after registration
 };
 
 // A host string as the model holds it. A plain REALBuildString carries no encoding.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "registration/definitions.h"
+#include "simhost/model/record_checks.h"
 
 namespace simhost {
 namespace {
@@ -50,11 +51,12 @@ std::vector<std::string> CheckPartConventions(const Host& host, std::string_view
     if (!host.reportedSdkVersion()) derived = SdkVersionForHost(host.settings().hostVersion.value_or(0.0));
     for (const Registration& registration : host.registrations()) {
         if (registration.record == nullptr) continue;
-        std::string where =
+        const std::string record =
             std::string(registration.kind == RegistrationKind::kModule      ? "PluginRegisterModule"
                         : registration.kind == RegistrationKind::kExtension ? "PluginRegisterClassExtension"
                                                                             : "PluginRegisterClass") +
-            " " + registration.name + ": ";
+            " " + registration.name;
+        const std::string where = record + ": ";
         uint32_t version = 0;
         std::memcpy(&version, registration.record, sizeof version);
         if (derived && version != static_cast<uint32_t>(*derived)) {
@@ -70,6 +72,9 @@ std::vector<std::string> CheckPartConventions(const Host& host, std::string_view
             if (dataSize % 16 != 0)
                 faults.push_back(where + "dataSize " + std::to_string(dataSize) + " is not a multiple of 16");
         }
+        // The part's registration writes null beside every count of 0.
+        for (std::string& stale : StalePointers(registration.kind, registration.record, record))
+            faults.push_back(std::move(stale));
     }
     size_t markers = CountMarkers(image);
     if (markers == 0) faults.push_back("the image carries no \"$$ Plugin version: ... $$\" marker");

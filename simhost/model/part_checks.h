@@ -2,7 +2,8 @@
 //
 // A host accepts any data size and reads no marker; what this part promises beyond that (data
 // sizes rounded to 16, one "$$ Plugin version: ... $$" marker in the image, records stamped with
-// the SDK version it derives from the host's version when it could report none) holds for this
+// the SDK version it derives from the host's version when it could report none, a null array beside
+// every count of 0) holds for this
 // part only, so it is checked only where the image is this part, and never counts as a host fault.
 #pragma once
 

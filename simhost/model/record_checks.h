@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/registration_entries.h"
 
 namespace simhost {
 
@@ -28,6 +29,16 @@ std::vector<std::string> CheckRecord(RegistrationKind kind, const void* record,
 
 // Every field of the record and of everything reachable from it, as text.
 std::string SnapshotRecord(RegistrationKind kind, const void* record);
+
+// The same of a control, interface, structure or enum record (simhost/model/other_records.h);
+// nothing for a layout kept unread.
+std::vector<std::string> CheckOtherRecord(OtherLayout layout, const void* record,
+                                          std::optional<int32_t> expectedVersion, const std::string& where);
+std::string SnapshotOtherRecord(OtherLayout layout, const void* record);
+
+// Each array pointer left beside a count of 0. A host never follows it, so it is no host fault;
+// this part promises null there, a check of its own (simhost/model/part_checks.h).
+std::vector<std::string> StalePointers(RegistrationKind kind, const void* record, const std::string& where);
 
 // The record's name field, "(null)" when missing.
 std::string RecordName(RegistrationKind kind, const void* record);

@@ -2,10 +2,10 @@
 // in full (PluginRegisterClass, PluginRegisterClassExtension, PluginRegisterModule).
 //
 // A plug-in built with the vendor's glue may ask for any of them; the host model offers each, so
-// that such a plug-in runs, and lists what it handed over. Of a control and an interface record the
-// layout is known as far as the name: `version` (32 bits) at 0, `name` at 8, for a control
-// `forSystemUse` at 104 (after its behaviour table), which the host writes as it does a class
-// record's, and for an interface `methods` at 16 and `methodCount` at 24. The other records are kept unread.
+// that such a plug-in runs, and lists what it handed over. Control (also mobile control),
+// interface, structure and enum records are read in full (simhost/model/other_records.h); into a
+// control's `forSystemUse` the host writes the data offset as it does into a class record's. The
+// other records are kept unread.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 namespace simhost {
 
-enum class OtherLayout { kUnread, kControl, kInterface };
+enum class OtherLayout { kUnread, kControl, kInterface, kStructure, kEnum };
 
 struct OtherRegistrationEntry {
     const char* entry;
@@ -27,8 +27,8 @@ inline constexpr OtherRegistrationEntry kOtherRegistrationEntries[] = {
     {"PluginRegisterMobileControl", "mobile control", "mobile controls", OtherLayout::kControl},
     {"PluginRegisterInterface", "interface", "interfaces", OtherLayout::kInterface},
     {"PluginRegisterMethod", "global method", "global methods", OtherLayout::kUnread},
-    {"PluginRegisterStructure", "structure", "structures", OtherLayout::kUnread},
-    {"PluginRegisterEnum", "enum", "enums", OtherLayout::kUnread},
+    {"PluginRegisterStructure", "structure", "structures", OtherLayout::kStructure},
+    {"PluginRegisterEnum", "enum", "enums", OtherLayout::kEnum},
     {"PluginRegisterDBEngine", "database engine", "database engines", OtherLayout::kUnread},
     {"PluginRegisterDBTable", "database table", "database tables", OtherLayout::kUnread},
     {"PluginRegisterDBCursor", "database cursor", "database cursors", OtherLayout::kUnread},
@@ -37,13 +37,6 @@ inline constexpr OtherRegistrationEntry kOtherRegistrationEntries[] = {
     {"RegisterDataSourceInterface", "data source interface", "data source interfaces", OtherLayout::kUnread},
     {"RegisterDatabaseConnection", "database connection", "database connections", OtherLayout::kUnread},
 };
-
-// Byte offsets in a control or interface record.
-inline constexpr size_t kOtherVersionOffset = 0;
-inline constexpr size_t kOtherNameOffset = 8;
-inline constexpr size_t kControlForSystemUseOffset = 104;
-inline constexpr size_t kInterfaceMethodsOffset = 16;
-inline constexpr size_t kInterfaceMethodCountOffset = 24;
 
 // The row of that entry point, or null.
 constexpr const OtherRegistrationEntry* FindOtherRegistrationEntry(std::string_view entry) {

@@ -3,9 +3,12 @@
 #include "simhost/render/listing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
+#include "simhost/model/other_records.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
 #include "simhost/text/declaration.h"
@@ -110,6 +113,7 @@ ListedMember EventMember(const zrk::EventDefinition& event) {
 ListedMember ConstantMember(const zrk::ConstantDefinition& constant) {
     ListedMember member;
     member.declaration = Text(constant.declaration);
+    member.flags = static_cast<uint32_t>(constant.reserved2);  // the host's flag word of a constant
     member.attributes = Attributes(constant.attributes, constant.attributeCount);
     return member;
 }
@@ -122,14 +126,32 @@ ListedMember DelegateMember(const zrk::DelegateDefinition& delegate) {
     return member;
 }
 
-// Enumerations carry their name in host fields this library never fills, so they go by position.
-auto EnumMember() {
-    return [index = 0](const zrk::EnumDefinition& definition) mutable {
-        ListedMember member;
-        member.declaration = "enumeration " + std::to_string(++index);
-        member.flags = definition.flags;
-        return member;
-    };
+// The texts of a structure's fields or an enum's entries, unless the host could not read them.
+void ListTexts(const char* const* texts, uint64_t count, std::vector<std::string>& out, bool& unlisted) {
+    if (count == 0) return;
+    if (texts == nullptr || count > kMaxListed) {
+        unlisted = true;
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) out.push_back(Text(texts[i]));
+}
+
+std::string EnumType(const char* type) {
+    return type == nullptr || *type == '\0' ? "Integer" : type;
+}
+
+// An enum of a class or module: "Fruit as Integer", its entries apart.
+ListedMember EnumMember(const zrk::EnumDefinition& definition) {
+    const EnumRecord record = ReadEnum(&definition);
+    ListedMember member;
+    member.name = Text(record.name);
+    member.type = EnumType(record.type);
+    member.declaration = member.name + " as " + member.type;
+    member.flags = record.flags;
+    bool unlisted = false;
+    ListTexts(record.entries, record.entryCount, member.entries, unlisted);
+    member.attributes = Attributes(record.attributes, record.attributeCount);
+    return member;
 }
 
 std::vector<AbsentField> Absent(RegistrationKind kind, uint32_t version) {
@@ -170,7 +192,7 @@ ListedRegistration FromClass(const Registration& registration) {
     if (!out.IsAbsent(Section::kDelegates))
         ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
     if (!out.IsAbsent(Section::kEnums))
-        ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember());
+        ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember);
     return out;
 }
 
@@ -193,7 +215,95 @@ ListedRegistration FromModule(const Registration& registration) {
     ListSection(out, Section::kConstants, record.constants, record.constantCount, ConstantMember);
     if (!out.IsAbsent(Section::kDelegates))
         ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
-    ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember());
+    ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember);
+    out.structureCount = record.structureCount;
+    const auto* structures = static_cast<const StructureRecord*>(record.structures);
+    if (record.structureCount != 0 && (structures == nullptr || record.structureCount > kMaxListed)) {
+        out.structuresUnlisted = true;
+    } else {
+        for (uint64_t i = 0; i < record.structureCount; ++i) {
+            const StructureRecord structure = ReadStructure(&structures[i]);
+            ListedMember member;
+            member.declaration = Text(structure.name);
+            member.name = member.declaration;
+            member.flags = structure.flags;
+            bool unlisted = false;
+            ListTexts(structure.fields, structure.fieldCount, member.entries, unlisted);
+            member.attributes = Attributes(structure.attributes, structure.attributeCount);
+            out.structures.push_back(std::move(member));
+        }
+    }
+    return out;
+}
+
+// A control's or interface's members are a class's; a control record before 11 ends before its
+// shared members, delegates and enums, which are then not read.
+ListedOther FromOther(const OtherRegistration& other) {
+    const OtherRegistrationEntry* row = FindOtherRegistrationEntry(other.entry);
+    ListedOther out{.entry = other.entry,
+                    .kind = row != nullptr ? row->kind : other.entry,
+                    .null = other.record == nullptr,
+                    .read = other.read,
+                    .version = other.version,
+                    .name = other.name};
+    if (other.record == nullptr || !other.read || row == nullptr) return out;
+    ListedRegistration& m = out.members;
+    m.entry = other.entry;
+    m.name = Text(other.name ? other.name->c_str() : nullptr);
+    switch (row->layout) {
+        case OtherLayout::kControl: {
+            const ControlRecord c = ReadControl(other.record);
+            out.flags = c.flags;
+            out.dataSize = c.dataSize;
+            out.defaultWidth = c.defaultWidth;
+            out.defaultHeight = c.defaultHeight;
+            out.toolbarPicture = c.toolbarPicture;
+            out.toolbarPictureDown = c.toolbarPictureDown;
+            if (c.interfaces != nullptr) out.interfaces = c.interfaces;
+            m.attributes = Attributes(c.attributes, c.attributeCount);
+            ListSection(m, Section::kProperties, c.properties, c.propertyCount, PropertyMember);
+            ListSection(m, Section::kMethods, c.methods, c.methodCount, MethodMember);
+            ListSection(m, Section::kEvents, c.events, c.eventCount, EventMember);
+            ListSection(m, Section::kConstants, c.constants, c.constantCount, ConstantMember);
+            if (ControlRecordSize(c.version) < sizeof c) {
+                for (Section section : {Section::kSharedProperties, Section::kSharedMethods,
+                                        Section::kDelegates, Section::kEnums})
+                    m.absent.push_back({SectionKey(section), 11});
+                break;
+            }
+            ListSection(m, Section::kSharedProperties, c.sharedProperties, c.sharedPropertyCount,
+                        PropertyMember);
+            ListSection(m, Section::kSharedMethods, c.sharedMethods, c.sharedMethodCount, MethodMember);
+            ListSection(m, Section::kDelegates, c.delegates, c.delegateCount, DelegateMember);
+            ListSection(m, Section::kEnums, c.enums, c.enumCount, EnumMember);
+            break;
+        }
+        case OtherLayout::kInterface: {
+            const InterfaceRecord r = ReadInterface(other.record);
+            m.attributes = Attributes(r.attributes, r.attributeCount);
+            ListSection(m, Section::kMethods, r.methods, r.methodCount, MethodMember);
+            break;
+        }
+        case OtherLayout::kStructure: {
+            const StructureRecord r = ReadStructure(other.record);
+            out.flags = r.flags;
+            m.attributes = Attributes(r.attributes, r.attributeCount);
+            out.itemCount = r.fieldCount;
+            ListTexts(r.fields, r.fieldCount, out.items, out.itemsUnlisted);
+            break;
+        }
+        case OtherLayout::kEnum: {
+            const EnumRecord r = ReadEnum(other.record);
+            out.flags = r.flags;
+            out.type = EnumType(r.type);
+            m.attributes = Attributes(r.attributes, r.attributeCount);
+            out.itemCount = r.entryCount;
+            ListTexts(r.entries, r.entryCount, out.items, out.itemsUnlisted);
+            break;
+        }
+        case OtherLayout::kUnread:
+            break;
+    }
     return out;
 }
 
@@ -322,6 +432,12 @@ const char* KindWord(RegistrationKind kind) {
     return "";
 }
 
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + text;
+    return out;
+}
+
 std::string AttributeText(const std::vector<ListedAttribute>& attributes) {
     std::string out;
     for (const ListedAttribute& attribute : attributes) {
@@ -389,7 +505,58 @@ void RenderSection(Writer& writer, const ListedRegistration& registration, Secti
     }
     for (size_t i = 0; i < members.size(); ++i) {
         writer.Tagged(members[i].declaration, kIndent, tags[i], best, Style::kPlain);
+        if (!members[i].entries.empty())
+            writer.Wrapped(Joined(members[i].entries), kIndent + 4, 2, Style::kPlain);
     }
+}
+
+// A control, interface, structure or enum read in full: a head as a class has, its facts, then its
+// texts or members.
+void RenderOther(Writer& writer, const ListedOther& other) {
+    writer.Line();
+    std::string head =
+        std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(other.kind[0])))) +
+        other.kind.substr(1) + " " + other.members.name;
+    if (!other.type.empty()) head += " as " + other.type;
+    if (head.size() + 2 + other.entry.size() <= writer.width()) {
+        writer.Line(writer.Paint(head, Style::kBold) +
+                    std::string(writer.width() - head.size() - other.entry.size(), ' ') +
+                    writer.Paint(other.entry, Style::kDim));
+    } else {
+        writer.Line(head, Style::kBold);
+        writer.Line("  " + other.entry, Style::kDim);
+    }
+    std::vector<std::string> facts;
+    const bool control = other.kind == "control" || other.kind == "mobile control";
+    if (control) facts.push_back("data size " + std::to_string(other.dataSize));
+    if (control || other.kind == "interface") facts.push_back("version " + std::to_string(other.version));
+    if (control) {
+        facts.push_back("default size " + std::to_string(other.defaultWidth) + " x " +
+                        std::to_string(other.defaultHeight));
+        facts.push_back("toolbar pictures " + std::to_string(other.toolbarPicture) + ", " +
+                        std::to_string(other.toolbarPictureDown));
+    }
+    if (!facts.empty()) {
+        std::string line;
+        for (const std::string& fact : facts) line += (line.empty() ? "" : "; ") + fact;
+        writer.Wrapped(line, 2, 2, Style::kPlain);
+    }
+    if (other.flags) writer.Wrapped("flags " + DescribeFlags(*other.flags), 2, 4, Style::kPlain);
+    if (other.interfaces) writer.Wrapped("interfaces " + QuoteBytes(*other.interfaces), 2, 4, Style::kPlain);
+    for (const AbsentField& field : other.members.absent) {
+        writer.Line("  " + field.name + " absent (from record version " + std::to_string(field.fromVersion) +
+                    ")");
+    }
+    if (!other.members.attributes.empty())
+        writer.Wrapped("attributes " + AttributeText(other.members.attributes), 2, 4, Style::kPlain);
+    if (const char* title = ItemsTitle(other); title != nullptr && other.itemCount != 0) {
+        writer.Line();
+        std::string line = "  " + std::string(title) + " (" + std::to_string(other.itemCount) + ")";
+        if (other.itemsUnlisted) line += ", not readable";
+        writer.Line(line, Style::kTitle);
+        for (const std::string& item : other.items) writer.Wrapped(item, 4, 4, Style::kPlain);
+    }
+    for (int s = 0; s < kSectionCount; ++s) RenderSection(writer, other.members, static_cast<Section>(s));
 }
 
 void RenderRegistration(Writer& writer, const ListedRegistration& registration, std::optional<int32_t> sdk) {
@@ -441,6 +608,17 @@ void RenderRegistration(Writer& writer, const ListedRegistration& registration, 
         writer.Wrapped("attributes " + AttributeText(registration.attributes), 2, 4, Style::kPlain);
     }
     for (int s = 0; s < kSectionCount; ++s) RenderSection(writer, registration, static_cast<Section>(s));
+    if (registration.structureCount != 0) {
+        writer.Line();
+        std::string title = "  Structures (" + std::to_string(registration.structureCount) + ")";
+        if (registration.structuresUnlisted) title += ", not readable";
+        writer.Line(title, Style::kTitle);
+        for (const ListedMember& structure : registration.structures) {
+            writer.Tagged(structure.declaration, 4, MemberTag(Section::kEnums, structure),
+                          4 + structure.declaration.size() + 2, Style::kPlain);
+            if (!structure.entries.empty()) writer.Wrapped(Joined(structure.entries), 8, 2, Style::kPlain);
+        }
+    }
 }
 
 Style LineStyle(std::string_view line) {
@@ -561,16 +739,8 @@ Listing CaptureListing(const Host& host, std::string pluginName) {
                                             ? FromModule(registration)
                                             : FromClass(registration));
     }
-    for (const OtherRegistration& other : host.otherRegistrations()) {
-        const OtherRegistrationEntry* row = FindOtherRegistrationEntry(other.entry);
-        listing.others.push_back({.entry = other.entry,
-                                  .kind = row != nullptr ? row->kind : other.entry,
-                                  .null = other.record == nullptr,
-                                  .read = other.read,
-                                  .version = other.version,
-                                  .name = other.name,
-                                  .methodCount = other.methodCount});
-    }
+    for (const OtherRegistration& other : host.otherRegistrations())
+        listing.others.push_back(FromOther(other));
     const Settings& settings = host.settings();
     for (const std::string& name : host.asks()) {
         auto seen = std::find_if(listing.asked.begin(), listing.asked.end(),
@@ -626,8 +796,16 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options) 
     if (!listing.others.empty()) {
         writer.Line();
         writer.Line("Other registrations", Style::kTitle);
-        for (const ListedOther& other : listing.others)
+        bool afterBlock = false;
+        for (const ListedOther& other : listing.others) {
+            if (other.read && !other.null) {
+                RenderOther(writer, other);
+                afterBlock = true;
+                continue;
+            }
+            if (std::exchange(afterBlock, false)) writer.Line();
             writer.Wrapped(DescribeOther(other), 2, 4, Style::kPlain);
+        }
     }
     RenderAsked(writer, listing.asked);
 
@@ -662,10 +840,27 @@ std::string RenderHostChecks(const std::vector<std::string>& faults, const Rende
 std::string DescribeOther(const ListedOther& other) {
     if (other.null) return other.entry + ": null record";
     if (!other.read) return other.entry + ": record not read";
-    std::string text = other.entry + ": version " + std::to_string(other.version) + ", name " +
-                       (other.name ? QuoteBytes(*other.name) : std::string("null"));
-    if (other.methodCount) text += ", " + Plural(*other.methodCount, "method", "methods");
+    std::string text = other.entry + ": ";
+    const bool versioned =
+        other.kind == "control" || other.kind == "mobile control" || other.kind == "interface";
+    if (versioned) text += "version " + std::to_string(other.version) + ", ";
+    text += "name " + (other.name ? QuoteBytes(*other.name) : std::string("null"));
+    if (!other.type.empty()) text += ", type " + other.type;
+    if (other.flags) text += ", flags " + HexFlags(*other.flags);
+    if (const char* title = ItemsTitle(other); title != nullptr && other.itemCount != 0)
+        text += ", " + Plural(other.itemCount, other.kind == "enum" ? "entry" : "field",
+                              other.kind == "enum" ? "entries" : "fields");
+    for (int s = 0; s < kSectionCount; ++s) {
+        const uint64_t count = other.members.counts[s];
+        if (count != 0) text += ", " + std::to_string(count) + " " + SectionKey(static_cast<Section>(s));
+    }
     return text;
+}
+
+const char* ItemsTitle(const ListedOther& other) {
+    if (other.kind == "structure") return "Fields";
+    if (other.kind == "enum") return "Entries";
+    return nullptr;
 }
 
 std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t hang, size_t width) {

@@ -41,7 +41,8 @@ struct ListedMember {
     std::string declaration;
     std::string name;  // properties: the name and the type apart
     std::string type;
-    std::optional<uint32_t> flags;  // none for events and constants, which carry no flag word
+    std::optional<uint32_t> flags;     // none for events, which carry no flag word
+    std::vector<std::string> entries;  // enums: "Apple = 2", "Orange"
     // Methods: `getter` is the function, `setter` set for a getter/setter pair. Properties: both.
     Access getter = Access::kNone;
     Access setter = Access::kNone;
@@ -91,6 +92,11 @@ struct ListedRegistration {
     // What the record's version lacks, in listing order; such a field was never read. A section
     // named here (SectionKey) has no members and no count.
     std::vector<AbsentField> absent;
+    // A module's structures: the name as the declaration, the flags, the fields as entries. A count
+    // the host would not read leaves the list short and sets `structuresUnlisted`.
+    std::vector<ListedMember> structures;
+    uint64_t structureCount = 0;
+    bool structuresUnlisted = false;
 
     const std::vector<ListedMember>& members(Section s) const { return sections[static_cast<int>(s)]; }
     uint64_t count(Section s) const { return counts[static_cast<int>(s)]; }
@@ -100,6 +106,7 @@ struct ListedRegistration {
     // What the registration stands for: the class, the extended host class of an extension, or for
     // a module whose every method extends one host class, that class ("Application").
     std::string Subject() const;
+    friend bool operator==(const ListedRegistration&, const ListedRegistration&) = default;
 };
 
 // An entry point the plug-in asked the resolver for: in the order first asked, each name once.
@@ -111,20 +118,40 @@ struct AskedEntry {
     friend bool operator==(const AskedEntry&, const AskedEntry&) = default;
 };
 
-// A record handed to a registration entry point other than the three read in full.
+// A record handed to a registration entry point other than the three read in full. A control,
+// interface, structure or enum record is read in full (simhost/model/other_records.h): its members
+// as a class's are, its fields or entries as texts.
 struct ListedOther {
     std::string entry;
     std::string kind;  // "control"
     bool null = false;
     bool read = false;
-    uint32_t version = 0;
+    uint32_t version = 0;  // controls and interfaces
     std::optional<std::string> name{};
-    std::optional<uint64_t> methodCount{};
+    std::optional<uint32_t> flags{};  // controls, structures, enums
+    uint64_t dataSize = 0;            // controls
+    uint32_t defaultWidth = 0;
+    uint32_t defaultHeight = 0;
+    uint32_t toolbarPicture = 0;
+    uint32_t toolbarPictureDown = 0;
+    std::optional<std::string> interfaces{};  // controls: names, comma-separated
+    std::string type{};                       // enums: "Integer" where the record has none
+    // Structures' fields, enums' entries; a count the host would not read leaves them unlisted.
+    std::vector<std::string> items{};
+    uint64_t itemCount = 0;
+    bool itemsUnlisted = false;
+    // Attributes and member sections (controls, interfaces), and the sections a control's version
+    // lacks.
+    ListedRegistration members{};
     friend bool operator==(const ListedOther&, const ListedOther&) = default;
 };
 
-// "PluginRegisterControl: version 13, name \"FixtureCanvas\"", "PluginRegisterEnum: record not read".
+// One line: "PluginRegisterControl: version 13, name \"FixtureCanvas\", 2 methods",
+// "PluginRegisterDBEngine: record not read" (the diff's line for a record, and the listing's for an
+// unread one).
 std::string DescribeOther(const ListedOther& other);
+// "Fields", "Entries": the title of a structure's or enum's texts; null for other kinds.
+const char* ItemsTitle(const ListedOther& other);
 
 struct Listing {
     std::string plugin;  // the plug-in file name, without its folder
@@ -163,7 +190,7 @@ std::string RenderListing(const Listing& listing, const RenderOptions& options =
 // same for its own conventions ("NSApplication part checks: passed").
 std::string RenderHostChecks(const std::vector<std::string>& faults, const RenderOptions& options = {},
                              const std::optional<std::vector<std::string>>& partChecks = std::nullopt);
-// Schema "zrkhost.listing/3", documented in simhost/README.md. Keys in a fixed order, two-space
+// Schema "zrkhost.listing/4", documented in simhost/README.md. Keys in a fixed order, two-space
 // indentation, one member per line, a final newline.
 std::string RenderListingJson(const Listing& listing);
 // One line of a diff, unwrapped: its mark ('+', '-', '~', or ' ' for context and titles), its depth

@@ -195,9 +195,25 @@ void DiffRegistration(DiffWriter& out, const ListedRegistration& before, const L
 }
 
 // The lines of two lists in one order: common lines once, the others marked where they fall.
+// A record read in full gives a line of its own and one per field, entry and member, each naming
+// the record, so that a member that changes shows as that member.
 std::vector<std::string> OtherLines(const Listing& listing) {
     std::vector<std::string> lines;
-    for (const ListedOther& other : listing.others) lines.push_back(DescribeOther(other));
+    for (const ListedOther& other : listing.others) {
+        lines.push_back(DescribeOther(other));
+        const std::string owner = "  " + other.entry + " " + other.members.name + " ";
+        if (const char* title = ItemsTitle(other)) {
+            for (const std::string& item : other.items) lines.push_back(owner + title + ": " + item);
+        }
+        for (int s = 0; s < kSectionCount; ++s) {
+            const auto section = static_cast<Section>(s);
+            for (const ListedMember& member : other.members.members(section)) {
+                std::string line = owner + SectionTitle(section) + ": " + member.declaration;
+                if (member.flags) line += "  " + DescribeFlags(*member.flags);
+                lines.push_back(std::move(line));
+            }
+        }
+    }
     return lines;
 }
 

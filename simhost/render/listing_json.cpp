@@ -1,4 +1,4 @@
-// The listing as a JSON document of schema "zrkhost.listing/3" (described in simhost/README.md).
+// The listing as a JSON document of schema "zrkhost.listing/4" (described in simhost/README.md).
 //
 // Written by hand so that the key order, the number forms and the layout never change between
 // runs: scripts and goldens compare the text. Every section is present, empty or not.
@@ -131,10 +131,12 @@ void WriteAttributes(Json& json, const std::vector<ListedAttribute>& attributes)
 void WriteMember(Json& json, Section section, const ListedMember& member) {
     json.Open('{');
     json.Key("declaration").String(member.declaration);
-    if (section == Section::kProperties || section == Section::kSharedProperties) {
+    if (section == Section::kProperties || section == Section::kSharedProperties ||
+        section == Section::kEnums) {
         json.Key("name").String(member.name);
         json.Key("type").String(member.type);
     }
+    if (section == Section::kEnums) json.Key("entries").InlineStrings(member.entries);
     if (member.flags) {
         json.Key("flags");
         WriteFlags(json, *member.flags);
@@ -170,6 +172,75 @@ const char* KindName(RegistrationKind kind) {
     return "";
 }
 
+// The counts and member lists of every section; one the record's version lacks is null in both.
+void WriteSections(Json& json, const ListedRegistration& registration) {
+    json.Key("counts").Open('{');
+    for (int s = 0; s < kSectionCount; ++s) {
+        auto section = static_cast<Section>(s);
+        json.Key(SectionKey(section));
+        registration.IsAbsent(section) ? json.Null() : json.Unsigned(registration.counts[s]);
+    }
+    json.Close('}');
+    for (int s = 0; s < kSectionCount; ++s) {
+        auto section = static_cast<Section>(s);
+        json.Key(SectionKey(section));
+        if (registration.IsAbsent(section)) {
+            json.Null();
+            continue;
+        }
+        json.Open('[');
+        for (const ListedMember& member : registration.members(section)) WriteMember(json, section, member);
+        json.Close(']');
+    }
+}
+
+void WriteOther(Json& json, const ListedOther& other) {
+    const bool control = other.kind == "control" || other.kind == "mobile control";
+    const bool members = control || other.kind == "interface";
+    const bool full = other.read && !other.null;
+    json.Open('{');
+    json.Key("entry").String(other.entry);
+    json.Key("kind").String(other.kind);
+    json.Key("read").Bool(full);
+    json.Key("version");
+    full&& members ? json.Unsigned(other.version) : json.Null();
+    json.Key("name");
+    other.name ? json.String(*other.name) : json.Null();
+    json.Key("flags");
+    full&& other.flags ? WriteFlags(json, *other.flags) : void(json.Null());
+    json.Key("dataSize");
+    full&& control ? json.Unsigned(other.dataSize) : json.Null();
+    json.Key("defaultSize");
+    full&& control ? json.Raw("[" + std::to_string(other.defaultWidth) + ", " +
+                              std::to_string(other.defaultHeight) + "]")
+                   : json.Null();
+    json.Key("toolbarPictures");
+    full&& control ? json.Raw("[" + std::to_string(other.toolbarPicture) + ", " +
+                              std::to_string(other.toolbarPictureDown) + "]")
+                   : json.Null();
+    json.Key("interfaces");
+    full&& other.interfaces ? json.String(*other.interfaces) : json.Null();
+    json.Key("type");
+    full&& other.kind == "enum" ? json.String(other.type) : json.Null();
+    for (const char* key : {"fields", "entries"}) {
+        json.Key(key);
+        const bool mine = full && (std::string_view(key) == "fields") == (other.kind == "structure") &&
+                          (other.kind == "structure" || other.kind == "enum");
+        mine ? json.InlineStrings(other.items) : json.Null();
+    }
+    if (full && (members || other.kind == "structure" || other.kind == "enum")) {
+        WriteAttributes(json, other.members.attributes);
+    } else {
+        json.Key("attributes").Null();
+    }
+    if (full && members) {
+        WriteSections(json, other.members);
+    } else {
+        json.Key("counts").Null();
+    }
+    json.Close('}');
+}
+
 void WriteRegistration(Json& json, const ListedRegistration& registration) {
     json.Open('{');
     json.Key("kind").String(KindName(registration.kind));
@@ -188,23 +259,20 @@ void WriteRegistration(Json& json, const ListedRegistration& registration) {
     json.Key("constructor").Bool(registration.constructor);
     json.Key("destructor").Bool(registration.destructor);
     WriteAttributes(json, registration.attributes);
-    // A section the record's version lacks is null, in the counts and as a list.
-    json.Key("counts").Open('{');
-    for (int s = 0; s < kSectionCount; ++s) {
-        auto section = static_cast<Section>(s);
-        json.Key(SectionKey(section));
-        registration.IsAbsent(section) ? json.Null() : json.Unsigned(registration.counts[s]);
-    }
-    json.Close('}');
-    for (int s = 0; s < kSectionCount; ++s) {
-        auto section = static_cast<Section>(s);
-        json.Key(SectionKey(section));
-        if (registration.IsAbsent(section)) {
-            json.Null();
-            continue;
+    WriteSections(json, registration);
+    // Only where a module has structures, so that listings of modules without them read as before.
+    if (registration.kind == RegistrationKind::kModule && registration.structureCount != 0) {
+        json.Key("structureCount").Unsigned(registration.structureCount);
+        json.Key("structures").Open('[');
+        for (const ListedMember& structure : registration.structures) {
+            json.Open('{');
+            json.Key("name").String(structure.name);
+            json.Key("flags");
+            WriteFlags(json, structure.flags.value_or(0));
+            json.Key("fields").InlineStrings(structure.entries);
+            WriteAttributes(json, structure.attributes);
+            json.Close('}');
         }
-        json.Open('[');
-        for (const ListedMember& member : registration.members(section)) WriteMember(json, section, member);
         json.Close(']');
     }
     json.Close('}');
@@ -309,7 +377,7 @@ void WritePartChecks(Json& json, const std::optional<std::vector<std::string>>& 
 std::string RenderListingJson(const Listing& listing) {
     Json json;
     json.Open('{');
-    json.Key("schema").String("zrkhost.listing/3");
+    json.Key("schema").String("zrkhost.listing/4");
     json.Key("plugin").String(listing.plugin);
     json.Key("marker");
     listing.marker ? json.String(*listing.marker) : json.Null();
@@ -321,19 +389,7 @@ std::string RenderListingJson(const Listing& listing) {
         WriteRegistration(json, registration);
     json.Close(']');
     json.Key("otherRegistrations").Open('[');
-    for (const ListedOther& other : listing.others) {
-        json.Open('{');
-        json.Key("entry").String(other.entry);
-        json.Key("kind").String(other.kind);
-        json.Key("read").Bool(other.read);
-        json.Key("version");
-        other.read ? json.Unsigned(other.version) : json.Null();
-        json.Key("name");
-        other.name ? json.String(*other.name) : json.Null();
-        json.Key("methodCount");
-        other.methodCount ? json.Unsigned(*other.methodCount) : json.Null();
-        json.Close('}');
-    }
+    for (const ListedOther& other : listing.others) WriteOther(json, other);
     json.Close(']');
     json.Key("asked").Open('[');
     for (const AskedEntry& entry : listing.asked) {

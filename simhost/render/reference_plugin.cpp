@@ -80,6 +80,9 @@ PageRow PluginRow(const Observation& observation, const Releases& releases, cons
     }
     row.behaviour = member.how == MemberFacts::How::kEvent ? EventWords(observation.calledInto)
                                                            : MemberWords(facts, member, !scope.empty());
+    // An enumeration is a type: what it holds says more than that it is not called.
+    if (member.section == Section::kEnums && !listed.entries.empty())
+        row.behaviour = "an enumeration: " + Join(listed.entries);
     return row;
 }
 
@@ -111,6 +114,61 @@ std::vector<std::string> RegistrationLines(const RegistrationFacts& facts, const
     return lines;
 }
 
+// A module's structures: each with its fields, as the host reads them.
+PageGroup StructuresGroup(const std::vector<ListedMember>& structures) {
+    PageGroup group;
+    group.title = "Structures";
+    group.valueColumn = "Fields";
+    for (const ListedMember& structure : structures) {
+        PageRow row;
+        row.declaration = structure.declaration;
+        row.behaviour = structure.entries.empty() ? "no fields" : XojoCase(Join(structure.entries));
+        group.rows.push_back(std::move(row));
+    }
+    return group;
+}
+
+// A record's members as the host reads them, one row each; zrkhost creates no control and
+// implements no interface, so it calls none of them.
+PageGroup ReadMembers(const std::string& owner, const ListedOther& other, Section section) {
+    PageGroup group;
+    group.title = owner + ": " + SectionTitle(section);
+    group.constants = section == Section::kConstants;
+    if (!group.constants) group.valueColumn = "Read";
+    const bool property = section == Section::kProperties || section == Section::kSharedProperties;
+    for (const ListedMember& member : other.members.members(section)) {
+        PageRow row;
+        row.declaration = XojoCase(property ? PropertyForm(member) : member.declaration);
+        row.notes = Notes(member);
+        if (group.constants) {
+            size_t equals = member.declaration.find(" = ");
+            row.declaration = member.declaration.substr(0, equals);
+            row.behaviour = equals == std::string::npos ? "" : member.declaration.substr(equals + 3);
+        } else if (section == Section::kEnums) {
+            row.behaviour = Join(member.entries);
+        } else {
+            row.behaviour =
+                "not called: zrkhost places no " + std::string(other.kind) + " and implements none";
+        }
+        group.rows.push_back(std::move(row));
+    }
+    return group;
+}
+
+// The fields of a structure or the entries of an enum, one row each.
+PageGroup ReadItems(const std::string& owner, const ListedOther& other, const char* title) {
+    PageGroup group;
+    group.title = owner + ": " + title;
+    group.valueColumn = "Read";
+    for (const std::string& item : other.items) {
+        PageRow row;
+        row.declaration = XojoCase(item);
+        row.behaviour = other.itemsUnlisted ? "the host reads no further" : "as the record gives it";
+        group.rows.push_back(std::move(row));
+    }
+    return group;
+}
+
 PageChapter RegistrationChapter(const Observation& observation, const Releases& releases,
                                 const RegistrationFacts& facts) {
     const ListedRegistration& registration = *facts.registration;
@@ -134,6 +192,7 @@ PageChapter RegistrationChapter(const Observation& observation, const Releases& 
         }
         chapter.groups.push_back(std::move(group));
     }
+    if (!registration.structures.empty()) chapter.groups.push_back(StructuresGroup(registration.structures));
     return chapter;
 }
 
@@ -165,6 +224,14 @@ std::vector<PageChapter> OtherChapters(const Listing& chosen) {
         std::string described = DescribeOther(other);
         row.behaviour = described.substr(std::min(described.size(), other.entry.size() + 2));
         same->groups.front().rows.push_back(std::move(row));
+        const std::string owner = other.name ? *other.name : "(not read)";
+        for (int s = 0; s < kSectionCount; ++s) {
+            Section section = static_cast<Section>(s);
+            if (!other.members.members(section).empty())
+                same->groups.push_back(ReadMembers(owner, other, section));
+        }
+        if (const char* title = ItemsTitle(other); title != nullptr && !other.items.empty())
+            same->groups.push_back(ReadItems(owner, other, title));
     }
     return chapters;
 }

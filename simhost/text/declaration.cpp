@@ -2,6 +2,7 @@
 #include "simhost/text/declaration.h"
 
 #include <cctype>
+#include <utility>
 
 #include "simhost/text/text_format.h"
 
@@ -46,6 +47,69 @@ Parameter ParseParameter(std::string_view text) {
     parameter.type = std::string(type);
     if (arrayName) parameter.type += "()";
     return parameter;
+}
+
+bool IsIdentifier(std::string_view text) {
+    if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text.front())) || text.front() == '_'))
+        return false;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+}
+
+// "Integer", "Xojo.Core.Date", "String()".
+bool IsTypeName(std::string_view text) {
+    if (text.size() > 2 && text.substr(text.size() - 2) == "()") text.remove_suffix(2);
+    while (true) {
+        size_t dot = text.find('.');
+        if (!IsIdentifier(text.substr(0, dot))) return false;
+        if (dot == std::string_view::npos) return true;
+        text.remove_prefix(dot + 1);
+    }
+}
+
+// `text` follows a name: nothing, or "as Type". Gives the fault, or empty.
+std::string TypeClauseFault(std::string_view text, const char* owner, bool typeRequired) {
+    text = Trim(text);
+    if (text.empty()) return typeRequired ? std::string("a ") + owner + " without a type" : "";
+    if (text.size() < 2 || !EqualsIgnoringCase(text.substr(0, 2), "as") ||
+        (text.size() > 2 && !std::isspace(static_cast<unsigned char>(text[2])))) {
+        return std::string("text after a ") + owner + "'s name that is not \"as Type\"";
+    }
+    std::string_view type = Trim(text.substr(2));
+    if (type.empty()) return std::string("a ") + owner + " without a type";
+    if (!IsTypeName(type))
+        return std::string("a ") + owner + " of type \"" + std::string(type) + "\", no type name";
+    return "";
+}
+
+std::string ParameterFault(std::string_view text) {
+    text = Trim(text);
+    if (size_t equals = text.find('='); equals != std::string_view::npos) text = Trim(text.substr(0, equals));
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (std::string_view keyword : {"byref", "byval", "extends", "paramarray", "optional", "assigns"}) {
+            if (text.size() > keyword.size() && EqualsIgnoringCase(text.substr(0, keyword.size()), keyword) &&
+                std::isspace(static_cast<unsigned char>(text[keyword.size()]))) {
+                text = Trim(text.substr(keyword.size()));
+                stripped = true;
+            }
+        }
+    }
+    if (text.empty()) return "an empty parameter";
+    size_t space = text.find_first_of(" \t");
+    std::string_view name = text.substr(0, space);
+    if (name.size() > 2 && name.substr(name.size() - 2) == "()") name.remove_suffix(2);
+    if (!IsIdentifier(name) || EqualsIgnoringCase(name, "as")) return "a parameter without a name";
+    return TypeClauseFault(space == std::string_view::npos ? std::string_view{} : text.substr(space),
+                           "parameter", true);
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 }  // namespace
@@ -145,6 +209,70 @@ ValueType TypeOf(std::string_view typeName) {
             return ValueType::kReference;
     }
     return ValueType::kReference;
+}
+
+size_t FieldWidth(std::string_view typeName) {
+    typeName = Trim(typeName);
+    for (auto [name, width] : {std::pair<std::string_view, size_t>{"Int8", 1},
+                               {"UInt8", 1},
+                               {"Int16", 2},
+                               {"UInt16", 2},
+                               {"Int32", 4},
+                               {"UInt32", 4},
+                               {"Color", 4}}) {
+        if (EqualsIgnoringCase(typeName, name)) return width;
+    }
+    switch (TypeOf(typeName)) {
+        case ValueType::kNone:
+            return 0;
+        case ValueType::kBoolean:
+            return 1;
+        case ValueType::kSingle:
+            return 4;
+        default:
+            return 8;  // Integer, Double, and a reference's pointer
+    }
+}
+
+std::string DeclarationFault(std::string_view text) {
+    text = Trim(text);
+    size_t end = text.find_first_of("( \t");
+    if (!IsIdentifier(text.substr(0, end))) return "a declaration without a name";
+    if (end == std::string_view::npos) return "";
+    std::string_view rest = text.substr(end);
+    if (rest.front() == '(') {
+        int depth = 0;
+        size_t start = 1;
+        size_t close = std::string_view::npos;
+        std::vector<std::string_view> parameters;
+        for (size_t i = 0; i < rest.size() && close == std::string_view::npos; ++i) {
+            if (rest[i] == '(') {
+                ++depth;
+            } else if (rest[i] == ')') {
+                if (--depth == 0) close = i;
+            } else if (rest[i] == ',' && depth == 1) {
+                parameters.push_back(rest.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        if (close == std::string_view::npos) return "an unclosed parameter list";
+        std::string_view last = rest.substr(start, close - start);
+        if (!parameters.empty() || !Trim(last).empty()) parameters.push_back(last);
+        for (std::string_view parameter : parameters) {
+            if (std::string fault = ParameterFault(parameter); !fault.empty()) return fault;
+        }
+        rest = rest.substr(close + 1);
+    }
+    return TypeClauseFault(rest, "result", false);
+}
+
+std::string SignatureKey(std::string_view text) {
+    if (!DeclarationFault(text).empty()) return "";
+    Declaration declaration = ParseDeclaration(text);
+    std::string key = Lower(declaration.name) + "(";
+    for (size_t i = 0; i < declaration.parameters.size(); ++i)
+        key += (i == 0 ? "" : ",") + Lower(declaration.parameters[i].type);
+    return key + ")";
 }
 
 const char* TypeLabel(ValueType type) {

@@ -3,6 +3,7 @@
 // with the right width.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,22 @@ NativeType NativeTypeOf(std::string_view typeName);
 
 // "Int8", "Currency", "reference": for messages.
 const char* NativeTypeLabel(NativeType type);
+
+// The bytes a field of the declared type takes in an instance's data area: 1, 2 or 4 for the
+// narrow integers (Int8 ... UInt32), 1 for a Boolean, 4 for a Single or a Color, 8 for Integer,
+// Int64, UInteger, UInt64, Ptr and Double, and for a String, an object or an array, whose field is a
+// reference; 0 for no type.
+size_t FieldWidth(std::string_view typeName);
+
+// Why the host's compiler refuses a member declaration (a method, event or delegate: "Name",
+// "Name(p as Type, ...)" with an optional "as Type" after it), or empty when it takes it:
+// "a parameter without a type", "a result without a type", ...
+std::string DeclarationFault(std::string_view text);
+
+// What makes two declarations the same member for the host: the name and the parameter types,
+// in any case ("frame(x as integer)" and "Frame(y As Integer)" are one). Empty for a text the
+// compiler refuses.
+std::string SignatureKey(std::string_view text);
 
 // "Integer", "Boolean", "double", "reference", "nothing": for messages.
 const char* TypeLabel(ValueType type);

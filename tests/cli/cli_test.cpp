@@ -192,10 +192,10 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
-// text and JSON, none of them a host fault; the reference page of two (one with a member that
-// crashes and one that lets a C++ exception escape: the page still comes out, each named in its
-// row); and the one line for a plug-in that calls an entry point this host lacks, which the vendor's
-// glue does without a check.
+// text and JSON, none of them a host fault but the one made of faults; the reference page of two
+// (one with a member that crashes and one that lets a C++ exception escape: the page still comes
+// out, each named in its row); and the one line for a plug-in that calls an entry point this host
+// lacks, which the vendor's glue does without a check.
 struct FixtureCase {
     const char* label;
     const char* fixture;  // the file in tests/plugins, without its suffix
@@ -227,6 +227,18 @@ const FixtureCase kFixtureCases[] = {
      0,
      "zrkhost_fixture_crashing_member_doc.html",
      ""},
+    // What a host accepts though one plug-in's conventions would not: nil unlocked, a pointer beside
+    // a count of 0, a UInt8 field in the last byte of the data.
+    {"sound_records", "sdk_sound_records", {"list"}, 0, "zrkhost_fixture_sound_records.txt", ""},
+    {"sound_records_call",
+     "sdk_sound_records",
+     {"call", "new FixtureGauge", ".Level = 200", ".Level", ".Count = 5", ".Count"},
+     0,
+     "zrkhost_fixture_sound_records_call.txt",
+     ""},
+    // Each fault the host finds at registration, one line each.
+    {"host_faults", "sdk_host_faults", {"list"}, 1, "zrkhost_fixture_host_faults.txt", ""},
+    {"host_faults_json", "sdk_host_faults", {"list", "--json"}, 1, "zrkhost_fixture_host_faults.json", ""},
     // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
     {"data_sizes_call",
      "sdk_data_sizes",

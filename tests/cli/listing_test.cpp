@@ -8,6 +8,7 @@
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
+#include "simhost/model/other_records.h"
 #include "simhost/render/listing.h"
 #include "simhost/render/listing_call.h"
 
@@ -459,6 +460,34 @@ TEST(RenderDiffTest, AskedEntriesOtherRegistrationsAndPartFaultsDiffer) {
     EXPECT_EQ(RenderDiff(before, after), "");
 }
 
+// A control's member whose flags differ is that member changed; its other members are context.
+TEST(RenderDiffTest, MembersOfOtherRegistrationsDifferOneByOne) {
+    Listing before = OnHost(2019.01, {});
+    ListedOther control{
+        .entry = "PluginRegisterControl", .kind = "control", .read = true, .version = 13, .name = "C"};
+    control.members.name = "C";
+    for (const char* declaration : {"Blink()", "Stare()"}) {
+        ListedMember method;
+        method.declaration = declaration;
+        method.flags = 0x4;
+        control.members.sections[static_cast<int>(Section::kMethods)].push_back(method);
+    }
+    control.members.counts[static_cast<int>(Section::kMethods)] = 2;
+    before.others = {control};
+    Listing after = before;
+    after.settings.hostVersion = 2023.03;
+    after.others[0].members.sections[static_cast<int>(Section::kMethods)][0].flags = 0x200;
+    EXPECT_EQ(RenderDiff(before, after),
+              "--- P.so on Xojo 2019.01\n"
+              "+++ P.so on Xojo 2023.03\n"
+              "\n"
+              "Other registrations:\n"
+              "    PluginRegisterControl: version 13, name \"C\", 2 methods\n"
+              "  -   PluginRegisterControl C Methods: Blink()  0x4 all targets (console-safe)\n"
+              "  +   PluginRegisterControl C Methods: Blink()  0x200 desktop\n"
+              "      PluginRegisterControl C Methods: Stare()  0x4 all targets (console-safe)\n");
+}
+
 TEST(RenderDiffTest, AnExtensionMeetsTheModuleThatEmulatesIt) {
     ListedRegistration extension = Class("Application", {Method("Name as String", 0x200)});
     extension.kind = RegistrationKind::kExtension;
@@ -537,27 +566,18 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
 // Every name asked for appears once, in the order first asked, with what this host answered; the
 // other registrations get one line each, after the classes, and count in the summary.
 TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) {
-    struct ControlRecord {
-        uint32_t version;
-        uint32_t padding;
-        const char* name;
-        uint64_t dataSize;
-        const void* middle[10];  // flags to behaviour
-        uint64_t forSystemUse;   // the host writes where it keeps the instance data
-    };
-    static_assert(offsetof(ControlRecord, forSystemUse) == 104);
-    static ControlRecord control{14, 0, "Gauge\x01", 24, {}, 0};
+    static simhost::ControlRecord control{.version = 14, .name = "Gauge\x01", .dataSize = 24};
     static uint64_t unread[4] = {};
     simhost::Settings settings;
     settings.withheld = {"REALinRuntime"};
     simhost::Host host(settings);
     for (const char* name :
          {"PluginRegisterControl", "REALGetPropValueCurrency", "REALinRuntime", "REALGetPropValueCurrency",
-          "PluginRegisterEnum", "REALinRuntime", "REALinRuntime"}) {
+          "PluginRegisterDBEngine", "REALinRuntime", "REALinRuntime"}) {
         Host::Resolve(name);
     }
     reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterControl"))(&control);
-    reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterEnum"))(unread);
+    reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterDBEngine"))(unread);
     reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterControl"))(nullptr);
     Listing listing = CaptureListing(host, "P.so");
     host.Finish();
@@ -565,20 +585,25 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     EXPECT_EQ(listing.asked, (std::vector<AskedEntry>{{"PluginRegisterControl", 3, true, false},
                                                       {"REALGetPropValueCurrency", 2, false, false},
                                                       {"REALinRuntime", 3, true, true},
-                                                      {"PluginRegisterEnum", 2, true, false}}));
+                                                      {"PluginRegisterDBEngine", 2, true, false}}));
     std::string text = RenderListing(listing);
-    EXPECT_NE(text.find("  registrations: 2 controls, 1 enum\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Other registrations\n"
-                        "  PluginRegisterControl: version 14, name \"Gauge\\x01\"\n"
-                        "  PluginRegisterEnum: record not read\n"
-                        "  PluginRegisterControl: null record\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("  registrations: 2 controls, 1 database engine\n"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("Other registrations\n"
+                  "\n"
+                  "Control Gauge\x01                                             PluginRegisterControl\n"
+                  "  data size 24; version 14; default size 0 x 0; toolbar pictures 0, 0\n"
+                  "  flags 0x0\n"
+                  "\n"
+                  "  PluginRegisterDBEngine: record not read\n"
+                  "  PluginRegisterControl: null record\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("Entry points asked for (4)\n"
                         "  PluginRegisterControl     offered, asked 3 times\n"
                         "  REALGetPropValueCurrency  not offered, asked 2 times\n"
                         "  REALinRuntime             withheld, asked 3 times\n"
-                        "  PluginRegisterEnum        offered, asked 2 times\n"),
+                        "  PluginRegisterDBEngine    offered, asked 2 times\n"),
               std::string::npos)
         << text;
     std::string json = RenderListingJson(listing);
@@ -586,10 +611,10 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
                         "\"withheld\": false}"),
               std::string::npos)
         << json;
-    EXPECT_NE(
-        json.find("\"entry\": \"PluginRegisterEnum\",\n      \"kind\": \"enum\",\n      \"read\": false,\n"
-                  "      \"version\": null,"),
-        std::string::npos)
+    EXPECT_NE(json.find("\"entry\": \"PluginRegisterDBEngine\",\n      \"kind\": \"database engine\",\n"
+                        "      \"read\": false,\n"
+                        "      \"version\": null,"),
+              std::string::npos)
         << json;
     EXPECT_NE(json.find("\"partChecks\": null\n}"), std::string::npos) << json;
 }

@@ -6,12 +6,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/entry_points.h"
 #include "registration/definitions.h"
+#include "simhost/model/other_records.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/render/listing.h"
 #include "tests/support/guarded_bytes.h"
@@ -148,6 +150,60 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordVersionsTest, ::testing::ValuesIn(Versio
                              return std::string(EntryName(info.param.kind)) + "_version_" +
                                     std::to_string(info.param.version);
                          });
+
+// Controls, structures, enums and interfaces at the very end of readable memory, each as long as
+// its kind and version make it: the checks, the snapshot, the listing, its JSON and the diff read
+// none of what lies beyond.
+TEST(OtherRecordVersionsTest, EachRecordIsReadOnlyAsFarAsItsKindAndVersionDefine) {
+    static const char* const texts[] = {"Apple = 2", "Orange"};
+    static zrk::MethodDefinition methods[1] = {{.declaration = "Area() as Double", .flags = 0x200}};
+    const struct {
+        const char* entry;
+        uint32_t version;  // the SDK version reported
+        size_t size;
+        const char* absentLine;  // a line the listing must show, or null
+    } cases[] = {
+        {"PluginRegisterControl", 10, 168, "  sharedProperties absent (from record version 11)"},
+        {"PluginRegisterMobileControl", 9, 168, "  enums absent (from record version 11)"},
+        {"PluginRegisterControl", 13, 232, nullptr},
+        {"PluginRegisterStructure", 13, sizeof(StructureRecord), nullptr},
+        {"PluginRegisterEnum", 13, sizeof(EnumRecord), nullptr},
+        {"PluginRegisterInterface", 13, sizeof(InterfaceRecord), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.version));
+        unsigned char full[sizeof(ControlRecord)] = {};
+        const std::string_view entry = c.entry;
+        if (entry == "PluginRegisterStructure") {
+            StructureRecord r{.name = "S", .fields = texts, .fieldCount = 2};
+            std::memcpy(full, &r, sizeof r);
+        } else if (entry == "PluginRegisterEnum") {
+            EnumRecord r{.name = "E", .entries = texts, .entryCount = 2};
+            std::memcpy(full, &r, sizeof r);
+        } else if (entry == "PluginRegisterInterface") {
+            InterfaceRecord r{.version = c.version, .name = "I", .methods = methods, .methodCount = 1};
+            std::memcpy(full, &r, sizeof r);
+        } else {
+            ControlRecord r{
+                .version = c.version, .name = "C", .dataSize = 8, .methods = methods, .methodCount = 1};
+            std::memcpy(full, &r, sizeof r);
+        }
+        GuardedBytes guarded(c.size);
+        std::memcpy(guarded.bytes(), full, c.size);
+        Host host;
+        host.ExpectSdkVersion(static_cast<int32_t>(c.version));
+        reinterpret_cast<void (*)(const void*)>(Host::Resolve(c.entry))(guarded.bytes());
+        Listing listing = CaptureListing(host, "Guarded.so");
+        std::string text = RenderListing(listing);
+        if (c.absentLine != nullptr) {
+            EXPECT_EQ(LinesWith(text, c.absentLine).size(), 1u) << text;
+        }
+        EXPECT_EQ(LinesWith(text, "(2)").size() + LinesWith(text, "Methods (1)").size(), 1u) << text;
+        EXPECT_FALSE(RenderListingJson(listing).empty());
+        EXPECT_EQ(RenderDiff(listing, listing), "");
+        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    }
+}
 
 }  // namespace
 }  // namespace simhost

@@ -1,33 +1,22 @@
-// An interface of two methods: `version`, `name` at 8, `methods` at 16 and `methodCount` at 24.
-#include <cstddef>
-
+// An interface of two methods and an attribute, as a version-13 plug-in hands it over (48 bytes).
 #include "tests/plugins/sdk_style.h"
 
 namespace {
 
 using namespace fixture;
 
-struct InterfaceRecord {
-    uint32_t version;
-    uint32_t padding;
-    const char* name;
-    const Method* methods;
-    uint64_t methodCount;
-};
-static_assert(offsetof(InterfaceRecord, name) == 8);
-static_assert(offsetof(InterfaceRecord, methods) == 16);
-static_assert(offsetof(InterfaceRecord, methodCount) == 24);
-static_assert(sizeof(InterfaceRecord) == 32);
-
-HostEntry<void (*)(InterfaceRecord*)> PluginRegisterInterface{"PluginRegisterInterface"};
-
-const Method gMethods[] = {
+Method gMethods[] = {
     {.declaration = "Area() as Double", .flags = kAllTargets},
     {.declaration = "Describe(verbose as Boolean) as String", .flags = kAllTargets},
 };
+Attribute gAttributes[] = {{.name = "Description", .value = "A shape"}};
 
-InterfaceRecord gShape{
-    .version = kSdkVersion, .padding = 0, .name = "FixtureShape", .methods = gMethods, .methodCount = 2};
+Interface gShape{.version = kSdkVersion,
+                 .name = "FixtureShape",
+                 .methods = gMethods,
+                 .methodCount = 2,
+                 .attributes = gAttributes,
+                 .attributeCount = 1};
 
 }  // namespace
 

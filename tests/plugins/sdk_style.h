@@ -49,9 +49,14 @@ class HostEntry {
 inline HostEntry<void (*)(int32_t)> RegisterPluginVersion{"RegisterPluginVersion"};
 inline HostEntry<void (*)(void*)> PluginRegisterClass{"PluginRegisterClass"};
 inline HostEntry<void (*)(void*)> PluginRegisterModule{"PluginRegisterModule"};
+inline HostEntry<void (*)(void*)> PluginRegisterControl{"PluginRegisterControl"};
+inline HostEntry<void (*)(void*)> PluginRegisterInterface{"PluginRegisterInterface"};
+inline HostEntry<void (*)(void*)> PluginRegisterStructure{"PluginRegisterStructure"};
+inline HostEntry<void (*)(void*)> PluginRegisterEnum{"PluginRegisterEnum"};
 
 // Flag bits as the fixtures' authors write them.
 inline constexpr uint32_t kAllTargets = 0x4;
+inline constexpr uint32_t kGlobal = 0x10;
 inline constexpr uint32_t kPublic = 0x20;
 inline constexpr uint32_t kDesktop = 0x200;
 
@@ -104,7 +109,8 @@ struct Event {
 struct Constant {
     const char* declaration = nullptr;
     uint64_t reserved1 = 0;
-    uint64_t reserved2 = 0;
+    uint32_t flags = 0;  // scope bits as a method's
+    uint32_t unused = 0;
     uint64_t attributeCount = 0;
     Attribute* attributes = nullptr;
 };
@@ -117,8 +123,78 @@ struct Delegate {
     Attribute* attributes = nullptr;
 };
 
+// An enum record, also an element of a class's or module's enums.
 struct Enumeration {
-    unsigned char hostFields[56] = {};
+    const char* name = nullptr;
+    const char* type = nullptr;  // an integer type; empty means Integer
+    uint32_t flags = 0;
+    uint32_t unused = 0;
+    const char* const* entries = nullptr;  // "Apple", "Pear = 100"
+    uint64_t entryCount = 0;
+    uint64_t attributeCount = 0;
+    Attribute* attributes = nullptr;
+};
+
+struct Structure {
+    const char* name = nullptr;
+    uint32_t flags = 0;
+    uint32_t unused = 0;
+    const char* const* fields = nullptr;  // "Left as Integer"
+    uint64_t fieldCount = 0;
+    uint64_t attributeCount = 0;
+    Attribute* attributes = nullptr;
+};
+
+struct Interface {
+    uint32_t version = 0;
+    uint32_t unused = 0;
+    const char* name = nullptr;
+    Method* methods = nullptr;
+    uint64_t methodCount = 0;
+    Attribute* attributes = nullptr;
+    uint64_t attributeCount = 0;
+};
+
+// A control record (also a mobile control's) of versions 9 and 10.
+struct Control9 {
+    uint32_t version = 0;
+    uint32_t unused = 0;
+    const char* name = nullptr;
+    uint64_t dataSize = 0;
+    uint32_t flags = 0;
+    uint32_t toolbarPicture = 0;
+    uint32_t toolbarPictureDown = 0;
+    uint32_t defaultWidth = 0;
+    uint32_t defaultHeight = 0;
+    uint32_t unused1 = 0;
+    Property* properties = nullptr;
+    uint64_t propertyCount = 0;
+    Method* methods = nullptr;
+    uint64_t methodCount = 0;
+    Event* events = nullptr;
+    uint64_t eventCount = 0;
+    const void* behaviour = nullptr;  // the control's callbacks
+    uint64_t forSystemUse = 0;        // the host's data offset, written when it accepts the control
+    const void* eventInstances = nullptr;
+    uint64_t eventInstanceCount = 0;
+    const char* interfaces = nullptr;
+    Attribute* attributes = nullptr;
+    uint64_t attributeCount = 0;
+    Constant* constants = nullptr;
+    uint64_t constantCount = 0;
+};
+
+// From 11: shared members, delegates and enums.
+struct Control11 {
+    Control9 base = {};
+    Property* sharedProperties = nullptr;
+    uint64_t sharedPropertyCount = 0;
+    Method* sharedMethods = nullptr;
+    uint64_t sharedMethodCount = 0;
+    Delegate* delegates = nullptr;
+    uint64_t delegateCount = 0;
+    Enumeration* enums = nullptr;
+    uint64_t enumCount = 0;
 };
 
 // A class record of versions 9 and 10.
@@ -210,6 +286,15 @@ struct Module15 {
 static_assert(sizeof(Method) == 48 && offsetof(Method, declaration) == 16 && offsetof(Method, flags) == 24);
 static_assert(sizeof(Property) == 96 && offsetof(Property, getter) == 32 && offsetof(Property, offset) == 48);
 static_assert(sizeof(Event) == 32 && sizeof(Constant) == 40 && sizeof(Delegate) == 32);
+static_assert(offsetof(Constant, flags) == 16 && sizeof(Enumeration) == 56 &&
+              offsetof(Enumeration, entries) == 24);
+static_assert(sizeof(Structure) == 48 && offsetof(Structure, fields) == 16 &&
+              offsetof(Structure, attributes) == 40);
+static_assert(sizeof(Interface) == 48 && offsetof(Interface, methods) == 16 &&
+              offsetof(Interface, attributes) == 32);
+static_assert(sizeof(Control9) == 168 && sizeof(Control11) == 232 && offsetof(Control9, properties) == 48);
+static_assert(offsetof(Control9, behaviour) == 96 && offsetof(Control9, interfaces) == 128 &&
+              offsetof(Control9, constants) == 152);
 static_assert(sizeof(Class9) == 200 && sizeof(Class11) == 232);
 static_assert(offsetof(Class9, dataSize) == 24 && offsetof(Class9, properties) == 56);
 static_assert(offsetof(Class9, flags) == 160 && offsetof(Class9, sharedMethods) == 184);

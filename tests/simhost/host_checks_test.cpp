@@ -6,9 +6,11 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/other_records.h"
 #include "simhost/model/user_code.h"
 
 namespace {
@@ -25,7 +27,13 @@ Fn Entry(const char* name) {
 
 // A hand-made class record that a sound registration would hand over at SDK version 13.
 struct Widget {
-    zrk::MethodDefinition methods[1] = {{.declaration = "poke"}};
+    zrk::MethodDefinition methods[2] = {{.declaration = "poke"}, {.declaration = "prod(n as Integer)"}};
+    // Read and written by the host in the data area, when the record counts it.
+    zrk::PropertyDefinition properties[1] = {{.name = "Level",
+                                              .type = "UInt8",
+                                              .getter = zrk::kStandardAccessor,
+                                              .setter = zrk::kStandardAccessor,
+                                              .offset = 15}};
     zrk::ConstantDefinition constants[1] = {{.declaration = "kAnswer = 42"}};
     zrk::ClassDefinition record = {.version = 13, .name = "WidgetZRK", .dataSize = 16, .flags = 0x200};
 };
@@ -40,9 +48,8 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
         {"count without array",
          [](Widget& w) { w.record.methodCount = 2; },
          {"PluginRegisterClass WidgetZRK: methods is null with methodCount 2"}},
-        {"array without count",
-         [](Widget& w) { w.record.constants = w.constants; },
-         {"PluginRegisterClass WidgetZRK: constantCount is 0 with a non-null constants"}},
+        // The host reads the count: a stale pointer beside 0 is never followed.
+        {"array without count", [](Widget& w) { w.record.constants = w.constants; }, {}},
         {"member attribute pair",
          [](Widget& w) {
              w.record.methods = w.methods;
@@ -55,6 +62,72 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
          {"PluginRegisterClass WidgetZRK: version 15, expected 13"}},
         // A host takes any data size; rounding to 16 is one plug-in's own convention.
         {"data size 8", [](Widget& w) { w.record.dataSize = 8; }, {}},
+        {"declaration the compiler refuses",
+         [](Widget& w) {
+             w.record.methods = w.methods;
+             w.record.methodCount = 1;
+             w.methods[0].declaration = "Broken( x as ) as";
+         },
+         {"PluginRegisterClass WidgetZRK: methods[0] \"Broken( x as ) as\" does not compile: a parameter "
+          "without a type"}},
+        {"the same method twice, in another case",
+         [](Widget& w) {
+             w.record.methods = w.methods;
+             w.record.methodCount = 2;
+             w.methods[1].declaration = "Poke";
+         },
+         {"PluginRegisterClass WidgetZRK: methods[1] \"Poke\" declares the same method as methods[0]"}},
+        {"an overload is another method",
+         [](Widget& w) {
+             w.record.methods = w.methods;
+             w.record.methodCount = 2;
+             w.methods[1].declaration = "poke(n as Integer)";
+         },
+         {}},
+        // A field takes its type's width: a UInt8 fits in the last byte of 16.
+        {"one-byte field in the last byte",
+         [](Widget& w) {
+             w.record.properties = w.properties;
+             w.record.propertyCount = 1;
+         },
+         {}},
+        {"two-byte field over the end",
+         [](Widget& w) {
+             w.record.properties = w.properties;
+             w.record.propertyCount = 1;
+             w.properties[0].type = "Int16";
+         },
+         {"PluginRegisterClass WidgetZRK: properties[0] \"Level\": field of 2 bytes at offset 15 lies "
+          "outside "
+          "the data area of 16 bytes"}},
+        {"reference field far outside",
+         [](Widget& w) {
+             w.record.properties = w.properties;
+             w.record.propertyCount = 1;
+             w.properties[0].type = "String";
+             w.properties[0].offset = 64;
+         },
+         {"PluginRegisterClass WidgetZRK: properties[0] \"Level\": field of 8 bytes at offset 64 lies "
+          "outside "
+          "the data area of 16 bytes"}},
+        {"field before the data",
+         [](Widget& w) {
+             w.record.properties = w.properties;
+             w.record.propertyCount = 1;
+             w.properties[0].offset = -1;
+         },
+         {"PluginRegisterClass WidgetZRK: properties[0] \"Level\": field of 1 bytes at offset -1 lies "
+          "outside "
+          "the data area of 16 bytes"}},
+        {"field with entry points is no field",
+         [](Widget& w) {
+             w.record.properties = w.properties;
+             w.record.propertyCount = 1;
+             w.properties[0].offset = 64;
+             w.properties[0].getter = zrk::EntryPoint{0x1000};
+             w.properties[0].setter = {};
+         },
+         {}},
         {"several at once, in record order",
          [](Widget& w) {
              w.record.version = 12;
@@ -97,9 +170,10 @@ TEST(SimhostRecordChecksTest, WithoutAReportedVersionTheStampIsNotTheHostsBusine
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
-// Every other registration entry point is offered; a control or interface record is read as far as
-// its known layout goes (version, name; an interface's methods against their count), the others
-// are kept unread, and a null record is a fault whatever the entry point.
+// Every other registration entry point is offered; a control or interface record is read in full
+// (here: version, name; an interface's methods against their count, where a stale pointer beside a
+// count of 0 is never followed and so no host fault), the others are kept unread, and a null
+// record is a fault whatever the entry point.
 TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
     struct Record {
         uint32_t version;
@@ -107,9 +181,10 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         const char* name;
         const void* methods;
         uint64_t methodCount;
-        const void* rest[12] = {};  // a control's forSystemUse lies at 104
+        const void* rest[25] = {};  // a control record is 232 bytes; its forSystemUse lies at 104
     };
-    static const zrk::MethodDefinition methods[2] = {};
+    static const zrk::MethodDefinition methods[2] = {{.declaration = "Area() as Double"},
+                                                     {.declaration = "Name() as String"}};
     // Not const: the host writes into a control record it accepts.
     struct {
         const char* label;
@@ -135,37 +210,25 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", methods, 2},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 2},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
          {}},
         {"interface, count without methods",
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", nullptr, 3},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 3},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
          {"PluginRegisterInterface FixtureShape: methods is null with methodCount 3"}},
         {"interface, methods without count",
          "PluginRegisterInterface",
          {13, 0, "FixtureShape", methods, 0},
          false,
-         {.entry = "PluginRegisterInterface",
-          .read = true,
-          .version = 13,
-          .name = "FixtureShape",
-          .methodCount = 0},
-         {"PluginRegisterInterface FixtureShape: methodCount is 0 with a non-null methods"}},
-        {"enum, unread",
-         "PluginRegisterEnum",
-         {13, 0, "FixtureHeading", nullptr, 0},
+         {.entry = "PluginRegisterInterface", .read = true, .version = 13, .name = "FixtureShape"},
+         {}},
+        {"global method, unread",
+         "PluginRegisterMethod",
+         {13, 0, "FixtureMethod", nullptr, 0},
          false,
-         {.entry = "PluginRegisterEnum"},
+         {.entry = "PluginRegisterMethod"},
          {}},
         {"database engine, unread",
          "PluginRegisterDBEngine",
@@ -199,7 +262,6 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         EXPECT_EQ(got.read, c.expected.read);
         EXPECT_EQ(got.version, c.expected.version);
         EXPECT_EQ(got.name, c.expected.name);
-        EXPECT_EQ(got.methodCount, c.expected.methodCount);
         EXPECT_TRUE(host.registrations().empty());
         EXPECT_EQ(host.Finish(), c.faults);
     }
@@ -233,6 +295,113 @@ TEST(SimhostRecordChecksTest, RecordChangedAfterRegistrationIsReportedAtTheEnd) 
     // The host keeps the address for leak checkers beyond the scenario.
     const auto& kept = Host::KeptRecords();
     EXPECT_NE(std::find(kept.begin(), kept.end(), &widget.record), kept.end());
+}
+
+// Class names are one namespace, in any case; an extension of the same class is no second class.
+TEST(SimhostRecordChecksTest, AClassRegisteredTwiceIsAFault) {
+    Widget first;
+    Widget second;
+    second.record.name = "widgetzrk";
+    Widget extension;
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&first.record);
+    Entry<zrk::PluginRegisterClassExtensionFn>("PluginRegisterClassExtension")(&extension.record);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&second.record);
+    EXPECT_EQ(host.Finish(), Lines{"PluginRegisterClass widgetzrk: the class is registered already"});
+}
+
+// Nothing names a class without a name, so two of them are not one class twice.
+TEST(SimhostRecordChecksTest, ClassesWithoutANameAreNotTheSameClass) {
+    Widget first;
+    Widget second;
+    first.record.name = nullptr;
+    second.record.name = nullptr;
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&first.record);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&second.record);
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
+// The other record kinds read in full are held to the same rules as a class: each array against
+// its count, each member's declaration, the control's fields against its data area.
+TEST(SimhostRecordChecksTest, EachBreachOfAControlStructureEnumOrInterfaceIsOneFault) {
+    static const char* const texts[] = {"Apple = 2", nullptr};
+    static zrk::MethodDefinition methods[1] = {{.declaration = "Area() as Double"}};
+    static zrk::PropertyDefinition properties[1] = {
+        {.name = "Far", .type = "Integer", .getter = zrk::kStandardAccessor, .offset = 64}};
+    const struct {
+        const char* label;
+        const char* entry;
+        std::function<void(simhost::ControlRecord&, simhost::StructureRecord&, simhost::EnumRecord&,
+                           simhost::InterfaceRecord&)>
+            breakIt;
+        Lines faults;
+    } cases[] = {
+        {"sound control", "PluginRegisterControl", [](auto&, auto&, auto&, auto&) {}, {}},
+        {"control: properties null with a count",
+         "PluginRegisterControl",
+         [](auto& c, auto&, auto&, auto&) { c.propertyCount = 4; },
+         {"PluginRegisterControl C: properties is null with propertyCount 4"}},
+        {"control: field outside its data",
+         "PluginRegisterMobileControl",
+         [](auto& c, auto&, auto&, auto&) {
+             c.properties = properties;
+             c.propertyCount = 1;
+         },
+         {"PluginRegisterMobileControl C: properties[0] \"Far\": field of 8 bytes at offset 64 lies outside "
+          "the data area of 24 bytes"}},
+        {"control: version not stamped",
+         "PluginRegisterControl",
+         [](auto& c, auto&, auto&, auto&) { c.version = 12; },
+         {"PluginRegisterControl C: version 12, expected 13"}},
+        {"control before 11: the enum pair is not read",
+         "PluginRegisterControl",
+         [](auto& c, auto&, auto&, auto&) {
+             c.version = 10;
+             c.enumCount = 3;
+         },
+         {"PluginRegisterControl C: version 10, expected 13"}},
+        {"sound structure", "PluginRegisterStructure", [](auto&, auto&, auto&, auto&) {}, {}},
+        {"structure: fields null with a count",
+         "PluginRegisterStructure",
+         [](auto&, auto& s, auto&, auto&) { s.fieldCount = 5; },
+         {"PluginRegisterStructure S: fields is null with fieldCount 5"}},
+        {"enum: a null entry",
+         "PluginRegisterEnum",
+         [](auto&, auto&, auto& e, auto&) { e.entryCount = 2; },
+         {"PluginRegisterEnum E: entries[1] is null"}},
+        {"enum: attributes null with a count",
+         "PluginRegisterEnum",
+         [](auto&, auto&, auto& e, auto&) { e.attributeCount = 1; },
+         {"PluginRegisterEnum E: attributes is null with attributeCount 1"}},
+        {"sound interface", "PluginRegisterInterface", [](auto&, auto&, auto&, auto&) {}, {}},
+        {"interface: a method the compiler refuses",
+         "PluginRegisterInterface",
+         [](auto&, auto&, auto&, auto&) { methods[0].declaration = "Area() as"; },
+         {"PluginRegisterInterface I: methods[0] \"Area() as\" does not compile: a result without a type"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        methods[0].declaration = "Area() as Double";
+        simhost::ControlRecord control{.version = 13, .name = "C", .dataSize = 24};
+        simhost::StructureRecord structure{.name = "S"};
+        simhost::EnumRecord enumeration{.name = "E", .entries = texts, .entryCount = 1};
+        simhost::InterfaceRecord interface {
+            .version = 13, .name = "I", .methods = methods, .methodCount = 1
+        };
+        c.breakIt(control, structure, enumeration, interface);
+        Host host;
+        host.ExpectSdkVersion(13);
+        const void* record =
+            std::string_view(c.entry) == "PluginRegisterStructure"   ? static_cast<void*>(&structure)
+            : std::string_view(c.entry) == "PluginRegisterEnum"      ? static_cast<void*>(&enumeration)
+            : std::string_view(c.entry) == "PluginRegisterInterface" ? static_cast<void*>(&interface)
+                                                                     : static_cast<void*>(&control);
+        Entry<void (*)(const void*)>(c.entry)(record);
+        EXPECT_EQ(host.Finish(), c.faults);
+    }
 }
 
 TEST(SimhostRecordChecksTest, ReportAfterARegistrationOrTwiceIsAFault) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simhost/model/host.h"
@@ -128,6 +129,24 @@ TEST(PartChecksTest, ConventionsHoldForThisPartOnly) {
         EXPECT_EQ(simhost::IsThisPart(host, c.image), c.thisPart);
         EXPECT_EQ(simhost::CheckPartConventions(host, c.image), c.partFaults);
         EXPECT_EQ(host.Finish(), c.hostFaults);
+    }
+}
+
+// A pointer beside a count of 0 is never followed by a host; only this part promises null there.
+TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
+    static zrk::ConstantDefinition constants[1] = {{.declaration = "kAnswer = 42"}};
+    for (const char* name : {"NSApplicationZRK", "Widget"}) {
+        SCOPED_TRACE(name);
+        zrk::ClassDefinition record{.version = 13, .name = name, .dataSize = 16, .constants = constants};
+        Host host;
+        reinterpret_cast<zrk::RegisterPluginVersionFn>(Host::Resolve("RegisterPluginVersion"))(13);
+        reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+        const bool thisPart = std::string_view(name) == "NSApplicationZRK";
+        EXPECT_EQ(simhost::CheckPartConventions(host, thisPart ? kMarked : ""),
+                  thisPart ? Lines{"PluginRegisterClass NSApplicationZRK: constantCount is 0 with a non-null "
+                                   "constants"}
+                           : Lines{});
+        EXPECT_EQ(host.Finish(), Lines{});
     }
 }
 
