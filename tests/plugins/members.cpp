@@ -7,9 +7,13 @@ namespace {
 using namespace fixture;
 
 Method gMethods[] = {
-    {.function = Nothing, .declaration = "Add(a as Integer, b as Integer) as Integer", .flags = kPublic},
-    {.function = Nothing, .declaration = "Add(a as Double, b as Double) as Double", .flags = kPublic},
-    {.function = Nothing, .declaration = "Sum(ParamArray values as Integer) as Integer", .flags = kPublic},
+    {.function = Gives(ZeroWord),
+     .declaration = "Add(a as Integer, b as Integer) as Integer",
+     .flags = kPublic},
+    {.function = Gives(ZeroReal), .declaration = "Add(a as Double, b as Double) as Double", .flags = kPublic},
+    {.function = Gives(ZeroWord),
+     .declaration = "Sum(ParamArray values as Integer) as Integer",
+     .flags = kPublic},
 };
 Event gEvents[] = {
     {.declaration = "Changed(value as Integer)"},
@@ -21,9 +25,11 @@ Constant gConstants[] = {
 };
 Property gSharedProperties[] = {AccessorProperty("Instances", "Integer", kPublic, false)};
 Method gSharedMethods[] = {
-    {.function = Nothing, .declaration = "Parse(s as String) as Integer", .flags = kPublic},
-    {.function = Nothing, .declaration = "Parse(s as String, base as Integer) as Integer", .flags = kPublic},
-    {.function = Nothing, .declaration = "Make() as MembersZRK", .flags = kPublic},
+    {.function = Gives(ZeroWord), .declaration = "Parse(s as String) as Integer", .flags = kPublic},
+    {.function = Gives(ZeroWord),
+     .declaration = "Parse(s as String, base as Integer) as Integer",
+     .flags = kPublic},
+    {.function = Gives(ZeroWord), .declaration = "Make() as MembersZRK", .flags = kPublic},
 };
 
 Class11 gClass{.base = {.version = kSdkVersion,

@@ -8,8 +8,8 @@ namespace {
 using namespace fixture;
 
 Method gMethods[] = {
-    {.function = Nothing, .declaration = "Greet(name as String) as String"},
-    {.function = Nothing, .setter = Nothing, .declaration = "Volume as Integer", .flags = kPublic},
+    {.function = Gives(ZeroWord), .declaration = "Greet(name as String) as String"},
+    {.function = Gives(ZeroWord), .setter = Nothing, .declaration = "Volume as Integer", .flags = kPublic},
 };
 Constant gConstants[] = {{.declaration = "kAnswer = 42"}};
 Property gProperties[] = {AccessorProperty("Level", "Double", kPublic, true)};

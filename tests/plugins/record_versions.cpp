@@ -32,7 +32,7 @@ Layout& As(Image& image) {
 }
 
 Method gMethods[] = {
-    {.function = Nothing, .declaration = "Ping(n as Integer) as Integer", .flags = kDesktop}};
+    {.function = Gives(ZeroWord), .declaration = "Ping(n as Integer) as Integer", .flags = kDesktop}};
 Delegate gDelegates[] = {{.declaration = "Tick(n as Integer)", .flags = kPublic}};
 Delegate gStray[] = {{.declaration = "Stray(n as Integer)", .flags = kPublic}};
 

@@ -16,7 +16,7 @@ Property gProperties[] = {
 Method gMethods[] = {{.function = Nothing, .declaration = "Blink(times as Integer)", .flags = kDesktop}};
 Event gEvents[] = {{.declaration = "Looked(x as Integer, y as Integer)"}};
 Constant gConstants[] = {{.declaration = "kIris = \"blue\"", .flags = kGlobal}};
-Method gShared[] = {{.function = Nothing, .declaration = "Count() as Integer", .flags = kPublic}};
+Method gShared[] = {{.function = Gives(ZeroWord), .declaration = "Count() as Integer", .flags = kPublic}};
 Attribute gAttributes[] = {{.name = "Hidden", .value = ""}};
 const void* const gBehaviour[8] = {};
 

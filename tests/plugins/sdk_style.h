@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(_WIN32)
 #define FIXTURE_EXPORT extern "C" __declspec(dllexport)
@@ -64,6 +65,20 @@ inline constexpr uint32_t kDesktop = 0x200;
 // fixtures' members are only listed; sdk_crashing_member's are called, by zrkhost doc).
 using Function = void (*)();
 inline void Nothing() {}
+// Stand-ins for members that give a result: its type's empty value (0, False, Nil; 0.0). A function
+// that returns nothing would leave whatever its register held as the member's result.
+inline int64_t ZeroWord() {
+    return 0;
+}
+inline double ZeroReal() {
+    return 0.0;
+}
+inline Function Gives(int64_t (*function)()) {
+    return reinterpret_cast<Function>(function);
+}
+inline Function Gives(double (*function)()) {
+    return reinterpret_cast<Function>(function);
+}
 inline constexpr uintptr_t kStandardGetter = ~uintptr_t{0};
 
 // Every field starts empty, so a record names only what it holds.
@@ -314,9 +329,11 @@ constexpr Property DirectProperty(const char* name, const char* type, uint32_t f
 
 // A property with a getter function of the plug-in's own, and a setter unless it is read-only.
 inline Property AccessorProperty(const char* name, const char* type, uint32_t flags, bool assignable) {
-    uintptr_t function = reinterpret_cast<uintptr_t>(&Nothing);
-    return {
-        .name = name, .type = type, .flags = flags, .getter = function, .setter = assignable ? function : 0};
+    std::string_view t = type;
+    uintptr_t getter = t == "Double" || t == "Single" ? reinterpret_cast<uintptr_t>(&ZeroReal)
+                                                      : reinterpret_cast<uintptr_t>(&ZeroWord);
+    uintptr_t setter = assignable ? reinterpret_cast<uintptr_t>(&Nothing) : 0;
+    return {.name = name, .type = type, .flags = flags, .getter = getter, .setter = setter};
 }
 
 // A class of properties alone, stamped with the SDK version.
