@@ -33,6 +33,8 @@ TEST(SimhostDeclarationTest, EachPartIsReadOnBothSidesOfItsBoundary) {
     } cases[] = {
         // The array suffix of a parameter's name moves to its type.
         {"f(x() as String)", "f", {{"x", "String()"}}, "", ValueType::kNone},
+        // A name that is the suffix alone keeps it: no name is left to carry the array.
+        {"f(() as String)", "f", {{"()", "String"}}, "", ValueType::kNone},
         {"f(types() as String)", "f", {{"types", "String()"}}, "", ValueType::kNone},
         {"f(types as String)", "f", {{"types", "String"}}, "", ValueType::kNone},
         {"f(types( as String)", "f", {{"types(", "String)"}}, "", ValueType::kNone},
