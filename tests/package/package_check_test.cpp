@@ -247,6 +247,11 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "beside \"NSApplication/\": one package holds one part",
           "FAIL  " + kB + "Windows x86-64/NSApplication.dll: neither a PE, an ELF nor a Mach-O image",
           kOkPage, kNoLinX64, kNoLinArm}},
+        {"an image that cannot be read: its reader's reason alone, not what this part's image must be",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "Windows x86-64/Renamed.dll", "hello"), File(kHelp + "index.html", kPage)},
+         {kOkArm, "FAIL  " + kB + "Windows x86-64/Renamed.dll: neither a PE, an ELF nor a Mach-O image",
+          kOkPage, kNoLinX64, kNoLinArm}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
