@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     std::map<std::string, std::set<simhost::CheckResult>> results;
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(*entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(*entries)) {
         if (check.entry.empty() || check.line.empty()) std::abort();
         for (char c : simhost::Printable(check.entry) + simhost::Printable(check.line)) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();

@@ -19,7 +19,7 @@ Result<int> Ended(const simhost::PackageRun& run) {
 
 Result<int> CheckPackage(const Options& options) {
     if (options.positional.size() != 1) return Refused("takes one package file or folder");
-    return Ended(simhost::CheckPackageCommand(options.positional.front()));
+    return Ended(simhost::CheckPackageAt(options.positional.front()));
 }
 
 Result<int> Package(const Options& options) {

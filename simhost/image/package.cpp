@@ -508,7 +508,7 @@ std::string PackagePart(const std::vector<ZipEntry>& entries) {
     return part;
 }
 
-std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries) {
+std::vector<PackageCheck> CheckPackageEntries(const std::vector<ZipEntry>& entries) {
     Seen seen;
     seen.part = PackagePart(entries);
     seen.ours = seen.part == kPartName;

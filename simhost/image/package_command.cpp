@@ -12,7 +12,8 @@
 namespace simhost {
 namespace {
 
-std::string FileName(const std::string& path) {
+// The name of the file or folder `path` names: "P.xojo_plugin" for "dir/P.xojo_plugin/" too.
+std::string FileOrFolderName(const std::string& path) {
     std::filesystem::path name = std::filesystem::path(path).filename();
     return (name.empty() ? std::filesystem::path(path).parent_path().filename() : name).string();
 }
@@ -94,7 +95,7 @@ std::string HtmlTitle(std::string_view page) {
 bool IsPackagePath(const std::string& path) {
     std::error_code error;
     // The IDE takes a folder as a package by its name; any other folder is for the loader to refuse.
-    if (std::filesystem::is_directory(path, error)) return FileName(path).ends_with(".xojo_plugin");
+    if (std::filesystem::is_directory(path, error)) return FileOrFolderName(path).ends_with(".xojo_plugin");
     // Only a regular file is looked into: reading a FIFO would wait for a writer.
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
@@ -103,7 +104,7 @@ bool IsPackagePath(const std::string& path) {
     return in && LooksLikePackage(std::string_view(head, sizeof head));
 }
 
-PackageRun CheckPackageCommand(const std::string& path) {
+PackageRun CheckPackageAt(const std::string& path) {
     PackageRun run;
     std::string bad;
     std::optional<PackageOnDisk> package = Read(path, &bad);
@@ -112,7 +113,7 @@ PackageRun CheckPackageCommand(const std::string& path) {
         return run;
     }
     run.out = path + ": " + Summary(*package) + "\n";
-    run.exitCode = PrintChecks(CheckPackage(package->entries), &run.out) ? 0 : 1;
+    run.exitCode = PrintChecks(CheckPackageEntries(package->entries), &run.out) ? 0 : 1;
     return run;
 }
 
@@ -161,7 +162,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
         before = std::move(*existing);
         std::string theirs = PackagePart(before.entries);
         if (!theirs.empty() && theirs != part) {
-            return refuse("--into: " + FileName(*request.into) + " is the package of the part \"" +
+            return refuse("--into: " + FileOrFolderName(*request.into) + " is the package of the part \"" +
                           Printable(theirs) + "\", not of \"" + Printable(part) +
                           "\", and one package holds one part (two that register the same classes fail "
                           "to compile), so the images of " +
@@ -181,7 +182,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
             if (which != &platform) continue;
             std::optional<std::string> bytes = ReadFile(path);
             if (!bytes) return refuse("cannot read " + path);
-            std::string name = FileName(path);
+            std::string name = FileOrFolderName(path);
             if (name.empty() || !UnsafeEntryName(name).empty())
                 return refuse("\"" + Printable(path) + "\" has no file name to store the image under");
             added.push_back({platformFolder(platform) + name, std::move(*bytes), {}});
@@ -237,7 +238,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
         entries.push_back(std::move(added[n]));
     }
 
-    std::vector<PackageCheck> checks = CheckPackage(entries);
+    std::vector<PackageCheck> checks = CheckPackageEntries(entries);
     bool passed = std::none_of(checks.begin(), checks.end(),
                                [](const PackageCheck& check) { return check.result == CheckResult::kFault; });
     const std::string& target = request.into ? *request.into : *request.file;
@@ -289,8 +290,8 @@ std::optional<HostImage> HostImageFromPackage(const std::string& path, std::stri
         if (found.platform->loadedBy) held += std::string(" and by ") + found.platform->loadedBy;
     }
     std::string loader = own && own->loadedBy ? std::string(", which ") + own->loadedBy + " loads" : "";
-    *bad = FileName(path) + " holds no " + (own ? own->folder : "image for this platform") + " build" +
-           loader + "; it holds " + (held.empty() ? "no image" : held);
+    *bad = FileOrFolderName(path) + " holds no " + (own ? own->folder : "image for this platform") +
+           " build" + loader + "; it holds " + (held.empty() ? "no image" : held);
     return std::nullopt;
 }
 

@@ -16,7 +16,8 @@ struct PackageRun {
     std::optional<std::string> failed;  // the run failed on good input for this reason (exit code 1)
 };
 
-PackageRun CheckPackageCommand(const std::string& path);
+// check-package: the package at `path` read and checked.
+PackageRun CheckPackageAt(const std::string& path);
 
 struct PackageRequest {
     std::optional<std::string> file;  // a new package

@@ -37,7 +37,7 @@ ZipEntry File(std::string name, std::string data) {
 
 std::vector<std::string> Lines(const std::vector<ZipEntry>& entries) {
     std::vector<std::string> lines;
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
         const char* mark = check.result == simhost::CheckResult::kOk        ? "ok    "
                            : check.result == simhost::CheckResult::kWarning ? "warn  "
                                                                             : "FAIL  ";
@@ -400,7 +400,7 @@ TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
     // The check's line names what was kept and counts the rest, rather than print megabytes.
     std::vector<ZipEntry> entries = {
         File(kB + "Linux x86-64/NSApplication.so", ElfSharingOneName(4000, 65536))};
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
         EXPECT_LT(check.line.size(), 8000u) << check.line.substr(0, 200);
     }
     EXPECT_NE(Lines(entries)[0].find(", and 3984 more, not REALPluginMain once"), std::string::npos)

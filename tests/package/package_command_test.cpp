@@ -180,7 +180,7 @@ TEST(PackageCommandTest, TheSameImagesGiveTheSameBytesInAnyOrder) {
     ASSERT_EQ(a.exitCode, 0) << a.out << a.bad.value_or("");
     ASSERT_EQ(b.exitCode, 0) << b.out;
     EXPECT_EQ(ReadAll(scratch / "a.xojo_plugin"), ReadAll(scratch / "b.xojo_plugin"));
-    simhost::PackageRun checked = simhost::CheckPackageCommand(scratch / "a.xojo_plugin");
+    simhost::PackageRun checked = simhost::CheckPackageAt(scratch / "a.xojo_plugin");
     EXPECT_EQ(checked.exitCode, 0) << checked.out;
     EXPECT_TRUE(checked.out.starts_with(scratch / "a.xojo_plugin" + ": a zip of 3 entries, stored\n"))
         << checked.out;
@@ -252,8 +252,7 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
                                                     kB + "Mac Universal/NSApplication.dylib",
                                                     kB + "Windows arm64/NSApplication.dll"}));
         EXPECT_EQ(after.size(), kept.size() + 2);
-        EXPECT_EQ(simhost::CheckPackageCommand(package).exitCode, 0)
-            << simhost::CheckPackageCommand(package).out;
+        EXPECT_EQ(simhost::CheckPackageAt(package).exitCode, 0) << simhost::CheckPackageAt(package).out;
     }
 }
 
@@ -315,7 +314,7 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     };
     for (const Row& row : rows) {
         if (!caseSensitive && row.path.ends_with("cased.xojo_plugin")) continue;  // one file there
-        simhost::PackageRun run = simhost::CheckPackageCommand(row.path);
+        simhost::PackageRun run = simhost::CheckPackageAt(row.path);
         EXPECT_EQ(run.bad.value_or(""), row.bad);
     }
 }

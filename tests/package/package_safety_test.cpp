@@ -227,10 +227,10 @@ TEST(PackageSafetyTest, ArchivesThatInflateToGigabytesAreRefusedWithinAMemoryLim
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int checked = UnderMemoryLimit(768u << 20, [&] {
-            simhost::PackageRun run = simhost::CheckPackageCommand(row.package);
+            simhost::PackageRun run = simhost::CheckPackageAt(row.package);
             return run.bad && *run.bad == row.package + " is not a plug-in package: " + row.bad ? 0 : 1;
         });
-        EXPECT_EQ(checked, 0) << simhost::CheckPackageCommand(row.package).bad.value_or("(read)");
+        EXPECT_EQ(checked, 0) << simhost::CheckPackageAt(row.package).bad.value_or("(read)");
         int listed = UnderMemoryLimit(768u << 20, [&] {
             std::string bad;
             std::optional<simhost::HostImage> got = simhost::HostImageFromPackage(row.package, &bad);
@@ -249,7 +249,7 @@ TEST(PackageSafetyTest, NoEntryNameWritesALineOfItsOwn) {
              simhost::WriteZip({{kB + "Windows arm64/NSApplication.dll", kWinArm, {}},
                                 {"NSApplication/IDE Resources/Help/" + forged, "y", {}},
                                 {"NSApplication/" + forged + "/z", "z", {}}}));
-    simhost::PackageRun run = simhost::CheckPackageCommand(scratch / "p.xojo_plugin");
+    simhost::PackageRun run = simhost::CheckPackageAt(scratch / "p.xojo_plugin");
     size_t lines = 0;
     for (size_t at = run.out.find('\n'); at != std::string::npos; at = run.out.find('\n', at + 1)) ++lines;
     EXPECT_EQ(run.out.find("\n  ok    forged"), std::string::npos) << run.out;
