@@ -125,9 +125,8 @@ UnpackedImage::~UnpackedImage() {
 }
 
 Result<std::string> UnpackedImage::Unpack(const std::string& package) {
-    std::string bad;
-    std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
-    if (!image) return Refused(bad);
+    Result<simhost::HostImage> image = simhost::HostImageFromPackage(package);
+    if (!image) return image.error();
     // A folder of its own, made new and closed to other users, and a file made new in it: the
     // library loaded by its path is the one written, not one another user put there first.
     std::string why;

@@ -26,14 +26,13 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::optional<PackageOnDisk> Read(const std::string& path, std::string* bad, const ZipSelect& select = {}) {
-    std::string error;
-    std::optional<PackageOnDisk> package = ReadPackageFrom(path, &error, select);
+Result<PackageOnDisk> Read(const std::string& path, const ZipSelect& select = {}) {
+    Result<PackageOnDisk> package = ReadPackageFrom(path, select);
     if (package) return package;
+    const std::string why = Printable(package.error().sentence);
     std::error_code missing;
-    *bad = std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + Printable(error)
-                                                  : "cannot read " + path + ": " + Printable(error);
-    return std::nullopt;
+    return Refused(std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + why
+                                                          : "cannot read " + path + ": " + why);
 }
 
 // "a zip of 9 entries (5 deflated, 4 folders)", "a folder of 3 files".
@@ -104,25 +103,17 @@ bool IsPackagePath(const std::string& path) {
     return in && LooksLikePackage(std::string_view(head, sizeof head));
 }
 
-PackageRun CheckPackageAt(const std::string& path) {
+Result<PackageRun> CheckPackageAt(const std::string& path) {
+    Result<PackageOnDisk> package = Read(path);
+    if (!package) return package.error();
     PackageRun run;
-    std::string bad;
-    std::optional<PackageOnDisk> package = Read(path, &bad);
-    if (!package) {
-        run.bad = bad;
-        return run;
-    }
     run.out = path + ": " + Summary(*package) + "\n";
     run.exitCode = PrintChecks(CheckPackageEntries(package->entries), &run.out) ? 0 : 1;
     return run;
 }
 
-PackageRun PackageCommand(const PackageRequest& request) {
-    PackageRun run;
-    auto refuse = [&](std::string why) {
-        run.bad = std::move(why);
-        return run;
-    };
+Result<PackageRun> PackageCommand(const PackageRequest& request) {
+    auto refuse = [](std::string why) -> Result<PackageRun> { return Refused(std::move(why)); };
     if (request.file && request.into) return refuse("takes a new package FILE or --into EXISTING, not both");
     if ((!request.file && !request.into) || request.images.empty()) {
         return refuse(
@@ -156,9 +147,8 @@ PackageRun PackageCommand(const PackageRequest& request) {
 
     PackageOnDisk before;
     if (request.into) {
-        std::string bad;
-        std::optional<PackageOnDisk> existing = Read(*request.into, &bad);
-        if (!existing) return refuse("--into: " + bad);
+        Result<PackageOnDisk> existing = Read(*request.into);
+        if (!existing) return refuse("--into: " + existing.error().sentence);
         before = std::move(*existing);
         std::string theirs = PackagePart(before.entries);
         if (!theirs.empty() && theirs != part) {
@@ -242,14 +232,11 @@ PackageRun PackageCommand(const PackageRequest& request) {
     bool passed = std::none_of(checks.begin(), checks.end(),
                                [](const PackageCheck& check) { return check.result == CheckResult::kFault; });
     const std::string& target = request.into ? *request.into : *request.file;
+    PackageRun run;
     if (passed) {
-        std::string error;
-        bool written = before.folder ? UpdateFolderPackage(target, entries, &error)
-                                     : WriteZipPackage(target, entries, &error, before.comment);
-        if (!written) {
-            run.failed = error;
-            return run;
-        }
+        Result<void> written = before.folder ? UpdateFolderPackage(target, entries)
+                                             : WriteZipPackage(target, entries, before.comment);
+        if (!written) return written.error();
         PackageOnDisk after{before.folder, entries};
         run.out = target + ": " + Summary(after);
         if (request.into) {
@@ -266,7 +253,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
     return run;
 }
 
-std::optional<HostImage> HostImageFromPackage(const std::string& path, std::string* bad) {
+Result<HostImage> HostImageFromPackage(const std::string& path) {
     const PackagePlatform* own = HostPackagePlatform();
     // Only the image to load is inflated: the package's other entries can be of any size.
     ZipSelect image = [&](std::string_view name) {
@@ -275,8 +262,8 @@ std::optional<HostImage> HostImageFromPackage(const std::string& path, std::stri
         std::string folder = "Build Resources/" + std::string(own ? own->folder : "") + "/";
         return own && rest.starts_with(folder) && rest.find('/', folder.size()) == std::string_view::npos;
     };
-    std::optional<PackageOnDisk> package = Read(path, bad, image);
-    if (!package) return std::nullopt;
+    Result<PackageOnDisk> package = Read(path, image);
+    if (!package) return package.error();
     std::string held;
     for (const PackagedImage& found : PackagedImages(package->entries)) {
         if (found.platform == own) {
@@ -290,9 +277,8 @@ std::optional<HostImage> HostImageFromPackage(const std::string& path, std::stri
         if (found.platform->loadedBy) held += std::string(" and by ") + found.platform->loadedBy;
     }
     std::string loader = own && own->loadedBy ? std::string(", which ") + own->loadedBy + " loads" : "";
-    *bad = FileOrFolderName(path) + " holds no " + (own ? own->folder : "image for this platform") +
-           " build" + loader + "; it holds " + (held.empty() ? "no image" : held);
-    return std::nullopt;
+    return Refused(FileOrFolderName(path) + " holds no " + (own ? own->folder : "image for this platform") +
+                   " build" + loader + "; it holds " + (held.empty() ? "no image" : held));
 }
 
 }  // namespace simhost

@@ -75,15 +75,12 @@ std::string Folded(std::string_view name) {
 }
 
 // The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
-// all of `packed`; nullopt and a reason otherwise.
-std::optional<std::string> Inflate(std::string_view packed, uint32_t size, std::string* why) {
+// all of `packed`; refused with the reason, after the entry's name, otherwise.
+Result<std::string> Inflate(std::string_view packed, uint32_t size) {
 #if defined(ZRK_HAVE_ZLIB)
     std::string out(size, '\0');
     z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-        *why = "zlib cannot start inflating";
-        return std::nullopt;
-    }
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return Refused("zlib cannot start inflating");
     // One buffer each way; zlib takes at most 4 GiB per call, which a plain zip never exceeds.
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     stream.avail_in = static_cast<uInt>(packed.size());
@@ -95,26 +92,21 @@ std::optional<std::string> Inflate(std::string_view packed, uint32_t size, std::
     bool full = stream.avail_out == 0;
     inflateEnd(&stream);
     if (status == Z_STREAM_END && produced == size && consumed == packed.size()) return out;
-    if (status == Z_STREAM_END && consumed != packed.size()) {
-        *why = "has data after its deflate stream";
-    } else if (status == Z_STREAM_END || status == Z_BUF_ERROR) {
-        // Z_BUF_ERROR with room left: the input ended first; without room: it inflates to more.
-        *why = full && status == Z_BUF_ERROR
-                   ? "inflates to more than the " + std::to_string(size) + " bytes its directory gives"
-               : status == Z_STREAM_END ? "inflates to " + std::to_string(produced) + " bytes, not the " +
-                                              std::to_string(size) + " its directory gives"
-                                        : "ends inside its deflate stream";
-    } else {
-        *why = "holds damaged deflate data";
-    }
-    return std::nullopt;
+    if (status == Z_STREAM_END && consumed != packed.size())
+        return Refused("has data after its deflate stream");
+    if (status != Z_STREAM_END && status != Z_BUF_ERROR) return Refused("holds damaged deflate data");
+    // Z_BUF_ERROR with room left: the input ended first; without room: it inflates to more.
+    return Refused(full && status == Z_BUF_ERROR
+                       ? "inflates to more than the " + std::to_string(size) + " bytes its directory gives"
+                   : status == Z_STREAM_END ? "inflates to " + std::to_string(produced) + " bytes, not the " +
+                                                  std::to_string(size) + " its directory gives"
+                                            : "ends inside its deflate stream");
 #else
     (void)packed;
     (void)size;
-    *why =
+    return Refused(
         "is compressed, and this zrkhost was built without zlib: unzip the package into a folder named "
-        "NAME.xojo_plugin and give that folder instead";
-    return std::nullopt;
+        "NAME.xojo_plugin and give that folder instead");
 #endif
 }
 
@@ -280,13 +272,9 @@ std::string WriteZip(const std::vector<ZipEntry>& entries, std::string_view comm
     return out;
 }
 
-std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error,
-                                             const ZipLimits& limits, const ZipSelect& select,
-                                             std::string* comment) {
-    auto fail = [&](std::string why) -> std::optional<std::vector<ZipEntry>> {
-        *error = std::move(why);
-        return std::nullopt;
-    };
+Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits,
+                                      const ZipSelect& select, std::string* comment) {
+    auto fail = [](std::string why) -> Result<std::vector<ZipEntry>> { return Refused(std::move(why)); };
     // The end record sits in the last 22 bytes plus a comment of up to 65535.
     if (bytes.size() < kEndSize) return fail("not a zip archive (too short)");
     size_t end = std::string_view::npos;
@@ -436,9 +424,8 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
         if (item.method == kStored) {
             entry.data = std::string(raw);
         } else {
-            std::string why;
-            std::optional<std::string> inflated = Inflate(raw, item.size, &why);
-            if (!inflated) return fail(quoted + " " + why);
+            Result<std::string> inflated = Inflate(raw, item.size);
+            if (!inflated) return fail(quoted + " " + inflated.error().sentence);
             entry.data = std::move(*inflated);
             entry.deflated = std::string(raw);
         }
