@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <set>
 #include <system_error>
 
@@ -125,9 +124,8 @@ Result<void> WriteZipPackage(const std::string& path, const std::vector<ZipEntry
     std::string bytes = WriteZip(entries, comment);
     // A file of its own beside the package, renamed over it once it reads back as written: a
     // stop at any point leaves the package as it was.
-    std::string error;
-    std::optional<std::string> next = WriteFileBeside(path, bytes, ModeOf(path, 0644), &error);
-    if (!next) return Failed(error);
+    Result<std::string> next = WriteFileBeside(path, bytes, ModeOf(path, 0644));
+    if (!next) return next.error();
     Result<std::string> written = ReadBytes(*next);
     std::error_code failed;
     if (!written || *written != bytes) {
@@ -149,10 +147,9 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
     // elsewhere, say) is ever written to.
     fs::path root(path);
     std::string parent = root.parent_path().string();
-    std::string error;
-    std::optional<std::string> next =
-        MakePrivateFolder(parent.empty() ? "." : parent, root.filename().string() + ".zrkhost-", &error);
-    if (!next) return Failed(error);
+    Result<std::string> next =
+        MakePrivateFolder(parent.empty() ? "." : parent, root.filename().string() + ".zrkhost-");
+    if (!next) return next.error();
     auto fail = [&](std::string why) -> Result<void> {
         std::error_code ignored;
         fs::remove_all(*next, ignored);
@@ -179,9 +176,9 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
         fs::create_directories(IsFolderEntry(entry) ? target : target.parent_path(), failed);
         if (failed) return fail("cannot make the folder for " + entry.name + " in " + path);
         if (IsFolderEntry(entry)) continue;
-        std::string why;
-        if (!WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644, &why))
-            return fail(why);
+        Result<void> written =
+            WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644);
+        if (!written) return fail(written.error().sentence);
         if (kept) {
             fs::file_time_type time = fs::last_write_time(old, missing);
             if (!missing) fs::last_write_time(target, time, missing);
@@ -189,7 +186,8 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
     }
     fs::permissions(*next, fs::status(root, failed).permissions(), failed);
     if (failed) return fail("cannot give the new " + path + " the old one's permissions");
-    if (!ExchangeFolders(path, *next, &error)) return fail(error);
+    if (Result<void> exchanged = ExchangeFolders(path, *next); !exchanged)
+        return fail(exchanged.error().sentence);
     fs::remove_all(*next, failed);  // the old package, now at the other name
     return {};
 }

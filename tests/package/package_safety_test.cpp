@@ -496,26 +496,26 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
 // never an existing one nor through a link.
 TEST(PackageSafetyTest, TheUnpackedImageIsPrivateAndMadeNew) {
     Scratch scratch;
-    std::string error;
-    std::optional<std::string> folder = simhost::MakePrivateFolder(scratch / "", "zrkhost-", &error);
-    ASSERT_TRUE(folder) << error;
+    simhost::Result<std::string> folder = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    ASSERT_TRUE(folder) << folder.error().sentence;
     EXPECT_TRUE(fs::path(*folder).filename().string().starts_with("zrkhost-"));
-    std::optional<std::string> other = simhost::MakePrivateFolder(scratch / "", "zrkhost-", &error);
-    ASSERT_TRUE(other) << error;
+    simhost::Result<std::string> other = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    ASSERT_TRUE(other) << other.error().sentence;
     EXPECT_NE(*other, *folder);
 #if !defined(_WIN32)
     EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::mask, fs::perms::owner_all);
 #endif
     const std::string image = (fs::path(*folder) / "NSApplication.so").string();
-    EXPECT_TRUE(simhost::WriteNewFile(image, "image", 0700, &error)) << error;
+    simhost::Result<void> written = simhost::WriteNewFile(image, "image", 0700);
+    EXPECT_TRUE(written) << written.error().sentence;
     EXPECT_EQ(ReadAll(image), "image");
-    EXPECT_FALSE(simhost::WriteNewFile(image, "another", 0700, &error));
+    EXPECT_FALSE(simhost::WriteNewFile(image, "another", 0700));
     EXPECT_EQ(ReadAll(image), "image");
 #if !defined(_WIN32)
     WriteAll(scratch / "theirs.so", "theirs");
     const std::string planted = (fs::path(*folder) / "planted.so").string();
     fs::create_symlink(scratch / "theirs.so", planted);
-    EXPECT_FALSE(simhost::WriteNewFile(planted, "image", 0700, &error));
+    EXPECT_FALSE(simhost::WriteNewFile(planted, "image", 0700));
     EXPECT_EQ(ReadAll(scratch / "theirs.so"), "theirs");
 #endif
 }
