@@ -253,12 +253,12 @@ struct Images {
 struct Image {
     const ZipEntry& entry;
     const PackagePlatform& platform;
-    size_t nth;                // in its platform folder
-    const ImageFacts* facts;   // null where the image cannot be read
-    const std::string& error;  // why
-    const std::set<std::string>& marks;
+    size_t nth;                          // in its platform folder
+    const ImageFacts* facts;             // null where the image cannot be read
+    const std::string& error;            // why it cannot
+    const std::set<std::string>& marks;  // its version markers, read in this part's images only
     const Images& images;
-    size_t index;
+    size_t index;  // of its entry
 };
 
 bool Alone(const ImageFacts& facts) {
@@ -323,7 +323,8 @@ Fault NotTheVersion(const Image& image) {
     return "version marker " + marker->second + ", not " + image.images.whose + " " + image.images.wanted;
 }
 
-// Whose images a row checks: any part's, or this part's as this repository builds them.
+// Whom a row is about: any part's package, or this part's, its images as this repository builds
+// them (the platforms with a reference host here).
 enum class Whose { kAnyPart, kThisPart };
 
 struct ImageRule {
@@ -426,8 +427,14 @@ void CheckImages(const std::vector<ZipEntry>& entries, bool ours, Images* images
     for (const auto& [platform, indexes] : images->byPlatform) {
         for (size_t n = 0; n < indexes.size(); ++n) {
             const Read& seen = read[indexes[n]];
-            const Image image{entries[indexes[n]], *platform,  n,       seen.facts ? &*seen.facts : nullptr,
-                              seen.error,          seen.marks, *images, indexes[n]};
+            const Image image{.entry = entries[indexes[n]],
+                              .platform = *platform,
+                              .nth = n,
+                              .facts = seen.facts ? &*seen.facts : nullptr,
+                              .error = seen.error,
+                              .marks = seen.marks,
+                              .images = *images,
+                              .index = indexes[n]};
             const bool strict = ours && platform->loadedBy;  // the images this repository builds
             Findings& found = (*findings)[indexes[n]];
             for (const ImageRule& rule : kImageRules) {
@@ -441,6 +448,7 @@ void CheckImages(const std::vector<ZipEntry>& entries, bool ours, Images* images
         }
     }
 }
+
 }  // namespace
 
 std::string PackageImageEntry(const PackagePlatform& platform) {
