@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const simhost::ZipLimits limits{1u << 20, 4u << 20};
     std::string error;
     std::string comment;
-    std::optional<std::vector<simhost::ZipEntry>> entries =
-        simhost::ReadZip(bytes, &error, limits, {}, &comment);
+    simhost::Result<std::vector<simhost::ZipEntry>> entries = simhost::ReadZip(bytes, limits, {}, &comment);
     if (!entries) {
-        if (error.empty()) std::abort();
+        if (entries.error().sentence.empty() || entries.error().exitCode != simhost::kExitBadInput)
+            std::abort();
         return 0;
     }
     std::set<std::string> names;
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (total > limits.total) std::abort();
     std::string againComment;
-    std::optional<std::vector<simhost::ZipEntry>> again =
-        simhost::ReadZip(simhost::WriteZip(*entries, comment), &error, limits, {}, &againComment);
+    simhost::Result<std::vector<simhost::ZipEntry>> again =
+        simhost::ReadZip(simhost::WriteZip(*entries, comment), limits, {}, &againComment);
     if (!again || again->size() != entries->size() || againComment != comment) std::abort();
     for (size_t i = 0; i < entries->size(); ++i) {
         const simhost::ZipEntry &a = (*again)[i], &b = (*entries)[i];
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     std::map<std::string, std::set<simhost::CheckResult>> results;
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(*entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(*entries)) {
         if (check.entry.empty() || check.line.empty()) std::abort();
         for (char c : simhost::Printable(check.entry) + simhost::Printable(check.line)) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();

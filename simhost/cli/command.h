@@ -97,6 +97,7 @@ Result<void> Print(const std::string& text);
 // Print, then end with `exitCode`.
 Result<int> PrintAndEnd(const std::string& text, int exitCode);
 
+// A plug-in file's name without its folders, as a line about it names it.
 std::string FileName(const std::string& path);
 // An argument as a shell needs it typed in a command a message suggests: quoted when it must be.
 std::string ShellWord(const std::string& arg);

@@ -6,20 +6,12 @@
 #include "simhost/image/package_command.h"
 
 namespace zrkhost {
-namespace {
-
-// A package command's run as a Result: its reasons for refusing or failing, or its output.
-Result<int> Ended(const simhost::PackageRun& run) {
-    if (run.bad) return Refused(*run.bad);
-    if (run.failed) return Failed(*run.failed);
-    return PrintAndEnd(run.out, run.exitCode == 0 ? 0 : kExitFound);
-}
-
-}  // namespace
 
 Result<int> CheckPackage(const Options& options) {
     if (options.positional.size() != 1) return Refused("takes one package file or folder");
-    return Ended(simhost::CheckPackageCommand(options.positional.front()));
+    Result<simhost::PackageRun> run = simhost::CheckPackageAt(options.positional.front());
+    if (!run) return run.error();
+    return PrintAndEnd(run->out, run->exitCode);
 }
 
 Result<int> Package(const Options& options) {
@@ -32,7 +24,9 @@ Result<int> Package(const Options& options) {
         request.file = request.images.front();
         request.images.erase(request.images.begin());
     }
-    return Ended(simhost::PackageCommand(request));
+    Result<simhost::PackageRun> run = simhost::PackageCommand(request);
+    if (!run) return run.error();
+    return PrintAndEnd(run->out, run->exitCode);
 }
 
 }  // namespace zrkhost

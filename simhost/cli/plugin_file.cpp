@@ -122,18 +122,16 @@ UnpackedImage::~UnpackedImage() {
 }
 
 Result<PluginFile> UnpackedImage::Unpack(const std::string& package) {
-    std::string bad;
-    std::optional<simhost::HostImage> image = simhost::HostImageFromPackage(package, &bad);
-    if (!image) return Refused(bad);
+    Result<simhost::HostImage> image = simhost::HostImageFromPackage(package);
+    if (!image) return image.error();
     // A folder of its own, made new and closed to other users, and a file made new in it: the
     // library loaded by its path is the one written, not one another user put there first.
-    std::string why;
-    std::optional<std::string> folder = simhost::MakePrivateFolder("", "zrkhost-", &why);
-    if (!folder) return Refused("cannot unpack the package: " + why);
+    Result<std::string> folder = simhost::MakePrivateFolder("", "zrkhost-");
+    if (!folder) return Refused("cannot unpack the package: " + folder.error().sentence);
     folder_ = *folder;
     std::string path = (std::filesystem::path(folder_) / image->file).string();
-    if (!simhost::WriteNewFile(path, image->bytes, 0700, &why))
-        return Failed("cannot unpack the package: " + why);
+    if (Result<void> written = simhost::WriteNewFile(path, image->bytes, 0700); !written)
+        return Failed("cannot unpack the package: " + written.error().sentence);
     return PluginFile{path, std::move(image->bytes)};
 }
 

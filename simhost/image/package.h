@@ -146,13 +146,13 @@ std::vector<PackagedImage> PackagedImages(const std::vector<ZipEntry>& entries);
 std::string PackagePart(const std::vector<ZipEntry>& entries);
 
 // One line of check-package, about one entry (or a missing one, by the name it should have).
-// An entry with a fault has no "ok" line.
+// An entry with a fault has no "ok" line. CheckPackageEntries checks entries already read.
 enum class CheckResult { kOk, kWarning, kFault };
 struct PackageCheck {
     CheckResult result;
     std::string entry;
     std::string line;
 };
-std::vector<PackageCheck> CheckPackage(const std::vector<ZipEntry>& entries);
+std::vector<PackageCheck> CheckPackageEntries(const std::vector<ZipEntry>& entries);
 
 }  // namespace simhost

@@ -12,7 +12,8 @@
 namespace simhost {
 namespace {
 
-std::string FileName(const std::string& path) {
+// The name of the file or folder `path` names: "P.xojo_plugin" for "dir/P.xojo_plugin/" too.
+std::string FileOrFolderName(const std::string& path) {
     std::filesystem::path name = std::filesystem::path(path).filename();
     return (name.empty() ? std::filesystem::path(path).parent_path().filename() : name).string();
 }
@@ -25,14 +26,13 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::optional<PackageOnDisk> Read(const std::string& path, std::string* bad, const ZipSelect& select = {}) {
-    std::string error;
-    std::optional<PackageOnDisk> package = ReadPackageFrom(path, &error, select);
+Result<PackageOnDisk> Read(const std::string& path, const ZipSelect& select = {}) {
+    Result<PackageOnDisk> package = ReadPackageFrom(path, select);
     if (package) return package;
+    const std::string why = Printable(package.error().sentence);
     std::error_code missing;
-    *bad = std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + Printable(error)
-                                                  : "cannot read " + path + ": " + Printable(error);
-    return std::nullopt;
+    return Refused(std::filesystem::exists(path, missing) ? path + " is not a plug-in package: " + why
+                                                          : "cannot read " + path + ": " + why);
 }
 
 // "a zip of 9 entries (5 deflated, 4 folders)", "a folder of 3 files".
@@ -94,7 +94,7 @@ std::string HtmlTitle(std::string_view page) {
 bool IsPackagePath(const std::string& path) {
     std::error_code error;
     // The IDE takes a folder as a package by its name; any other folder is for the loader to refuse.
-    if (std::filesystem::is_directory(path, error)) return FileName(path).ends_with(".xojo_plugin");
+    if (std::filesystem::is_directory(path, error)) return FileOrFolderName(path).ends_with(".xojo_plugin");
     // Only a regular file is looked into: reading a FIFO would wait for a writer.
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
@@ -103,157 +103,187 @@ bool IsPackagePath(const std::string& path) {
     return in && LooksLikePackage(std::string_view(head, sizeof head));
 }
 
-PackageRun CheckPackageCommand(const std::string& path) {
+Result<PackageRun> CheckPackageAt(const std::string& path) {
+    Result<PackageOnDisk> package = Read(path);
+    if (!package) return package.error();
     PackageRun run;
-    std::string bad;
-    std::optional<PackageOnDisk> package = Read(path, &bad);
-    if (!package) {
-        run.bad = bad;
-        return run;
-    }
     run.out = path + ": " + Summary(*package) + "\n";
-    run.exitCode = PrintChecks(CheckPackage(package->entries), &run.out) ? 0 : 1;
+    run.exitCode = PrintChecks(CheckPackageEntries(package->entries), &run.out) ? 0 : 1;
     return run;
 }
 
-PackageRun PackageCommand(const PackageRequest& request) {
-    PackageRun run;
-    auto refuse = [&](std::string why) {
-        run.bad = std::move(why);
-        return run;
-    };
-    if (request.file && request.into) return refuse("takes a new package FILE or --into EXISTING, not both");
+namespace {
+
+using ImageArgument = std::pair<const PackagePlatform*, std::string>;  // the platform, the image's path
+
+Result<std::vector<ImageArgument>> ImageArguments(const PackageRequest& request) {
+    if (request.file && request.into) return Refused("takes a new package FILE or --into EXISTING, not both");
     if ((!request.file && !request.into) || request.images.empty()) {
-        return refuse(
+        return Refused(
             "takes the package file (or --into EXISTING) and at least one PLATFORM=IMAGE, as in: zrkhost "
             "package NSApplication.xojo_plugin \"Windows arm64=NSApplication.dll\"");
     }
-    const std::string& part = request.part;
-    if (part.find('/') != std::string::npos || !UnsafeEntryName(part).empty())
-        return refuse("--part: \"" + Printable(part) + "\" is not a folder name");
-    std::vector<std::pair<const PackagePlatform*, std::string>> images;
+    if (request.part.find('/') != std::string::npos || !UnsafeEntryName(request.part).empty())
+        return Refused("--part: \"" + Printable(request.part) + "\" is not a folder name");
+    std::vector<ImageArgument> images;
     for (const std::string& arg : request.images) {
         size_t equals = arg.find('=');
         const PackagePlatform* platform = equals == std::string::npos
                                               ? nullptr
                                               : FindPackagePlatform(std::string_view(arg).substr(0, equals));
         if (!platform)
-            return refuse("\"" + arg + "\" is not PLATFORM=IMAGE with PLATFORM one of " + PlatformList());
+            return Refused("\"" + arg + "\" is not PLATFORM=IMAGE with PLATFORM one of " + PlatformList());
         for (const auto& [seen, path] : images) {
-            if (seen == platform) return refuse(std::string("two images for ") + platform->folder);
+            if (seen == platform) return Refused(std::string("two images for ") + platform->folder);
         }
         images.emplace_back(platform, arg.substr(equals + 1));
     }
-    std::optional<std::string> page;
-    if (request.helpPage) {
-        page = ReadFile(*request.helpPage);
-        if (!page) return refuse("cannot read " + *request.helpPage);
-        if (!LooksLikeHtml(*page))
-            return refuse("--help-page: " + *request.helpPage +
-                          " is not an HTML page (no doctype or <html> at its start)");
-    }
+    return images;
+}
 
-    PackageOnDisk before;
-    if (request.into) {
-        std::string bad;
-        std::optional<PackageOnDisk> existing = Read(*request.into, &bad);
-        if (!existing) return refuse("--into: " + bad);
-        before = std::move(*existing);
-        std::string theirs = PackagePart(before.entries);
-        if (!theirs.empty() && theirs != part) {
-            return refuse("--into: " + FileName(*request.into) + " is the package of the part \"" +
-                          Printable(theirs) + "\", not of \"" + Printable(part) +
-                          "\", and one package holds one part (two that register the same classes fail "
-                          "to compile), so the images of " +
-                          Printable(part) + " go into a package of their own");
-        }
+// --help-page: the page's bytes, nullopt when none is given.
+Result<std::optional<std::string>> HelpPageArgument(const PackageRequest& request) {
+    if (!request.helpPage) return std::optional<std::string>();
+    std::optional<std::string> page = ReadFile(*request.helpPage);
+    if (!page) return Refused("cannot read " + *request.helpPage);
+    if (!LooksLikeHtml(*page))
+        return Refused("--help-page: " + *request.helpPage +
+                       " is not an HTML page (no doctype or <html> at its start)");
+    return page;
+}
+
+// The package --into names, of this part or of none yet; an empty zip for a new one.
+Result<PackageOnDisk> PackageBefore(const PackageRequest& request) {
+    if (!request.into) return PackageOnDisk{};
+    Result<PackageOnDisk> existing = Read(*request.into);
+    if (!existing) return Refused("--into: " + existing.error().sentence);
+    std::string theirs = PackagePart(existing->entries);
+    if (!theirs.empty() && theirs != request.part) {
+        return Refused("--into: " + FileOrFolderName(*request.into) + " is the package of the part \"" +
+                       Printable(theirs) + "\", not of \"" + Printable(request.part) +
+                       "\", and one package holds one part (two that register the same classes fail "
+                       "to compile), so the images of " +
+                       Printable(request.part) + " go into a package of their own");
     }
-    const std::string folder = part + "/";
-    auto platformFolder = [&](const PackagePlatform& platform) {
-        return folder + "Build Resources/" + platform.folder + "/";
-    };
-    // New entries, each image under the file name it was given, in the platforms' order whatever
-    // the order of the arguments: the same bytes each time.
-    std::vector<ZipEntry> added;
-    std::vector<const PackagePlatform*> addedFor;  // the platform of each, null for the help page
+    return existing;
+}
+
+std::string PlatformFolder(const std::string& part, const PackagePlatform& platform) {
+    return part + "/Build Resources/" + platform.folder + "/";
+}
+
+struct Added {
+    std::vector<ZipEntry> entries;
+    std::vector<const PackagePlatform*> platforms;  // of each entry, null for the help page
+    std::string pageNote;                           // what the "added" line of the page says
+};
+
+// New entries, each image under the file name it was given, in the platforms' order whatever
+// the order of the arguments: the same bytes each time.
+Result<Added> NewEntries(const std::string& part, const std::vector<ImageArgument>& images,
+                         std::optional<std::string> page, const PackageOnDisk& before) {
+    Added added;
     for (const PackagePlatform& platform : kPackagePlatforms) {
         for (const auto& [which, path] : images) {
             if (which != &platform) continue;
             std::optional<std::string> bytes = ReadFile(path);
-            if (!bytes) return refuse("cannot read " + path);
-            std::string name = FileName(path);
+            if (!bytes) return Refused("cannot read " + path);
+            std::string name = FileOrFolderName(path);
             if (name.empty() || !UnsafeEntryName(name).empty())
-                return refuse("\"" + Printable(path) + "\" has no file name to store the image under");
-            added.push_back({platformFolder(platform) + name, std::move(*bytes), {}});
-            addedFor.push_back(&platform);
+                return Refused("\"" + Printable(path) + "\" has no file name to store the image under");
+            added.entries.push_back({PlatformFolder(part, platform) + name, std::move(*bytes), {}});
+            added.platforms.push_back(&platform);
         }
     }
+    if (!page) return added;
     // The help page: index.html where the package has none, or has this page in another version
     // (its title the same); beside another part's page it keeps that one and takes a name of its
     // own, which nothing it did not write links to.
-    const std::string index = folder + "IDE Resources/Help/index.html";
-    const std::string beside = folder + "IDE Resources/Help/Windows.html";
-    std::string pageNote;
-    if (page) {
-        auto existing = std::find_if(before.entries.begin(), before.entries.end(),
-                                     [&](const ZipEntry& entry) { return entry.name == index; });
-        bool theirs = existing != before.entries.end() && existing->data != *page &&
-                      HtmlTitle(existing->data) != HtmlTitle(*page);
-        added.push_back({theirs ? beside : index, std::move(*page), {}});
-        addedFor.push_back(nullptr);
-        if (theirs) pageNote = ": the help page given; the package's own index.html (another title) is kept";
-    }
-    // Kept: every entry but the files of the platform folders given and the help page's name.
-    // A new entry takes the place of the first it replaces, or goes last.
+    const std::string index = part + "/IDE Resources/Help/index.html";
+    auto existing = std::find_if(before.entries.begin(), before.entries.end(),
+                                 [&](const ZipEntry& entry) { return entry.name == index; });
+    bool theirs = existing != before.entries.end() && existing->data != *page &&
+                  HtmlTitle(existing->data) != HtmlTitle(*page);
+    added.entries.push_back(
+        {theirs ? part + "/IDE Resources/Help/Windows.html" : index, std::move(*page), {}});
+    added.platforms.push_back(nullptr);
+    if (theirs)
+        added.pageNote = ": the help page given; the package's own index.html (another title) is kept";
+    return added;
+}
+
+struct Merged {
     std::vector<ZipEntry> entries;
-    std::vector<bool> placed(added.size(), false);
-    std::string lines;
+    std::string lines;  // kept, replaced, added
     size_t replaced = 0;
+};
+
+// Kept: every entry but the files of the platform folders given and the help page's name.
+// A new entry takes the place of the first it replaces, or goes last.
+Merged Merge(const std::string& part, const PackageOnDisk& before, Added added) {
+    Merged merged;
+    std::vector<bool> placed(added.entries.size(), false);
     for (const ZipEntry& entry : before.entries) {
-        size_t by = added.size();
-        for (size_t n = 0; n < added.size(); ++n) {
-            bool replaces =
-                addedFor[n] ? entry.name.starts_with(platformFolder(*addedFor[n])) && !IsFolderEntry(entry)
-                            : entry.name == added[n].name;
+        size_t by = added.entries.size();
+        for (size_t n = 0; n < added.entries.size(); ++n) {
+            bool replaces = added.platforms[n]
+                                ? entry.name.starts_with(PlatformFolder(part, *added.platforms[n])) &&
+                                      !IsFolderEntry(entry)
+                                : entry.name == added.entries[n].name;
             if (replaces) by = n;
         }
-        if (by == added.size()) {
-            lines += "  kept      " + Printable(entry.name) + "\n";
-            entries.push_back(entry);
+        if (by == added.entries.size()) {
+            merged.lines += "  kept      " + Printable(entry.name) + "\n";
+            merged.entries.push_back(entry);
             continue;
         }
-        lines += "  replaced  " + Printable(entry.name) +
-                 (entry.name == added[by].name ? std::string() : " by " + Printable(added[by].name)) +
-                 (addedFor[by] ? "" : ": the help page, by the one given") + "\n";
-        ++replaced;
+        const ZipEntry& replacement = added.entries[by];
+        merged.lines +=
+            "  replaced  " + Printable(entry.name) +
+            (entry.name == replacement.name ? std::string() : " by " + Printable(replacement.name)) +
+            (added.platforms[by] ? "" : ": the help page, by the one given") + "\n";
+        ++merged.replaced;
         if (!placed[by]) {
-            entries.push_back(added[by]);
+            merged.entries.push_back(replacement);
             placed[by] = true;
         }
     }
-    for (size_t n = 0; n < added.size(); ++n) {
+    for (size_t n = 0; n < added.entries.size(); ++n) {
         if (placed[n]) continue;
-        lines += "  added     " + Printable(added[n].name) + (addedFor[n] ? "" : pageNote) + "\n";
-        entries.push_back(std::move(added[n]));
+        merged.lines += "  added     " + Printable(added.entries[n].name) +
+                        (added.platforms[n] ? "" : added.pageNote) + "\n";
+        merged.entries.push_back(std::move(added.entries[n]));
     }
+    return merged;
+}
 
-    std::vector<PackageCheck> checks = CheckPackage(entries);
+}  // namespace
+
+Result<PackageRun> PackageCommand(const PackageRequest& request) {
+    Result<std::vector<ImageArgument>> images = ImageArguments(request);
+    if (!images) return images.error();
+    Result<std::optional<std::string>> page = HelpPageArgument(request);
+    if (!page) return page.error();
+    Result<PackageOnDisk> before = PackageBefore(request);
+    if (!before) return before.error();
+    Result<Added> added = NewEntries(request.part, *images, std::move(*page), *before);
+    if (!added) return added.error();
+    const size_t adding = added->entries.size();
+    Merged merged = Merge(request.part, *before, std::move(*added));
+
+    std::vector<PackageCheck> checks = CheckPackageEntries(merged.entries);
     bool passed = std::none_of(checks.begin(), checks.end(),
                                [](const PackageCheck& check) { return check.result == CheckResult::kFault; });
     const std::string& target = request.into ? *request.into : *request.file;
+    PackageRun run;
     if (passed) {
-        std::string error;
-        bool written = before.folder ? UpdateFolderPackage(target, entries, &error)
-                                     : WriteZipPackage(target, entries, &error, before.comment);
-        if (!written) {
-            run.failed = error;
-            return run;
-        }
-        PackageOnDisk after{before.folder, entries};
-        run.out = target + ": " + Summary(after);
+        Result<void> written = before->folder ? UpdateFolderPackage(target, merged.entries)
+                                              : WriteZipPackage(target, merged.entries, before->comment);
+        if (!written) return written.error();
+        run.out = target + ": " + Summary(PackageOnDisk{before->folder, merged.entries});
         if (request.into) {
-            run.out += ", " + Counted(replaced, "entry", "entries") + " replaced, " +
-                       Counted(entries.size() - added.size(), "entry", "entries") + " kept\n" + lines;
+            run.out += ", " + Counted(merged.replaced, "entry", "entries") + " replaced, " +
+                       Counted(merged.entries.size() - adding, "entry", "entries") + " kept\n" + merged.lines;
         } else {
             run.out += "\n";
         }
@@ -265,7 +295,7 @@ PackageRun PackageCommand(const PackageRequest& request) {
     return run;
 }
 
-std::optional<HostImage> HostImageFromPackage(const std::string& path, std::string* bad) {
+Result<HostImage> HostImageFromPackage(const std::string& path) {
     const PackagePlatform* own = HostPackagePlatform();
     // Only the image to load is inflated: the package's other entries can be of any size.
     ZipSelect image = [&](std::string_view name) {
@@ -274,8 +304,8 @@ std::optional<HostImage> HostImageFromPackage(const std::string& path, std::stri
         std::string folder = "Build Resources/" + std::string(own ? own->folder : "") + "/";
         return own && rest.starts_with(folder) && rest.find('/', folder.size()) == std::string_view::npos;
     };
-    std::optional<PackageOnDisk> package = Read(path, bad, image);
-    if (!package) return std::nullopt;
+    Result<PackageOnDisk> package = Read(path, image);
+    if (!package) return package.error();
     std::string held;
     for (const PackagedImage& found : PackagedImages(package->entries)) {
         if (found.platform == own) {
@@ -289,9 +319,8 @@ std::optional<HostImage> HostImageFromPackage(const std::string& path, std::stri
         if (found.platform->loadedBy) held += std::string(" and by ") + found.platform->loadedBy;
     }
     std::string loader = own && own->loadedBy ? std::string(", which ") + own->loadedBy + " loads" : "";
-    *bad = FileName(path) + " holds no " + (own ? own->folder : "image for this platform") + " build" +
-           loader + "; it holds " + (held.empty() ? "no image" : held);
-    return std::nullopt;
+    return Refused(FileOrFolderName(path) + " holds no " + (own ? own->folder : "image for this platform") +
+                   " build" + loader + "; it holds " + (held.empty() ? "no image" : held));
 }
 
 }  // namespace simhost

@@ -1,22 +1,24 @@
 // zrkhost's package commands: check-package, package (new, or --into an existing package), and
 // taking this host's image out of a package for list, call and doc. Each gives its output and
-// exit code, or the reason its input is refused, and leaves printing to the command line.
+// exit code, or the Failure that ends the command (refused input, a write that failed), and leaves
+// printing to the command line.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "simhost/text/result.h"
+
 namespace simhost {
 
 struct PackageRun {
-    std::string out;                    // standard output
-    int exitCode = 0;                   // 0 passed, 1 a check failed
-    std::optional<std::string> bad;     // the input is refused for this reason (exit code 2)
-    std::optional<std::string> failed;  // the run failed on good input for this reason (exit code 1)
+    std::string out;   // standard output
+    int exitCode = 0;  // 0 passed, 1 a check failed
 };
 
-PackageRun CheckPackageCommand(const std::string& path);
+// check-package: the package at `path` read and checked.
+Result<PackageRun> CheckPackageAt(const std::string& path);
 
 struct PackageRequest {
     std::optional<std::string> file;  // a new package
@@ -25,15 +27,16 @@ struct PackageRequest {
     std::optional<std::string> helpPage;
     std::string part = "NSApplication";  // the part's folder
 };
-PackageRun PackageCommand(const PackageRequest& request);
+// package: the package made and checked, written only when no check failed.
+Result<PackageRun> PackageCommand(const PackageRequest& request);
 
 // The image a reference host on this platform loads from the package at `path`: its file name
-// and bytes; nullopt and the reason to refuse otherwise.
+// and bytes; refused with the reason otherwise.
 struct HostImage {
     std::string file;
     std::string bytes;
 };
-std::optional<HostImage> HostImageFromPackage(const std::string& path, std::string* bad);
+Result<HostImage> HostImageFromPackage(const std::string& path);
 
 // Whether `path` names a package: a folder named *.xojo_plugin, or a file that begins as a zip does.
 bool IsPackagePath(const std::string& path);

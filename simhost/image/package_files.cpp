@@ -30,22 +30,16 @@ std::string NameOf(const fs::path& relative) {
     return std::string(name.begin(), name.end());
 }
 
-std::optional<std::string> ReadBytes(const fs::path& path, std::string* error) {
+Result<std::string> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path.string();
-        return std::nullopt;
-    }
+    if (!in) return Refused("cannot open " + path.string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read " + path.string();
-        return std::nullopt;
-    }
+    if (in.bad()) return Refused("cannot read " + path.string());
     return bytes;
 }
 
-std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::string* error,
-                                                const ZipSelect& select, const ZipLimits& limits) {
+Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& select,
+                                         const ZipLimits& limits) {
     std::vector<ZipEntry> entries;
     uint64_t total = 0;
     std::error_code failed;
@@ -56,15 +50,10 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
         if (failed) break;
         fs::file_status status = it->symlink_status(failed);
         if (failed) break;
-        if (fs::is_symlink(status)) {
-            *error = "\"" + name + "\" is a symbolic link, which could lead out of the package";
-            return std::nullopt;
-        }
+        if (fs::is_symlink(status))
+            return Refused("\"" + name + "\" is a symbolic link, which could lead out of the package");
         if (fs::is_directory(status)) continue;
-        if (!fs::is_regular_file(status)) {
-            *error = "\"" + name + "\" is neither a file nor a folder";
-            return std::nullopt;
-        }
+        if (!fs::is_regular_file(status)) return Refused("\"" + name + "\" is neither a file nor a folder");
         if (select && !select(name)) {
             entries.push_back({std::move(name), {}, {}});
             entries.back().read = false;
@@ -74,19 +63,15 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
         if (failed) break;
         total += size;
         if (size > limits.entry || total > limits.total) {
-            *error = "\"" + name + "\" holds " + std::to_string(size) + " bytes, more than the " +
-                     std::to_string(size > limits.entry ? limits.entry : limits.total) + " read from " +
-                     (size > limits.entry ? "one file" : "one package");
-            return std::nullopt;
+            return Refused("\"" + name + "\" holds " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(size > limits.entry ? limits.entry : limits.total) + " read from " +
+                           (size > limits.entry ? "one file" : "one package"));
         }
-        std::optional<std::string> bytes = ReadBytes(it->path(), error);
-        if (!bytes) return std::nullopt;
+        Result<std::string> bytes = ReadBytes(it->path());
+        if (!bytes) return bytes.error();
         entries.push_back({std::move(name), std::move(*bytes), {}});
     }
-    if (failed) {
-        *error = "cannot read the folder: " + failed.message();
-        return std::nullopt;
-    }
+    if (failed) return Refused("cannot read the folder: " + failed.message());
     // The walk's order is the file system's; the name order is the same everywhere.
     std::sort(entries.begin(), entries.end(),
               [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
@@ -96,91 +81,79 @@ std::optional<std::vector<ZipEntry>> ReadFolder(const fs::path& root, std::strin
         std::string key = entry.name;
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         auto [same, fresh] = folded.emplace(key, &entry.name);
-        if (!fresh) {
-            *error = "\"" + entry.name + "\" and \"" + *same->second + "\" differ only in case";
-            return std::nullopt;
-        }
+        if (!fresh)
+            return Refused("\"" + entry.name + "\" and \"" + *same->second + "\" differ only in case");
     }
     return entries;
 }
 
 }  // namespace
 
-std::optional<PackageOnDisk> ReadPackageFrom(const std::string& path, std::string* error,
-                                             const ZipSelect& select, const ZipLimits& limits) {
+Result<PackageOnDisk> ReadPackageFrom(const std::string& path, const ZipSelect& select,
+                                      const ZipLimits& limits) {
     std::error_code failed;
     fs::file_status status = fs::status(path, failed);
-    if (failed || !fs::exists(status)) {
-        *error = "no such file or folder";
-        return std::nullopt;
-    }
+    if (failed || !fs::exists(status)) return Refused("no such file or folder");
     PackageOnDisk package;
     if (fs::is_directory(status)) {
         package.folder = true;
-        std::optional<std::vector<ZipEntry>> entries = ReadFolder(path, error, select, limits);
-        if (!entries) return std::nullopt;
+        Result<std::vector<ZipEntry>> entries = ReadFolder(path, select, limits);
+        if (!entries) return entries.error();
         package.entries = std::move(*entries);
         return package;
     }
-    if (!fs::is_regular_file(status)) {
-        *error = "neither a file nor a folder";
-        return std::nullopt;
-    }
+    if (!fs::is_regular_file(status)) return Refused("neither a file nor a folder");
     // A plain zip ends within 4 GiB; what it holds is bounded by `limits` as it is inflated.
     const uint64_t most = std::min<uint64_t>(limits.total, 0xFFFFFFFFu);
     uint64_t size = fs::file_size(path, failed);
     if (failed || size > most) {
-        *error = failed ? "cannot read its size"
-                        : "a file of " + std::to_string(size) + " bytes, more than the " +
-                              std::to_string(most) + " read from one package";
-        return std::nullopt;
+        return Refused(failed ? "cannot read its size"
+                              : "a file of " + std::to_string(size) + " bytes, more than the " +
+                                    std::to_string(most) + " read from one package");
     }
-    std::optional<std::string> bytes = ReadBytes(path, error);
-    if (!bytes) return std::nullopt;
-    std::optional<std::vector<ZipEntry>> entries = ReadZip(*bytes, error, limits, select, &package.comment);
-    if (!entries) return std::nullopt;
+    Result<std::string> bytes = ReadBytes(path);
+    if (!bytes) return bytes.error();
+    Result<std::vector<ZipEntry>> entries = ReadZip(*bytes, limits, select, &package.comment);
+    if (!entries) return entries.error();
     package.entries = std::move(*entries);
     return package;
 }
 
-bool WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error,
-                     std::string_view comment) {
+Result<void> WriteZipPackage(const std::string& path, const std::vector<ZipEntry>& entries,
+                             std::string_view comment) {
     std::string bytes = WriteZip(entries, comment);
     // A file of its own beside the package, renamed over it once it reads back as written: a
     // stop at any point leaves the package as it was.
-    std::optional<std::string> next = WriteFileBeside(path, bytes, ModeOf(path, 0644), error);
-    if (!next) return false;
-    std::string readBack;
-    std::optional<std::string> written = ReadBytes(*next, &readBack);
+    Result<std::string> next = WriteFileBeside(path, bytes, ModeOf(path, 0644));
+    if (!next) return next.error();
+    Result<std::string> written = ReadBytes(*next);
     std::error_code failed;
     if (!written || *written != bytes) {
         fs::remove(*next, failed);
-        *error = "cannot write " + path + ": the file written does not read back the same";
-        return false;
+        return Failed("cannot write " + path + ": the file written does not read back the same");
     }
     fs::rename(*next, path, failed);
     if (failed) {
-        *error = "cannot replace " + path + ": " + failed.message();
+        Failure cannot = Failed("cannot replace " + path + ": " + failed.message());
         fs::remove(*next, failed);
-        return false;
+        return cannot;
     }
-    return true;
+    return {};
 }
 
-bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& entries, std::string* error) {
+Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& entries) {
     // The whole package is written anew into a folder beside it, which then takes its place: a
     // stop at any point leaves the old package whole, and no file of it (a hard link to a file
     // elsewhere, say) is ever written to.
     fs::path root(path);
     std::string parent = root.parent_path().string();
-    std::optional<std::string> next =
-        MakePrivateFolder(parent.empty() ? "." : parent, root.filename().string() + ".zrkhost-", error);
-    if (!next) return false;
-    auto fail = [&](std::string why) {
+    Result<std::string> next =
+        MakePrivateFolder(parent.empty() ? "." : parent, root.filename().string() + ".zrkhost-");
+    if (!next) return next.error();
+    auto fail = [&](std::string why) -> Result<void> {
         std::error_code ignored;
         fs::remove_all(*next, ignored);
-        *error = std::move(why);
-        return false;
+        return Failed(std::move(why));
     };
     std::error_code failed;
     // The old folders first, empty ones among them, with their permissions.
@@ -203,9 +176,9 @@ bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& e
         fs::create_directories(IsFolderEntry(entry) ? target : target.parent_path(), failed);
         if (failed) return fail("cannot make the folder for " + entry.name + " in " + path);
         if (IsFolderEntry(entry)) continue;
-        std::string why;
-        if (!WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644, &why))
-            return fail(why);
+        Result<void> written =
+            WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644);
+        if (!written) return fail(written.error().sentence);
         if (kept) {
             fs::file_time_type time = fs::last_write_time(old, missing);
             if (!missing) fs::last_write_time(target, time, missing);
@@ -213,9 +186,10 @@ bool UpdateFolderPackage(const std::string& path, const std::vector<ZipEntry>& e
     }
     fs::permissions(*next, fs::status(root, failed).permissions(), failed);
     if (failed) return fail("cannot give the new " + path + " the old one's permissions");
-    if (!ExchangeFolders(path, *next, error)) return fail(*error);
+    if (Result<void> exchanged = ExchangeFolders(path, *next); !exchanged)
+        return fail(exchanged.error().sentence);
     fs::remove_all(*next, failed);  // the old package, now at the other name
-    return true;
+    return {};
 }
 
 }  // namespace simhost

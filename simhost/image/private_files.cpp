@@ -90,14 +90,10 @@ std::string Message(int error) {
 
 }  // namespace
 
-std::optional<std::string> MakePrivateFolder(const std::string& parent, const std::string& prefix,
-                                             std::string* error) {
+Result<std::string> MakePrivateFolder(const std::string& parent, const std::string& prefix) {
     std::error_code failed;
     fs::path base = parent.empty() ? fs::temp_directory_path(failed) : fs::path(parent);
-    if (failed) {
-        *error = "no temporary folder: " + failed.message();
-        return std::nullopt;
-    }
+    if (failed) return Failed("no temporary folder: " + failed.message());
 #if defined(_WIN32)
     // The temporary folder is the user's own on Windows, and a new folder there inherits its
     // access rules; CreateDirectory fails where the name is taken.
@@ -105,51 +101,39 @@ std::optional<std::string> MakePrivateFolder(const std::string& parent, const st
         fs::path folder = base / (prefix + RandomName());
         if (CreateDirectoryW(folder.wstring().c_str(), nullptr)) return folder.string();
         DWORD code = GetLastError();
-        if (!Taken(static_cast<int>(code))) {
-            *error = "cannot make a folder in " + base.string() + ": " + Reason(code);
-            return std::nullopt;
-        }
+        if (!Taken(static_cast<int>(code)))
+            return Failed("cannot make a folder in " + base.string() + ": " + Reason(code));
     }
-    *error = "cannot make a folder of its own in " + base.string();
-    return std::nullopt;
+    return Failed("cannot make a folder of its own in " + base.string());
 #else
     std::string pattern = (base / (prefix + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        *error = "cannot make a folder in " + base.string() + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (mkdtemp(pattern.data()) == nullptr)
+        return Failed("cannot make a folder in " + base.string() + ": " + std::strerror(errno));
     return pattern;
 #endif
 }
 
-bool WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode, std::string* error) {
-    int code = WriteNew(path, bytes, mode);
-    if (code != 0) *error = "cannot write " + path + ": " + Message(code);
-    return code == 0;
+Result<void> WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    if (int code = WriteNew(path, bytes, mode); code != 0)
+        return Failed("cannot write " + path + ": " + Message(code));
+    return {};
 }
 
-std::optional<std::string> WriteFileBeside(const std::string& path, std::string_view bytes, unsigned mode,
-                                           std::string* error) {
+Result<std::string> WriteFileBeside(const std::string& path, std::string_view bytes, unsigned mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string next = path + ".zrkhost-" + RandomName();
         int code = WriteNew(next, bytes, mode);
         if (code == 0) return next;
-        if (!Taken(code)) {
-            *error = "cannot write " + path + ": " + Message(code);
-            return std::nullopt;
-        }
+        if (!Taken(code)) return Failed("cannot write " + path + ": " + Message(code));
     }
-    *error = "cannot write " + path + ": no free name beside it";
-    return std::nullopt;
+    return Failed("cannot write " + path + ": no free name beside it");
 }
 
-bool ExchangeFolders(const std::string& path, const std::string& next, std::string* error) {
+Result<void> ExchangeFolders(const std::string& path, const std::string& next) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, next.c_str(), RENAME_EXCHANGE) == 0) return true;
-    if (errno != ENOSYS && errno != EINVAL) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, next.c_str(), RENAME_EXCHANGE) == 0) return {};
+    if (errno != ENOSYS && errno != EINVAL)
+        return Failed("cannot replace " + path + ": " + std::strerror(errno));
 #endif
     // Two steps: a stop between them leaves the package at the other name, whole.
     std::string aside = next + "-old";
@@ -170,8 +154,8 @@ bool ExchangeFolders(const std::string& path, const std::string& next, std::stri
             }
         }
     }
-    if (failed) *error = "cannot replace " + path + ": " + failed.message();
-    return !failed;
+    if (failed) return Failed("cannot replace " + path + ": " + failed.message());
+    return {};
 }
 
 unsigned ModeOf(const std::string& path, unsigned fallback) {

@@ -75,15 +75,12 @@ std::string Folded(std::string_view name) {
 }
 
 // The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
-// all of `packed`; nullopt and a reason otherwise.
-std::optional<std::string> Inflate(std::string_view packed, uint32_t size, std::string* why) {
+// all of `packed`; refused with the reason, after the entry's name, otherwise.
+Result<std::string> Inflate(std::string_view packed, uint32_t size) {
 #if defined(ZRK_HAVE_ZLIB)
     std::string out(size, '\0');
     z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-        *why = "zlib cannot start inflating";
-        return std::nullopt;
-    }
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return Refused("zlib cannot start inflating");
     // One buffer each way; zlib takes at most 4 GiB per call, which a plain zip never exceeds.
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     stream.avail_in = static_cast<uInt>(packed.size());
@@ -95,26 +92,21 @@ std::optional<std::string> Inflate(std::string_view packed, uint32_t size, std::
     bool full = stream.avail_out == 0;
     inflateEnd(&stream);
     if (status == Z_STREAM_END && produced == size && consumed == packed.size()) return out;
-    if (status == Z_STREAM_END && consumed != packed.size()) {
-        *why = "has data after its deflate stream";
-    } else if (status == Z_STREAM_END || status == Z_BUF_ERROR) {
-        // Z_BUF_ERROR with room left: the input ended first; without room: it inflates to more.
-        *why = full && status == Z_BUF_ERROR
-                   ? "inflates to more than the " + std::to_string(size) + " bytes its directory gives"
-               : status == Z_STREAM_END ? "inflates to " + std::to_string(produced) + " bytes, not the " +
-                                              std::to_string(size) + " its directory gives"
-                                        : "ends inside its deflate stream";
-    } else {
-        *why = "holds damaged deflate data";
-    }
-    return std::nullopt;
+    if (status == Z_STREAM_END && consumed != packed.size())
+        return Refused("has data after its deflate stream");
+    if (status != Z_STREAM_END && status != Z_BUF_ERROR) return Refused("holds damaged deflate data");
+    // Z_BUF_ERROR with room left: the input ended first; without room: it inflates to more.
+    return Refused(full && status == Z_BUF_ERROR
+                       ? "inflates to more than the " + std::to_string(size) + " bytes its directory gives"
+                   : status == Z_STREAM_END ? "inflates to " + std::to_string(produced) + " bytes, not the " +
+                                                  std::to_string(size) + " its directory gives"
+                                            : "ends inside its deflate stream");
 #else
     (void)packed;
     (void)size;
-    *why =
+    return Refused(
         "is compressed, and this zrkhost was built without zlib: unzip the package into a folder named "
-        "NAME.xojo_plugin and give that folder instead";
-    return std::nullopt;
+        "NAME.xojo_plugin and give that folder instead");
 #endif
 }
 
@@ -280,15 +272,17 @@ std::string WriteZip(const std::vector<ZipEntry>& entries, std::string_view comm
     return out;
 }
 
-std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error,
-                                             const ZipLimits& limits, const ZipSelect& select,
-                                             std::string* comment) {
-    auto fail = [&](std::string why) -> std::optional<std::vector<ZipEntry>> {
-        *error = std::move(why);
-        return std::nullopt;
-    };
+namespace {
+
+// Where the central directory is, from the end record.
+struct Directory {
+    uint32_t count, size, offset;
+    size_t end;  // of the directory: where the end record begins
+};
+
+Result<Directory> FindDirectory(std::string_view bytes, std::string* comment) {
     // The end record sits in the last 22 bytes plus a comment of up to 65535.
-    if (bytes.size() < kEndSize) return fail("not a zip archive (too short)");
+    if (bytes.size() < kEndSize) return Refused("not a zip archive (too short)");
     size_t end = std::string_view::npos;
     size_t lowest = bytes.size() > kEndSize + 0xFFFF ? bytes.size() - kEndSize - 0xFFFF : 0;
     for (size_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
@@ -297,109 +291,140 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
             break;
         }
     }
-    if (end == std::string_view::npos) return fail("not a zip archive (no end of central directory)");
+    if (end == std::string_view::npos) return Refused("not a zip archive (no end of central directory)");
     if (Get16(bytes, end + 4) != 0 || Get16(bytes, end + 6) != 0)
-        return fail("a zip archive split over disks");
-    uint32_t count = Get16(bytes, end + 10);
-    uint32_t centralSize = Get32(bytes, end + 12);
-    uint32_t centralOffset = Get32(bytes, end + 16);
-    if (count == 0xFFFF || centralOffset == 0xFFFFFFFFu) return fail("a ZIP64 archive (not a plain zip)");
-    if (Get16(bytes, end + 8) != count)
-        return fail("the end of the central directory gives two entry counts");
-    if (uint64_t{centralOffset} + centralSize > end)
-        return fail("the central directory lies outside the archive");
+        return Refused("a zip archive split over disks");
+    Directory directory{Get16(bytes, end + 10), Get32(bytes, end + 12), Get32(bytes, end + 16), end};
+    if (directory.count == 0xFFFF || directory.offset == 0xFFFFFFFFu)
+        return Refused("a ZIP64 archive (not a plain zip)");
+    if (Get16(bytes, end + 8) != directory.count)
+        return Refused("the end of the central directory gives two entry counts");
+    if (uint64_t{directory.offset} + directory.size > end)
+        return Refused("the central directory lies outside the archive");
     // Other readers find what lies between the directory and its end record, or past the count.
-    if (uint64_t{centralOffset} + centralSize != end)
-        return fail("the central directory does not end where its end record begins");
+    if (uint64_t{directory.offset} + directory.size != end)
+        return Refused("the central directory does not end where its end record begins");
     if (comment) *comment = std::string(bytes.substr(end + kEndSize));
+    return directory;
+}
 
-    // Every entry's headers are checked before any is inflated.
-    struct Held {
-        std::string name;
-        uint32_t method, crc, size;
-        uint64_t local, data, packed, end;  // the local header, the data, the end of both
-        uint64_t central, centralEnd;       // the directory record
-        bool read;
-    };
+// An entry as its directory record and local header give it, checked before any is inflated.
+struct Held {
+    std::string name;
+    uint32_t flags, method, crc, packed, size, local;
+    uint64_t data, end;            // the data, the end of it and its descriptor
+    uint64_t central, centralEnd;  // the directory record
+    bool read;
+};
+
+// The directory record at `at` (entry `index`, counted from 0), up to where its local header is.
+Result<Held> ReadRecord(std::string_view bytes, size_t at, uint32_t index, const Directory& directory) {
+    std::string damaged = "central directory entry " + std::to_string(index + 1) + " is damaged";
+    uint64_t directoryEnd = directory.end;
+    if (at + kCentralSize > directoryEnd || Get32(bytes, at) != kCentralSignature) return Refused(damaged);
+    Held held{};
+    held.flags = Get16(bytes, at + 8);
+    held.method = Get16(bytes, at + 10);
+    held.crc = Get32(bytes, at + 16);
+    held.packed = Get32(bytes, at + 20);
+    held.size = Get32(bytes, at + 24);
+    size_t nameLength = Get16(bytes, at + 28);
+    size_t extraLength = Get16(bytes, at + 30);
+    size_t commentLength = Get16(bytes, at + 32);
+    held.local = Get32(bytes, at + 42);
+    if (at + kCentralSize + nameLength + extraLength + commentLength > directoryEnd) return Refused(damaged);
+    held.name = std::string(bytes.substr(at + kCentralSize, nameLength));
+    held.central = at;
+    held.centralEnd = at + kCentralSize + nameLength + extraLength + commentLength;
+
+    std::string quoted = Quoted(held.name);
+    if (std::string unsafe = UnsafeEntryName(held.name); !unsafe.empty())
+        return Refused(quoted + " cannot be unpacked safely: " + unsafe);
+    if ((held.flags & kUtf8Names) && !IsUtf8(held.name))
+        return Refused(quoted + " is marked UTF-8 but is not");
+    if (held.flags & kEncrypted) return Refused(quoted + " is encrypted");
+    if (held.method != kStored && held.method != kDeflated)
+        return Refused(quoted + " is compressed with method " + std::to_string(held.method) +
+                       "; only stored (0) and deflated (8) entries are read");
+    if (held.packed == 0xFFFFFFFFu || held.size == 0xFFFFFFFFu || held.local == 0xFFFFFFFFu)
+        return Refused(quoted + " needs ZIP64 (not a plain zip)");
+    if (held.method == kStored && held.packed != held.size)
+        return Refused(quoted + " is stored with two different sizes");
+    if (held.method == kDeflated && held.size > (uint64_t{held.packed} + 1) * kMostInflation)
+        return Refused(quoted + " claims " + std::to_string(held.size) + " bytes from " +
+                       std::to_string(held.packed) + ", more than deflate can give");
+    return held;
+}
+
+// The entry's local header against its directory record, and where its data and descriptor end.
+Result<void> CheckLocalHeader(std::string_view bytes, const Directory& directory, Held* held) {
+    std::string quoted = Quoted(held->name);
+    uint32_t local = held->local;
+    if (uint64_t{local} + kLocalSize > bytes.size() || Get32(bytes, local) != kLocalSignature)
+        return Refused(quoted + " has no local header where the directory points");
+    size_t localName = Get16(bytes, local + 26);
+    size_t localExtra = Get16(bytes, local + 28);
+    if (local + kLocalSize + localName > bytes.size() ||
+        bytes.substr(local + kLocalSize, localName) != held->name)
+        return Refused(quoted + ": the local header names another entry");
+    uint32_t localFlags = Get16(bytes, local + 6);
+    if (Get16(bytes, local + 8) != held->method || (localFlags & kEncrypted) != (held->flags & kEncrypted))
+        return Refused(quoted + ": the local header does not match the directory");
+    if (!(localFlags & kDescriptor) &&
+        (Get32(bytes, local + 14) != held->crc || Get32(bytes, local + 18) != held->packed ||
+         Get32(bytes, local + 22) != held->size))
+        return Refused(quoted + ": the sizes or CRC-32 of the local header and the directory disagree");
+    held->data = uint64_t{local} + kLocalSize + localName + localExtra;
+    if (held->data + held->packed > directory.offset)
+        return Refused(quoted + " runs past the end of the data");
+    held->end = held->data + held->packed;
+    if (localFlags & kDescriptor) {
+        // CRC, packed and full size after the data, with or without a signature before them.
+        uint64_t& end = held->end;
+        if (end + 4 <= directory.offset && Get32(bytes, end) == kDescriptorSignature) end += 4;
+        if (end + 12 > directory.offset || Get32(bytes, end) != held->crc ||
+            Get32(bytes, end + 4) != held->packed || Get32(bytes, end + 8) != held->size)
+            return Refused(quoted + ": the data descriptor and the directory disagree");
+        end += 12;
+    }
+    return {};
+}
+
+// Every directory record and its local header, each name once, within `limits`.
+Result<std::vector<Held>> ReadDirectory(std::string_view bytes, const Directory& directory,
+                                        const ZipLimits& limits, const ZipSelect& select) {
     std::vector<Held> held;
-    std::vector<ZipEntry> entries;
     std::set<std::string, std::less<>> names;
     std::map<std::string, std::string> folded;  // by the name folded to lower case
     uint64_t toRead = 0;
-    uint64_t directoryEnd = uint64_t{centralOffset} + centralSize;
-    size_t at = centralOffset;
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string damaged = "central directory entry " + std::to_string(i + 1) + " is damaged";
-        if (at + kCentralSize > directoryEnd || Get32(bytes, at) != kCentralSignature) return fail(damaged);
-        uint32_t flags = Get16(bytes, at + 8);
-        uint32_t method = Get16(bytes, at + 10);
-        uint32_t crc = Get32(bytes, at + 16);
-        uint32_t packed = Get32(bytes, at + 20);
-        uint32_t size = Get32(bytes, at + 24);
-        size_t nameLength = Get16(bytes, at + 28);
-        size_t extraLength = Get16(bytes, at + 30);
-        size_t commentLength = Get16(bytes, at + 32);
-        uint32_t local = Get32(bytes, at + 42);
-        if (at + kCentralSize + nameLength + extraLength + commentLength > directoryEnd) return fail(damaged);
-        std::string name(bytes.substr(at + kCentralSize, nameLength));
-        uint64_t record = at;
-        at += kCentralSize + nameLength + extraLength + commentLength;
-
-        std::string quoted = Quoted(name);
-        if (std::string unsafe = UnsafeEntryName(name); !unsafe.empty())
-            return fail(quoted + " cannot be unpacked safely: " + unsafe);
-        if ((flags & kUtf8Names) && !IsUtf8(name)) return fail(quoted + " is marked UTF-8 but is not");
-        if (flags & kEncrypted) return fail(quoted + " is encrypted");
-        if (method != kStored && method != kDeflated)
-            return fail(quoted + " is compressed with method " + std::to_string(method) +
-                        "; only stored (0) and deflated (8) entries are read");
-        if (packed == 0xFFFFFFFFu || size == 0xFFFFFFFFu || local == 0xFFFFFFFFu)
-            return fail(quoted + " needs ZIP64 (not a plain zip)");
-        if (method == kStored && packed != size) return fail(quoted + " is stored with two different sizes");
-        if (method == kDeflated && size > (uint64_t{packed} + 1) * kMostInflation)
-            return fail(quoted + " claims " + std::to_string(size) + " bytes from " + std::to_string(packed) +
-                        ", more than deflate can give");
-        if (!names.insert(name).second) return fail(quoted + " is stored twice");
+    size_t at = directory.offset;
+    for (uint32_t i = 0; i < directory.count; ++i) {
+        Result<Held> entry = ReadRecord(bytes, at, i, directory);
+        if (!entry) return entry.error();
+        at = entry->centralEnd;
+        std::string quoted = Quoted(entry->name);
+        if (!names.insert(entry->name).second) return Refused(quoted + " is stored twice");
         // Unpacked on Windows or a Mac, one would overwrite the other.
-        auto [same, fresh] = folded.emplace(Folded(name), name);
-        if (!fresh) return fail(quoted + " and " + Quoted(same->second) + " differ only in case");
-        bool read = !select || select(name);
-        if (read && size > limits.entry)
-            return fail(quoted + " holds " + std::to_string(size) + " bytes, more than the " +
-                        std::to_string(limits.entry) + " read from one entry");
-        toRead += read ? size : 0;
+        auto [same, fresh] = folded.emplace(Folded(entry->name), entry->name);
+        if (!fresh) return Refused(quoted + " and " + Quoted(same->second) + " differ only in case");
+        entry->read = !select || select(entry->name);
+        if (entry->read && entry->size > limits.entry)
+            return Refused(quoted + " holds " + std::to_string(entry->size) + " bytes, more than the " +
+                           std::to_string(limits.entry) + " read from one entry");
+        toRead += entry->read ? entry->size : 0;
         if (toRead > limits.total)
-            return fail("the entries hold more than the " + std::to_string(limits.total) +
-                        " bytes read from one archive");
-        if (uint64_t{local} + kLocalSize > bytes.size() || Get32(bytes, local) != kLocalSignature)
-            return fail(quoted + " has no local header where the directory points");
-        size_t localName = Get16(bytes, local + 26);
-        size_t localExtra = Get16(bytes, local + 28);
-        if (local + kLocalSize + localName > bytes.size() ||
-            bytes.substr(local + kLocalSize, localName) != name)
-            return fail(quoted + ": the local header names another entry");
-        uint32_t localFlags = Get16(bytes, local + 6);
-        if (Get16(bytes, local + 8) != method || (localFlags & kEncrypted) != (flags & kEncrypted))
-            return fail(quoted + ": the local header does not match the directory");
-        if (!(localFlags & kDescriptor) &&
-            (Get32(bytes, local + 14) != crc || Get32(bytes, local + 18) != packed ||
-             Get32(bytes, local + 22) != size))
-            return fail(quoted + ": the sizes or CRC-32 of the local header and the directory disagree");
-        uint64_t data = uint64_t{local} + kLocalSize + localName + localExtra;
-        if (data + packed > centralOffset) return fail(quoted + " runs past the end of the data");
-        uint64_t end = data + packed;
-        if (localFlags & kDescriptor) {
-            // CRC, packed and full size after the data, with or without a signature before them.
-            if (end + 4 <= centralOffset && Get32(bytes, end) == kDescriptorSignature) end += 4;
-            if (end + 12 > centralOffset || Get32(bytes, end) != crc || Get32(bytes, end + 4) != packed ||
-                Get32(bytes, end + 8) != size)
-                return fail(quoted + ": the data descriptor and the directory disagree");
-            end += 12;
-        }
-        held.push_back({std::move(name), method, crc, size, local, data, packed, end, record, at, read});
+            return Refused("the entries hold more than the " + std::to_string(limits.total) +
+                           " bytes read from one archive");
+        if (Result<void> local = CheckLocalHeader(bytes, directory, &*entry); !local) return local.error();
+        held.push_back(std::move(*entry));
     }
-    if (at != directoryEnd)
-        return fail("the central directory holds more entries than its end record counts");
+    if (at != directory.end)
+        return Refused("the central directory holds more entries than its end record counts");
+    return held;
+}
+
+// The entries lie one after the other from the archive's start to its directory.
+Result<void> CheckCoverage(const std::vector<Held>& held, const Directory& directory) {
     // Entries that share bytes are how zip bombs multiply a small archive into terabytes; an
     // archiver never writes them.
     std::vector<const Held*> byOffset;
@@ -408,8 +433,8 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
               [](const Held* a, const Held* b) { return a->local < b->local; });
     for (size_t i = 1; i < byOffset.size(); ++i) {
         if (byOffset[i]->local < byOffset[i - 1]->end)
-            return fail(Quoted(byOffset[i - 1]->name) + " and " + Quoted(byOffset[i]->name) +
-                        " share bytes of the archive");
+            return Refused(Quoted(byOffset[i - 1]->name) + " and " + Quoted(byOffset[i]->name) +
+                           " share bytes of the archive");
     }
     // Bytes no entry holds could hide a local header a streaming reader takes for an entry.
     uint64_t covered = 0;
@@ -417,9 +442,15 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
         if (entry->local != covered) break;
         covered = entry->end;
     }
-    if (covered != centralOffset)
-        return fail("bytes " + std::to_string(covered) + " to " + std::to_string(centralOffset) +
-                    " of the archive belong to no entry");
+    if (covered != directory.offset)
+        return Refused("bytes " + std::to_string(covered) + " to " + std::to_string(directory.offset) +
+                       " of the archive belong to no entry");
+    return {};
+}
+
+// The entries' bytes, those selected inflated and checked against their CRC-32.
+Result<std::vector<ZipEntry>> Extract(std::string_view bytes, std::vector<Held> held) {
+    std::vector<ZipEntry> entries;
     for (Held& item : held) {
         std::string quoted = Quoted(item.name);
         ZipEntry entry{std::move(item.name), {}, {}};
@@ -429,24 +460,38 @@ std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string
         if (!item.read) {
             entry.read = false;
             if (item.method == kDeflated) entry.deflated = std::string(raw);
-            if (IsFolderEntry(entry) && item.size != 0) return fail(quoted + " is a folder entry with data");
+            if (IsFolderEntry(entry) && item.size != 0)
+                return Refused(quoted + " is a folder entry with data");
             entries.push_back(std::move(entry));
             continue;
         }
         if (item.method == kStored) {
             entry.data = std::string(raw);
         } else {
-            std::string why;
-            std::optional<std::string> inflated = Inflate(raw, item.size, &why);
-            if (!inflated) return fail(quoted + " " + why);
+            Result<std::string> inflated = Inflate(raw, item.size);
+            if (!inflated) return Refused(quoted + " " + inflated.error().sentence);
             entry.data = std::move(*inflated);
             entry.deflated = std::string(raw);
         }
-        if (Crc32(entry.data) != item.crc) return fail(quoted + " fails its CRC-32 check");
-        if (IsFolderEntry(entry) && !entry.data.empty()) return fail(quoted + " is a folder entry with data");
+        if (Crc32(entry.data) != item.crc) return Refused(quoted + " fails its CRC-32 check");
+        if (IsFolderEntry(entry) && !entry.data.empty())
+            return Refused(quoted + " is a folder entry with data");
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+}  // namespace
+
+Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits,
+                                      const ZipSelect& select, std::string* comment) {
+    Result<Directory> directory = FindDirectory(bytes, comment);
+    if (!directory) return directory.error();
+    // Every entry's headers are checked before any is inflated.
+    Result<std::vector<Held>> held = ReadDirectory(bytes, *directory, limits, select);
+    if (!held) return held.error();
+    if (Result<void> covered = CheckCoverage(*held, *directory); !covered) return covered.error();
+    return Extract(bytes, std::move(*held));
 }
 
 }  // namespace simhost

@@ -11,10 +11,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "simhost/text/result.h"
 
 namespace simhost {
 
@@ -55,11 +56,10 @@ using ZipSelect = std::function<bool(std::string_view name)>;
 // local header, its sizes and its CRC-32. A fault (truncated, encrypted, compressed otherwise than
 // deflated, sizes that disagree, a directory that disagrees with its end record, bytes no entry
 // holds, a name stored twice, twice but for case, marked UTF-8 but not, or one that leads out of
-// the archive's folder, more than `limits` to inflate) gives no entries and one line in `error`.
+// the archive's folder, more than `limits` to inflate) refuses the archive with one line.
 // Only the entries `select` names are inflated; `comment` receives the archive's comment.
-std::optional<std::vector<ZipEntry>> ReadZip(std::string_view bytes, std::string* error,
-                                             const ZipLimits& limits = {}, const ZipSelect& select = {},
-                                             std::string* comment = nullptr);
+Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
+                                      const ZipSelect& select = {}, std::string* comment = nullptr);
 
 // `text` with every byte that could end a line or move the cursor, and every byte that is not
 // UTF-8, written as \xNN: a name printed so cannot make a line of its own.

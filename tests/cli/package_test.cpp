@@ -168,9 +168,8 @@ TEST(ZrkhostPackageTest, ZipDashRAndFolderPackagesAreListedAndChecked) {
     const std::string zipped = folder.path() + "/zipped.xojo_plugin";
     ASSERT_EQ(std::system(("cd '" + tree + "' && zip -qr '" + zipped + "' NSApplication").c_str()), 0)
         << "zip -r failed (is Info-ZIP's zip installed?)";
-    std::string error;
-    std::optional<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(zipped), &error);
-    ASSERT_TRUE(entries) << error;
+    simhost::Result<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(zipped));
+    ASSERT_TRUE(entries) << entries.error().sentence;
     size_t deflated = 0, folders = 0;
     for (const ZipEntry& entry : *entries) {
         deflated += entry.deflated.empty() ? 0 : 1;
@@ -261,9 +260,8 @@ TEST(ZrkhostPackageTest, IntoKeepsTheMacBuildAndTheListingFollows) {
     Outcome direct = RunZrkhost({"list", "--plugin", ZRK_PLUGIN_PATH});
     Outcome listed = RunZrkhost({"list", package});
     EXPECT_EQ(listed.out, direct.out);
-    std::string error;
-    std::optional<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(package), &error);
-    ASSERT_TRUE(entries) << error;
+    simhost::Result<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(package));
+    ASSERT_TRUE(entries) << entries.error().sentence;
     EXPECT_EQ(entries->front().name, macEntry);
     EXPECT_EQ(entries->front().deflated, Deflate(mac));
 }
@@ -322,9 +320,8 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
                                               .count());
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             }
-            std::string error;
-            std::optional<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package, &error);
-            ASSERT_TRUE(read) << error;
+            simhost::Result<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package);
+            ASSERT_TRUE(read) << read.error().sentence;
             std::vector<ZipEntry> entries = read->entries;
             auto dll = std::find_if(entries.begin(), entries.end(),
                                     [](const ZipEntry& e) { return e.name == kEntry; });

@@ -37,7 +37,7 @@ ZipEntry File(std::string name, std::string data) {
 
 std::vector<std::string> Lines(const std::vector<ZipEntry>& entries) {
     std::vector<std::string> lines;
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
         const char* mark = check.result == simhost::CheckResult::kOk        ? "ok    "
                            : check.result == simhost::CheckResult::kWarning ? "warn  "
                                                                             : "FAIL  ";
@@ -247,6 +247,11 @@ TEST(PackageCheckTest, TheIdesLayoutsPassAndEachFaultIsItsEntrysLine) {
           "beside \"NSApplication/\": one package holds one part",
           "FAIL  " + kB + "Windows x86-64/NSApplication.dll: neither a PE, an ELF nor a Mach-O image",
           kOkPage, kNoLinX64, kNoLinArm}},
+        {"an image that cannot be read: its reader's reason alone, not what this part's image must be",
+         {File(kB + "Windows arm64/NSApplication.dll", kWinArm),
+          File(kB + "Windows x86-64/Renamed.dll", "hello"), File(kHelp + "index.html", kPage)},
+         {kOkArm, "FAIL  " + kB + "Windows x86-64/Renamed.dll: neither a PE, an ELF nor a Mach-O image",
+          kOkPage, kNoLinX64, kNoLinArm}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -394,7 +399,7 @@ TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
     // The check's line names what was kept and counts the rest, rather than print megabytes.
     std::vector<ZipEntry> entries = {
         File(kB + "Linux x86-64/NSApplication.so", ElfSharingOneName(4000, 65536))};
-    for (const simhost::PackageCheck& check : simhost::CheckPackage(entries)) {
+    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
         EXPECT_LT(check.line.size(), 8000u) << check.line.substr(0, 200);
     }
     EXPECT_NE(Lines(entries)[0].find(", and 3984 more, not REALPluginMain once"), std::string::npos)

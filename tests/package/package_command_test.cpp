@@ -16,6 +16,7 @@
 #include "simhost/image/package_command.h"
 #include "simhost/image/package_files.h"
 #include "tests/package/fixture_images.h"
+#include "tests/package/refusal.h"
 
 namespace zrk::testing {
 namespace {
@@ -54,9 +55,8 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 std::vector<ZipEntry> Entries(const std::string& path) {
-    std::string error;
-    std::optional<simhost::PackageOnDisk> package = simhost::ReadPackageFrom(path, &error);
-    EXPECT_TRUE(package) << error;
+    simhost::Result<simhost::PackageOnDisk> package = simhost::ReadPackageFrom(path);
+    EXPECT_TRUE(package) << package.error().sentence;
     return package ? package->entries : std::vector<ZipEntry>{};
 }
 
@@ -146,14 +146,14 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove(out);
-        simhost::PackageRun run = simhost::PackageCommand(row.request);
-        EXPECT_EQ(run.bad.value_or(""), row.bad);
-        if (!row.bad.empty()) {
+        simhost::Result<simhost::PackageRun> run = simhost::PackageCommand(row.request);
+        EXPECT_EQ(Refusal(run), row.bad);
+        if (!run) {
             EXPECT_FALSE(fs::exists(out));
             continue;
         }
-        EXPECT_EQ(run.exitCode, row.exitCode) << run.out;
-        EXPECT_TRUE(run.out.ends_with(row.lastLine)) << run.out;
+        EXPECT_EQ(run->exitCode, row.exitCode) << run->out;
+        EXPECT_TRUE(run->out.ends_with(row.lastLine)) << run->out;
         std::vector<std::string> names;
         if (fs::exists(out)) {
             for (const ZipEntry& entry : Entries(out)) names.push_back(entry.name);
@@ -167,23 +167,28 @@ TEST(PackageCommandTest, TheSameImagesGiveTheSameBytesInAnyOrder) {
     WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
     WriteAll(scratch / "linux/NSApplication.so", kLinX64);
     WriteAll(scratch / "index.html", kPage);
-    simhost::PackageRun a = simhost::PackageCommand({scratch / "a.xojo_plugin",
-                                                     {},
-                                                     {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
-                                                      "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
-                                                     scratch / "index.html"});
-    simhost::PackageRun b = simhost::PackageCommand({scratch / "b.xojo_plugin",
-                                                     {},
-                                                     {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
-                                                      "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
-                                                     scratch / "index.html"});
-    ASSERT_EQ(a.exitCode, 0) << a.out << a.bad.value_or("");
-    ASSERT_EQ(b.exitCode, 0) << b.out;
+    simhost::Result<simhost::PackageRun> a =
+        simhost::PackageCommand({scratch / "a.xojo_plugin",
+                                 {},
+                                 {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
+                                  "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
+                                 scratch / "index.html"});
+    simhost::Result<simhost::PackageRun> b =
+        simhost::PackageCommand({scratch / "b.xojo_plugin",
+                                 {},
+                                 {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
+                                  "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
+                                 scratch / "index.html"});
+    ASSERT_EQ(Refusal(a), "");
+    ASSERT_EQ(Refusal(b), "");
+    ASSERT_EQ(a->exitCode, 0) << a->out;
+    ASSERT_EQ(b->exitCode, 0) << b->out;
     EXPECT_EQ(ReadAll(scratch / "a.xojo_plugin"), ReadAll(scratch / "b.xojo_plugin"));
-    simhost::PackageRun checked = simhost::CheckPackageCommand(scratch / "a.xojo_plugin");
-    EXPECT_EQ(checked.exitCode, 0) << checked.out;
-    EXPECT_TRUE(checked.out.starts_with(scratch / "a.xojo_plugin" + ": a zip of 3 entries, stored\n"))
-        << checked.out;
+    simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(scratch / "a.xojo_plugin");
+    ASSERT_EQ(Refusal(checked), "");
+    EXPECT_EQ(checked->exitCode, 0) << checked->out;
+    EXPECT_TRUE(checked->out.starts_with(scratch / "a.xojo_plugin" + ": a zip of 3 entries, stored\n"))
+        << checked->out;
 }
 
 // The package a Mac developer keeps: the Mac build, help files and an icon from elsewhere, some of
@@ -215,15 +220,15 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
             WriteAll(package, simhost::WriteZip(existing));
         }
         std::vector<ZipEntry> before = Entries(package);
-        simhost::PackageRun run =
+        simhost::Result<simhost::PackageRun> run =
             simhost::PackageCommand({{},
                                      package,
                                      {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
                                       "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
                                      {}});
-        ASSERT_FALSE(run.bad) << *run.bad;
-        EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_NE(run.out.find("2 entries replaced"), std::string::npos) << run.out;
+        ASSERT_EQ(Refusal(run), "");
+        EXPECT_EQ(run->exitCode, 0) << run->out;
+        EXPECT_NE(run->out.find("2 entries replaced"), std::string::npos) << run->out;
         std::vector<ZipEntry> after = Entries(package);
         // Every entry but the replaced platform's is there as it was, the deflated bytes too.
         std::vector<ZipEntry> kept;
@@ -252,8 +257,9 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
                                                     kB + "Mac Universal/NSApplication.dylib",
                                                     kB + "Windows arm64/NSApplication.dll"}));
         EXPECT_EQ(after.size(), kept.size() + 2);
-        EXPECT_EQ(simhost::CheckPackageCommand(package).exitCode, 0)
-            << simhost::CheckPackageCommand(package).out;
+        simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(package);
+        ASSERT_EQ(Refusal(checked), "");
+        EXPECT_EQ(checked->exitCode, 0) << checked->out;
     }
 }
 
@@ -270,9 +276,8 @@ TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
     WriteAll(scratch / "folder.xojo_plugin/" + entry, image);
     for (const char* name : {"stored.xojo_plugin", "deflated.xojo_plugin", "folder.xojo_plugin"}) {
         SCOPED_TRACE(name);
-        std::string bad;
-        std::optional<simhost::HostImage> got = simhost::HostImageFromPackage(scratch / name, &bad);
-        ASSERT_TRUE(got) << bad;
+        simhost::Result<simhost::HostImage> got = simhost::HostImageFromPackage(scratch / name);
+        ASSERT_EQ(Refusal(got), "");
         EXPECT_EQ(got->file, entry.substr(entry.rfind('/') + 1));
         EXPECT_EQ(got->bytes, image);
     }
@@ -281,12 +286,11 @@ TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
     WriteAll(scratch / "other.xojo_plugin",
              simhost::WriteZip({{simhost::PackageImageEntry(*other), image, {}},
                                 {kB + "Mac arm64/NSApplication.dylib", image, {}}}));
-    std::string bad;
-    EXPECT_FALSE(simhost::HostImageFromPackage(scratch / "other.xojo_plugin", &bad));
-    EXPECT_EQ(bad, std::string("other.xojo_plugin holds no ") + own->folder + " build, which " +
-                       own->loadedBy + " loads; it holds " + other->folder + ", loaded by " + other->hosts +
-                       " and by " + other->loadedBy +
-                       "; Mac arm64, loaded by the Xojo IDE and applications on a Mac with Apple silicon");
+    EXPECT_EQ(Refusal(simhost::HostImageFromPackage(scratch / "other.xojo_plugin")),
+              std::string("other.xojo_plugin holds no ") + own->folder + " build, which " + own->loadedBy +
+                  " loads; it holds " + other->folder + ", loaded by " + other->hosts + " and by " +
+                  other->loadedBy +
+                  "; Mac arm64, loaded by the Xojo IDE and applications on a Mac with Apple silicon");
 }
 
 TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
@@ -315,8 +319,7 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     };
     for (const Row& row : rows) {
         if (!caseSensitive && row.path.ends_with("cased.xojo_plugin")) continue;  // one file there
-        simhost::PackageRun run = simhost::CheckPackageCommand(row.path);
-        EXPECT_EQ(run.bad.value_or(""), row.bad);
+        EXPECT_EQ(Refusal(simhost::CheckPackageAt(row.path)), row.bad);
     }
 }
 

@@ -227,13 +227,16 @@ TEST(PackageSafetyTest, ArchivesThatInflateToGigabytesAreRefusedWithinAMemoryLim
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int checked = UnderMemoryLimit(768u << 20, [&] {
-            simhost::PackageRun run = simhost::CheckPackageCommand(row.package);
-            return run.bad && *run.bad == row.package + " is not a plug-in package: " + row.bad ? 0 : 1;
+            simhost::Result<simhost::PackageRun> run = simhost::CheckPackageAt(row.package);
+            return !run && run.error().exitCode == simhost::kExitBadInput &&
+                           run.error().sentence == row.package + " is not a plug-in package: " + row.bad
+                       ? 0
+                       : 1;
         });
-        EXPECT_EQ(checked, 0) << simhost::CheckPackageCommand(row.package).bad.value_or("(read)");
+        simhost::Result<simhost::PackageRun> run = simhost::CheckPackageAt(row.package);
+        EXPECT_EQ(checked, 0) << (run ? "(read)" : run.error().sentence);
         int listed = UnderMemoryLimit(768u << 20, [&] {
-            std::string bad;
-            std::optional<simhost::HostImage> got = simhost::HostImageFromPackage(row.package, &bad);
+            simhost::Result<simhost::HostImage> got = simhost::HostImageFromPackage(row.package);
             return got && got->bytes == image ? 0 : 1;
         });
         EXPECT_EQ(listed, 0);
@@ -249,7 +252,9 @@ TEST(PackageSafetyTest, NoEntryNameWritesALineOfItsOwn) {
              simhost::WriteZip({{kB + "Windows arm64/NSApplication.dll", kWinArm, {}},
                                 {"NSApplication/IDE Resources/Help/" + forged, "y", {}},
                                 {"NSApplication/" + forged + "/z", "z", {}}}));
-    simhost::PackageRun run = simhost::CheckPackageCommand(scratch / "p.xojo_plugin");
+    simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(scratch / "p.xojo_plugin");
+    ASSERT_TRUE(checked) << checked.error().sentence;
+    const simhost::PackageRun& run = *checked;
     size_t lines = 0;
     for (size_t at = run.out.find('\n'); at != std::string::npos; at = run.out.find('\n', at + 1)) ++lines;
     EXPECT_EQ(run.out.find("\n  ok    forged"), std::string::npos) << run.out;
@@ -267,11 +272,9 @@ struct Records {
     std::string comment;
 };
 Records RecordsOf(const std::string& path) {
-    std::string error;
     Records records;
-    std::optional<std::vector<ZipEntry>> read =
-        simhost::ReadZip(ReadAll(path), &error, {}, {}, &records.comment);
-    EXPECT_TRUE(read) << error;
+    simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(ReadAll(path), {}, {}, &records.comment);
+    EXPECT_TRUE(read) << read.error().sentence;
     if (read) records.entries = std::move(*read);
     return records;
 }
@@ -364,14 +367,14 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
         }
         if (kTools) fs::permissions(p, fs::perms(0640));
         const Records before = RecordsOf(p);
-        simhost::PackageRun run =
+        simhost::Result<simhost::PackageRun> run =
             simhost::PackageCommand({{},
                                      p,
                                      {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
                                       "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
                                      {}});
-        ASSERT_FALSE(run.bad) << *run.bad;
-        ASSERT_EQ(run.exitCode, 0) << run.out;
+        ASSERT_TRUE(run) << run.error().sentence;
+        ASSERT_EQ(run->exitCode, 0) << run->out;
         const Records after = RecordsOf(p);
         EXPECT_EQ(after.comment, before.comment);
         const std::string bytes = ReadAll(p);
@@ -443,10 +446,12 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
                 rlimit bound{1000, 1000};
                 setrlimit(RLIMIT_FSIZE, &bound);
             }
-            simhost::PackageRun run = simhost::PackageCommand(into);
-            _exit(row.failing
-                      ? (run.failed && run.failed->find("File too large") != std::string::npos ? 0 : 1)
-                      : run.exitCode);
+            simhost::Result<simhost::PackageRun> run = simhost::PackageCommand(into);
+            if (!row.failing) _exit(run ? run->exitCode : 2);
+            _exit(!run && run.error().exitCode == simhost::kExitFailed &&
+                          run.error().sentence.find("File too large") != std::string::npos
+                      ? 0
+                      : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -469,10 +474,10 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
     fs::create_directories(folder + "/NSApplication/IDE Resources/Controls Palette");  // empty
     fs::create_directories(folder + "/" + kB + "Windows arm64");
     fs::create_hard_link(scratch / "outside.txt", folder + "/" + kB + "Windows arm64/NSApplication.dll");
-    simhost::PackageRun run =
+    simhost::Result<simhost::PackageRun> run =
         simhost::PackageCommand({{}, folder, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}});
-    ASSERT_FALSE(run.bad) << *run.bad;
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_TRUE(run) << run.error().sentence;
+    EXPECT_EQ(run->exitCode, 0) << run->out;
     EXPECT_EQ(ReadAll(scratch / "outside.txt"), "outside");
     EXPECT_EQ(ReadAll(folder + "/" + kB + "Windows arm64/NSApplication.dll"), kWinArm);
     EXPECT_EQ(
@@ -491,26 +496,26 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
 // never an existing one nor through a link.
 TEST(PackageSafetyTest, TheUnpackedImageIsPrivateAndMadeNew) {
     Scratch scratch;
-    std::string error;
-    std::optional<std::string> folder = simhost::MakePrivateFolder(scratch / "", "zrkhost-", &error);
-    ASSERT_TRUE(folder) << error;
+    simhost::Result<std::string> folder = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    ASSERT_TRUE(folder) << folder.error().sentence;
     EXPECT_TRUE(fs::path(*folder).filename().string().starts_with("zrkhost-"));
-    std::optional<std::string> other = simhost::MakePrivateFolder(scratch / "", "zrkhost-", &error);
-    ASSERT_TRUE(other) << error;
+    simhost::Result<std::string> other = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    ASSERT_TRUE(other) << other.error().sentence;
     EXPECT_NE(*other, *folder);
 #if !defined(_WIN32)
     EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::mask, fs::perms::owner_all);
 #endif
     const std::string image = (fs::path(*folder) / "NSApplication.so").string();
-    EXPECT_TRUE(simhost::WriteNewFile(image, "image", 0700, &error)) << error;
+    simhost::Result<void> written = simhost::WriteNewFile(image, "image", 0700);
+    EXPECT_TRUE(written) << written.error().sentence;
     EXPECT_EQ(ReadAll(image), "image");
-    EXPECT_FALSE(simhost::WriteNewFile(image, "another", 0700, &error));
+    EXPECT_FALSE(simhost::WriteNewFile(image, "another", 0700));
     EXPECT_EQ(ReadAll(image), "image");
 #if !defined(_WIN32)
     WriteAll(scratch / "theirs.so", "theirs");
     const std::string planted = (fs::path(*folder) / "planted.so").string();
     fs::create_symlink(scratch / "theirs.so", planted);
-    EXPECT_FALSE(simhost::WriteNewFile(planted, "image", 0700, &error));
+    EXPECT_FALSE(simhost::WriteNewFile(planted, "image", 0700));
     EXPECT_EQ(ReadAll(scratch / "theirs.so"), "theirs");
 #endif
 }
@@ -529,12 +534,10 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     const std::string theirs = scratch / "Theirs.xojo_plugin", ours = scratch / "Ours.xojo_plugin";
     WriteAll(theirs, simhost::WriteZip({{kB + "Mac Universal/VendorMacPart.dylib", kMac, {}},
                                         {"NSApplication/IDE Resources/Help/index.html", theirPage, {}}}));
-    ASSERT_EQ(simhost::PackageCommand({ours,
-                                       {},
-                                       {"Windows arm64=" + (scratch / "ours/NSApplication.dll")},
-                                       scratch / "ours/index.html"})
-                  .exitCode,
-              0);
+    simhost::Result<simhost::PackageRun> made = simhost::PackageCommand(
+        {ours, {}, {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, scratch / "ours/index.html"});
+    ASSERT_TRUE(made) << made.error().sentence;
+    ASSERT_EQ(made->exitCode, 0) << made->out;
     const std::string help = "NSApplication/IDE Resources/Help/";
     struct Row {
         const char* what;
@@ -582,8 +585,9 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::PackageRun run = simhost::PackageCommand(row.request);
-        ASSERT_FALSE(run.bad) << *run.bad;
+        simhost::Result<simhost::PackageRun> ran = simhost::PackageCommand(row.request);
+        ASSERT_TRUE(ran) << ran.error().sentence;
+        const simhost::PackageRun& run = *ran;
         EXPECT_EQ(run.exitCode, 0) << run.out;
         std::vector<std::string> lines;
         size_t start = run.out.find('\n') + 1;
@@ -600,10 +604,12 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
 
     WriteAll(scratch / "other.xojo_plugin",
              simhost::WriteZip({{"Other/Build Resources/Mac Universal/Other.dylib", kMac, {}}}));
-    simhost::PackageRun refused = simhost::PackageCommand(
+    simhost::Result<simhost::PackageRun> refused = simhost::PackageCommand(
         {{}, scratch / "other.xojo_plugin", {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, {}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().exitCode, simhost::kExitBadInput);
     EXPECT_EQ(
-        refused.bad.value_or(""),
+        refused.error().sentence,
         "--into: other.xojo_plugin is the package of the part \"Other\", not of \"NSApplication\", and one "
         "package holds one part (two that register the same classes fail to compile), so the images of "
         "NSApplication go into a package of their own");
@@ -611,11 +617,11 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     simhost::PackageRequest named{
         {}, scratch / "other.xojo_plugin", {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, {}};
     named.part = "Other";
-    simhost::PackageRun other = simhost::PackageCommand(named);
-    EXPECT_FALSE(other.bad) << other.bad.value_or("");
-    EXPECT_NE(other.out.find("  added     Other/Build Resources/Windows arm64/NSApplication.dll\n"),
+    simhost::Result<simhost::PackageRun> other = simhost::PackageCommand(named);
+    ASSERT_TRUE(other) << other.error().sentence;
+    EXPECT_NE(other->out.find("  added     Other/Build Resources/Windows arm64/NSApplication.dll\n"),
               std::string::npos)
-        << other.out;
+        << other->out;
 }
 
 }  // namespace

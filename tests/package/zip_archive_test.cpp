@@ -10,6 +10,7 @@
 
 #include "simhost/image/zip_archive.h"
 #include "tests/package/fixture_images.h"
+#include "tests/package/refusal.h"
 
 namespace zrk::testing {
 namespace {
@@ -191,9 +192,8 @@ TEST(ZipArchiveTest, ArchivesAsArchiversWriteThemAreRead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(Archive(row.entries), &error);
-        ASSERT_TRUE(read) << error;
+        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(Archive(row.entries));
+        ASSERT_EQ(Refusal(read), "");
         ASSERT_EQ(read->size(), row.entries.size());
         for (size_t i = 0; i < read->size(); ++i) {
             const Raw& raw = row.entries[i];
@@ -218,9 +218,8 @@ TEST(ZipArchiveTest, WhatIsWrittenReadsBackTheSameAndTheSameTwice) {
     for (const std::vector<ZipEntry>& entries : archives) {
         std::string bytes = simhost::WriteZip(entries);
         EXPECT_EQ(bytes, simhost::WriteZip(entries));
-        std::string error;
-        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(bytes, &error);
-        ASSERT_TRUE(read) << error;
+        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(bytes);
+        ASSERT_EQ(Refusal(read), "");
         ASSERT_EQ(read->size(), entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ((*read)[i].name, entries[i].name);
@@ -354,9 +353,9 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        EXPECT_FALSE(simhost::ReadZip(row.bytes, &error));
-        EXPECT_EQ(error, row.error);
+        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(Refusal(read), row.error);
     }
 }
 
@@ -459,10 +458,9 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes, &error);
-        EXPECT_EQ(error, row.error);
-        ASSERT_EQ(read.has_value(), row.error.empty());
+        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes);
+        EXPECT_EQ(Refusal(read), row.error);
+        ASSERT_EQ(read.ok(), row.error.empty());
         if (!read) continue;
         std::vector<std::string> names;
         for (const ZipEntry& entry : *read) names.push_back(entry.name);
@@ -502,9 +500,8 @@ TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string error;
-        std::optional<std::vector<ZipEntry>> read = simhost::ReadZip(two, &error, row.limits, row.select);
-        EXPECT_EQ(error, row.error);
+        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(two, row.limits, row.select);
+        EXPECT_EQ(Refusal(read), row.error);
         std::vector<bool> flags;
         if (read) {
             for (const ZipEntry& entry : *read) {
@@ -518,10 +515,9 @@ TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
     std::string damaged =
         Archive({{.name = "one", .content = kText, .deflate = true, .packed = std::string("\xff\xff", 2)},
                  {.name = "two", .content = "abcd"}});
-    std::string error;
-    EXPECT_FALSE(simhost::ReadZip(damaged, &error));
-    EXPECT_TRUE(simhost::ReadZip(damaged, &error, {}, [](std::string_view name) { return name == "two"; }))
-        << error;
+    EXPECT_FALSE(simhost::ReadZip(damaged));
+    EXPECT_EQ(Refusal(simhost::ReadZip(damaged, {}, [](std::string_view name) { return name == "two"; })),
+              "");
 }
 
 TEST(ZipArchiveTest, NamesArePrintedSoThatNoneMakesALineOfItsOwn) {
