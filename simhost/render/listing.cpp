@@ -9,6 +9,7 @@
 #include "host/entry_points.h"
 #include "registration/definitions.h"
 #include "simhost/model/other_records.h"
+#include "simhost/model/record_checks.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
 #include "simhost/text/declaration.h"
@@ -22,9 +23,9 @@ using zrk::ClassDefinition;
 using zrk::EntryPoint;
 using zrk::ModuleDefinition;
 
-// A host accepts at most this many members of one kind (the library's own pair rule uses the same
-// limit); a larger count is not read, it is shown as unlisted.
-constexpr uint64_t kMaxListed = 1000;
+// The listing reads as far as the host model does (kMostElements): a count the checks follow is
+// listed in full, a larger one is shown as unlisted.
+constexpr uint64_t kMaxListed = kMostElements;
 
 struct FlagName {
     uint32_t bit;

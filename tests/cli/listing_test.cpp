@@ -9,8 +9,10 @@
 #include "host/entry_points.h"
 #include "registration/definitions.h"
 #include "simhost/model/other_records.h"
+#include "simhost/model/record_checks.h"
 #include "simhost/render/listing.h"
 #include "simhost/render/listing_call.h"
+#include "tests/support/golden.h"
 
 namespace simhost {
 namespace {
@@ -528,15 +530,15 @@ TEST(RenderDiffTest, DebugLinesDifferLineByLine) {
 
 // --- Capture ----------------------------------------------------------------------------------
 
-// Records a host cannot read in full are listed as far as they go, never read beyond.
+// Records a host cannot read in full are listed as far as they go, never read beyond: a count past
+// the one limit the host model reads to is not followed.
 TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
-    static zrk::MethodDefinition many[1001];
-    for (zrk::MethodDefinition& method : many) method.declaration = "m";
+    static zrk::MethodDefinition few[1] = {{.declaration = "m"}};
     static zrk::ClassDefinition record{};
     record.name = "BrokenZRK";
     record.dataSize = 16;
-    record.methods = many;
-    record.methodCount = 1001;
+    record.methods = few;  // far fewer than the count says: a host that followed it would read beyond
+    record.methodCount = simhost::kMostElements + 1;
     record.events = nullptr;
     record.eventCount = 3;
     record.constants = nullptr;
@@ -553,14 +555,37 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
     ASSERT_EQ(listing.registrations.size(), 1u);
     const ListedRegistration& r = listing.registrations.front();
     EXPECT_EQ(r.name, "BrokenZRK");
-    EXPECT_EQ(r.count(Section::kMethods), 1001u);
+    EXPECT_EQ(r.count(Section::kMethods), simhost::kMostElements + 1);
     EXPECT_TRUE(r.members(Section::kMethods).empty());
     EXPECT_TRUE(r.unlisted[static_cast<int>(Section::kMethods)]);
     EXPECT_EQ(r.count(Section::kEvents), 3u);
     EXPECT_TRUE(r.unlisted[static_cast<int>(Section::kEvents)]);
     std::string text = RenderListing(listing);
-    EXPECT_NE(text.find("  Methods (1001), not readable\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Methods (65537), not readable\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  Events (3), not readable\n"), std::string::npos) << text;
+}
+
+// A class with more constants than this part's own pair rule allows, well within what a host
+// reads: the checks pass it and the listing shows every one.
+TEST(CaptureListingTest, FifteenHundredConstantsAreListedInFull) {
+    static std::vector<std::string> texts;
+    static std::vector<zrk::ConstantDefinition> constants;
+    for (int i = 0; i < 1500; ++i) texts.push_back("k" + std::to_string(i) + " = " + std::to_string(i));
+    for (const std::string& text : texts) constants.push_back({.declaration = text.c_str()});
+    static zrk::ClassDefinition record{};
+    record.name = "ManyConstantsZRK";
+    record.dataSize = 16;
+    record.constants = constants.data();
+    record.constantCount = constants.size();
+
+    simhost::Host host;
+    host.ExpectSdkVersion(15);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    Listing listing = CaptureListing(host, "P.so");
+    EXPECT_TRUE(host.Finish().empty());
+    ASSERT_EQ(listing.registrations.size(), 1u);
+    EXPECT_EQ(listing.registrations.front().members(Section::kConstants).size(), 1500u);
+    zrk::testing::ExpectMatchesGolden("zrkhost_listing_1500_constants.txt", RenderListing(listing));
 }
 
 // Every name asked for appears once, in the order first asked, with what this host answered; the
