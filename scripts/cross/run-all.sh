@@ -182,7 +182,7 @@ zrkhost_faults() {
         "|2|list --plugin $build/truncated.dll|zrkhost list: $build/truncated.dll: a damaged image: *"
         # A call through the null the resolver gave names the entry point; a plug-in that checks
         # the answer and crashes elsewhere is not blamed on it.
-        "|1|list --plugin $fixtures/sdk_missing_entry.dll|zrkhost list: sdk_missing_entry.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain, calling REALGetPropValueInteger, which this host lacks (the resolver answered null)"
+        "|1|list --plugin $fixtures/sdk_missing_entry.dll|zrkhost list: sdk_missing_entry.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain, calling REALGetPropValueCurrency, which this host lacks (the resolver answered null)"
         "|1|list --plugin $fixtures/sdk_checked_entry.dll|zrkhost list: sdk_checked_entry.dll: the plug-in crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005) in REALPluginMain"
         # An exit of the plug-in's own, 0 too, and an abort (the C runtime's abort exits with 3).
         "main-exit-0|1|list --plugin $early|zrkhost list: sdk_early_end.dll: the plug-in ended the process with exit code 0 in REALPluginMain"
