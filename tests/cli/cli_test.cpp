@@ -192,10 +192,10 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
-// text and JSON, none of them a host fault; the reference page of two (one with a member that
+// text and JSON, none of them a host fault; the reference page of three (one with a member that
 // crashes and one that lets a C++ exception escape: the page still comes out, each named in its
-// row); and the one line for a plug-in that calls an entry point this host lacks, which the vendor's
-// glue does without a check.
+// row; one whose member leaks a string, named in its row); and the one line for a plug-in that calls an entry
+// point this host lacks, which the vendor's glue does without a check.
 struct FixtureCase {
     const char* label;
     const char* fixture;  // the file in tests/plugins, without its suffix
@@ -227,6 +227,15 @@ const FixtureCase kFixtureCases[] = {
      0,
      "zrkhost_fixture_crashing_member_doc.html",
      ""},
+    // A fault the host finds in a member's run of another plug-in: the page all the same, the fault
+    // in that member's row, and the run still fails.
+    {"leaking_member_doc",
+     "sdk_leaking_member",
+     {"doc"},
+     1,
+     "zrkhost_fixture_leaking_member_doc.md",
+     "zrkhost doc: the host found faults (2), the first: LeakyZRK.Leak() as Integer: leaked: string#1 "
+     "\"kept\" 0x08000100 (1 reference)\n"},
     // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
     {"data_sizes_call",
      "sdk_data_sizes",
