@@ -157,6 +157,18 @@ zrkhost_transcripts() {
         echo "reference of a crashing member: the page under Wine differs from the golden (above)" >&2
         return 1
     fi
+    # A fault the host finds in a member's run: the page all the same, the fault in its row, exit 1.
+    local page
+    status=0
+    page=$("$wine" "$build/simhost/zrkhost.exe" doc --plugin "$build/tests/plugins/sdk_leaking_member.dll" \
+        2>/dev/null) || status=$?
+    if ((status == 1)) && diff -u <(sed 's/sdk_leaking_member\.so/sdk_leaking_member.dll/' \
+        "$source_dir/tests/simhost/golden/zrkhost_fixture_leaking_member_doc.md") <(cat <<<"$page"); then
+        echo "reference of a leaking member: the native golden's page under Wine, and exit code 1"
+    else
+        echo "reference of a leaking member: exit code $status, not 1, or the page differs (above)" >&2
+        return 1
+    fi
     # What the Windows on ARM64 runner checks without a native build beside it (.github/workflows).
     step "zrkhost.exe against the goldens under Wine"
     "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"
