@@ -145,6 +145,30 @@ zrkhost_transcripts() {
         echo "reference: the Windows DLL under Wine differs from docs/reference.md (above)" >&2
         return 1
     fi
+    # Each run of doc in a process of its own: a member that crashes costs only its row. The native
+    # golden, but for the file's name and the crash as Windows names it.
+    local crashing=$build/tests/plugins/sdk_crashing_member.dll
+    if "$wine" "$build/simhost/zrkhost.exe" doc --plugin "$crashing" |
+        diff -u <(sed -e 's/sdk_crashing_member\.so/sdk_crashing_member.dll/' \
+            -e 's/crashed with SIGSEGV/crashed with EXCEPTION_ACCESS_VIOLATION (0xC0000005)/' \
+            "$source_dir/tests/simhost/golden/zrkhost_fixture_crashing_member_doc.md") -; then
+        echo "reference of a crashing member: the page under Wine is the native golden's"
+    else
+        echo "reference of a crashing member: the page under Wine differs from the golden (above)" >&2
+        return 1
+    fi
+    # A fault the host finds in a member's run: the page all the same, the fault in its row, exit 1.
+    local page
+    status=0
+    page=$("$wine" "$build/simhost/zrkhost.exe" doc --plugin "$build/tests/plugins/sdk_leaking_member.dll" \
+        2>/dev/null) || status=$?
+    if ((status == 1)) && diff -u <(sed 's/sdk_leaking_member\.so/sdk_leaking_member.dll/' \
+        "$source_dir/tests/simhost/golden/zrkhost_fixture_leaking_member_doc.md") <(cat <<<"$page"); then
+        echo "reference of a leaking member: the native golden's page under Wine, and exit code 1"
+    else
+        echo "reference of a leaking member: exit code $status, not 1, or the page differs (above)" >&2
+        return 1
+    fi
     # What the Windows on ARM64 runner checks without a native build beside it (.github/workflows).
     step "zrkhost.exe against the goldens under Wine"
     "$source_dir/scripts/cross/golden-transcripts.sh" "$build/simhost/zrkhost.exe" "$build/NSApplication.dll" "$wine"

@@ -157,6 +157,10 @@ Result<int> OnPlugin(const Options& options,
 // reported as one line instead of taking zrkhost down. The child reports its own failures; this
 // gives its exit code, or the crash.
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body);
+#if defined(_WIN32)
+// "EXCEPTION_ACCESS_VIOLATION (0xC0000005)", as a crash line names the exception that ended a run.
+std::string NameOfException(unsigned long code);
+#endif
 
 bool UseColour(const Options& options);
 

@@ -16,53 +16,52 @@
 namespace zrkhost {
 namespace {
 
-// Runs statements as user code on a freshly loaded plug-in, in a process of its own so that a crash
-// costs only this run; a refused statement ends the run, its outcome says why.
-Result<simhost::UserCodeRun> RunFresh(const Options& options, const PluginFile& plugin,
-                                      const simhost::Settings& settings,
-                                      const std::vector<simhost::Statement>& statements,
-                                      std::vector<std::string>* faults,
-                                      std::map<std::string, int>* unanswered) {
-    return RunApart(
-        [&](const RunReport& report) -> Result<void> {
-            Result<simhost::Scenario> scenario = Load(options, plugin, settings);
-            if (!scenario) return scenario.error();
-            simhost::Host& host = scenario->host();
-            simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
-            std::vector<simhost::Outcome> outcomes;
-            size_t sent = 0;
-            auto send = [&] {
-                for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
-            };
-            // Before each statement: the parent then knows how far the run came if it crashes.
-            auto next = [&](const simhost::Statement&) -> Result<void> {
-                send();
-                return {};
-            };
-            try {
-                Result<void> ran =
-                    simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
-                // A refused statement is no failure: the kRefused outcome carries the reason.
-                if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
-            } catch (const std::exception& error) {
-                report.ended("let a C++ exception escape (" + std::string(error.what()) + ")");
-            } catch (...) {
-                report.ended("let a C++ exception escape");
-            }
+// Runs statements as user code on a freshly loaded plug-in; RunApart gives it a process of its own
+// so that a crash costs only this run. A refused statement ends the run, its outcome says why.
+RunBody FreshRun(const Options& options, const PluginFile& plugin) {
+    return [&options, &plugin](const RunRequest& request, const RunReport& report) -> Result<void> {
+        const std::vector<simhost::Statement>& statements = request.statements;
+        simhost::Settings settings = options.settings;
+        settings.debug = request.debug;
+        Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+        if (!scenario) return scenario.error();
+        simhost::Host& host = scenario->host();
+        simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
+        std::vector<simhost::Outcome> outcomes;
+        size_t sent = 0;
+        auto send = [&] {
+            for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
+        };
+        // Before each statement: the parent then knows how far the run came if it crashes.
+        auto next = [&](const simhost::Statement&) -> Result<void> {
             send();
-            Result<std::vector<std::string>> ended = Finish(plugin.path, host);
-            if (!ended) return ended.error();
-            for (const std::string& fault : *ended) report.fault(statements.back().text + ": " + fault);
-            for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
-                report.unanswered(ask.name, ask.asks);
             return {};
-        },
-        faults, unanswered);
+        };
+        try {
+            Result<void> ran =
+                simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
+            // A refused statement is no failure: the kRefused outcome carries the reason.
+            if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
+        } catch (const std::exception& error) {
+            report.ended("let a C++ exception escape (" + std::string(error.what()) + ")");
+        } catch (...) {
+            report.ended("let a C++ exception escape");
+        }
+        send();
+        Result<std::vector<std::string>> ended = Finish(plugin.path, host);
+        if (!ended) return ended.error();
+        for (const std::string& fault : *ended) report.fault(fault);
+        for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
+            report.unanswered(ask.name, ask.asks);
+        return {};
+    };
 }
 
 }  // namespace
 
 Result<int> Doc(const Options& options, const PluginFile& plugin) {
+    RunBody fresh = FreshRun(options, plugin);
+    if (ServingRuns()) return ServeRuns(fresh);
     if (!options.positional.empty())
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     if (!options.settings.hostVersion)
@@ -99,11 +98,9 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
     // The page asks for each run as it goes and cannot be told that one failed: the failure comes
     // back to here as a throw.
     input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
-        simhost::Settings observed = options.settings;
-        observed.debug = debug;
-        Result<simhost::UserCodeRun> run =
-            RunFresh(options, plugin, observed, statements, &faults, &unanswered);
+        Result<simhost::UserCodeRun> run = RunApart(fresh, RunRequest{statements, debug}, &unanswered);
         if (!run) throw run.error();
+        for (const std::string& fault : run->faults) faults.push_back(statements.back().text + ": " + fault);
         return std::move(*run);
     };
     std::string page;
@@ -121,13 +118,18 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
             line += " " + name + " (asked " + std::to_string(asks) + (asks == 1 ? " time)" : " times)");
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    if (!faults.empty()) {
-        return Failed("the host found faults (" + std::to_string(faults.size()) +
-                      "), the first: " + faults.front());
-    }
-    if (!options.output) return PrintAndEnd(page, 0);
-    if (Result<void> written = WriteFile(*options.output, page); !written)
+    Failure found = Failed("the host found faults (" + std::to_string(faults.size()) +
+                           "), the first: " + (faults.empty() ? "" : faults.front()));
+    // This part's page must hold no fault at all; another plug-in's says each in its member's row,
+    // and the run still fails once the page is written, so that CI notices.
+    bool thisPart = input.chosen.partChecks.has_value();
+    if (!faults.empty() && thisPart) return found;
+    if (!options.output) {
+        if (Result<void> printed = Print(page); !printed) return printed.error();
+    } else if (Result<void> written = WriteFile(*options.output, page); !written) {
         return Failed("cannot write " + *options.output + ": " + written.error().sentence);
+    }
+    if (!faults.empty()) return found;
     return 0;
 }
 

@@ -127,14 +127,24 @@ class whose Constructor is private or protected.
 
 constexpr const char* kDocHelp = R"(usage: zrkhost doc [options]
 
-Writes the plug-in's reference: per class its members as user code writes
-them, with their Compatibility and the Xojo releases that receive each (the
-plug-in loaded on every host version where a rule changes), constants with
-values, events, what the plug-in adds to the host's application classes, what
-each member does here and advice for code ported from the Mac. Each member is
-observed on a freshly loaded plug-in as user code would call it: the value it
-returns (debug log off), what an assignment leaves, the exception it raises,
-and the debug lines it writes (debug log on).
+Writes the plug-in's reference page, observed rather than written by hand: the
+plug-in loaded on every host version where a rule changes, each member called
+on a freshly loaded plug-in as user code would call it, with the debug log off
+(the value it returns, what an assignment leaves, the exception it raises) and
+on (the lines it writes). Each run is a process of its own, so a member that
+crashes the plug-in costs only its row, which says so.
+
+For any plug-in: per class and module its members as user code declares them,
+their Compatibility and the Xojo releases that receive each, what each did when
+called, and what the host read of its other records (controls, interfaces,
+...). A fault the host finds in a member's run is named in its row; after any
+fault doc writes the page, names the first on standard error and ends with
+exit code 1.
+
+For NSApplication also: constants with values, events, what it adds to the
+host's application classes, the types other parts register, what each member
+does on Windows, advice for code ported from the Mac, the debug log and the
+newest change log entry. A host fault in any run writes no page (exit code 1).
 
   --format F            markdown (the default) or html: one self-contained
                         page, no script, for the IDE's help viewer

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "simhost/cli/command.h"
+#include "simhost/cli/run_apart.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -107,15 +108,6 @@ constexpr ExceptionName kExceptionNames[] = {
     {0xC0000409, "STATUS_STACK_BUFFER_OVERRUN"},
     {0xC0000025, "EXCEPTION_NONCONTINUABLE_EXCEPTION"},
 };
-
-std::string NameOfException(DWORD code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-    for (const ExceptionName& known : kExceptionNames) {
-        if (known.code == code) return std::string(known.name) + " (" + hex + ")";
-    }
-    return std::string("exception ") + hex;
-}
 
 constexpr const char* kChildVariable = "ZRKHOST_ISOLATED";
 
@@ -215,7 +207,18 @@ std::string Phase() {
 }
 
 #if defined(_WIN32)
+std::string NameOfException(unsigned long code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    for (const ExceptionName& known : kExceptionNames) {
+        if (known.code == code) return std::string(known.name) + " (" + hex + ")";
+    }
+    return std::string("exception ") + hex;
+}
+
 Result<int> Isolated(const std::string& plugin, const std::function<Result<int>()>& body) {
+    // A process started to serve a command's runs: it ends a crashed run with the exception's code.
+    if (ServingRuns()) return InProcess(body);
     if (HANDLE block = ChildBlock()) {
         gShared = static_cast<Shared*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
         if (gShared == nullptr) gShared = &gLocal;

@@ -29,6 +29,8 @@ struct UserCodeRun {
     // How the plug-in ended the run before it was done ("crashed with SIGSEGV"), in the statement
     // after the last outcome (or at the end when every statement has one); empty when it did not.
     std::string ended;
+    // What the host found wrong in the run (a reference leaked, a record changed), in its words.
+    std::vector<std::string> faults;
 };
 
 struct ReferenceInput {

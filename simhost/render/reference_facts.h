@@ -18,9 +18,10 @@ namespace simhost {
 // One run split as the page reads it.
 struct ObservedRun {
     std::vector<Statement> statements;
-    std::vector<Outcome> ran;        // one per statement that ended
-    std::vector<Outcome> destroyed;  // the instances user code still held at its end
-    std::string ended;               // UserCodeRun::ended
+    std::vector<Outcome> ran;         // one per statement that ended
+    std::vector<Outcome> destroyed;   // the instances user code still held at its end
+    std::string ended;                // UserCodeRun::ended
+    std::vector<std::string> faults;  // UserCodeRun::faults
 
     // Every statement ended and the plug-in did not end the run.
     bool Whole() const { return ran.size() == statements.size() && ended.empty(); }

@@ -82,6 +82,7 @@ class Runner {
         ObservedRun out;
         out.statements = statements;
         out.ended = std::move(run.ended);
+        out.faults = std::move(run.faults);
         for (Outcome& outcome : run.outcomes) {
             for (const Effects* effects : {&outcome.effects, &outcome.cleanup}) {
                 for (const Call& call : effects->calls) calledInto_.insert(call.entry);

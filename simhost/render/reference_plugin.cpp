@@ -1,6 +1,7 @@
 // The reference page of a plug-in that is not this part: its classes and modules with their
 // members as user code declares them, what each did when called, and what the host read of its
 // other records. Nothing of this part's own texts: they are not true of another plug-in.
+#include <algorithm>
 #include <cctype>
 
 #include "simhost/model/registration_entries.h"
@@ -57,6 +58,20 @@ std::string ReleaseKey(const ListedRegistration& registration, const MemberFacts
     return MemberKey(subject, "added", form);
 }
 
+// What the host found wrong in the member's own runs, each once, in the order found.
+std::vector<std::string> Faults(const MemberFacts& member) {
+    std::vector<const ObservedRun*> runs = {&member.call.off, &member.call.on, &member.off.read,
+                                            &member.off.back, &member.on.read, &member.on.back};
+    for (const auto& [field, call] : member.againWhenSet) runs.insert(runs.end(), {&call.off, &call.on});
+    std::vector<std::string> found;
+    for (const ObservedRun* run : runs) {
+        for (const std::string& fault : run->faults) {
+            if (std::find(found.begin(), found.end(), fault) == found.end()) found.push_back(fault);
+        }
+    }
+    return found;
+}
+
 PageRow PluginRow(const Observation& observation, const Releases& releases, const RegistrationFacts& facts,
                   const MemberFacts& member, const std::string& group) {
     const ListedRegistration& registration = *facts.registration;
@@ -83,6 +98,8 @@ PageRow PluginRow(const Observation& observation, const Releases& releases, cons
     // An enumeration is a type: what it holds says more than that it is not called.
     if (member.section == Section::kEnums && !listed.entries.empty())
         row.behaviour = "an enumeration: " + Join(listed.entries);
+    std::vector<std::string> found = Faults(member);
+    if (!found.empty()) row.behaviour += "; the host found: " + Join(found, "; ", "; ");
     return row;
 }
 
@@ -99,6 +116,13 @@ std::vector<std::string> RegistrationLines(const RegistrationFacts& facts, const
             (owner.empty() ? TypesText(owner) : Join(owner, ", ", " and ") + " projects") + ". " + versions);
         if (std::optional<std::string> none = NoInstance(registration.name, facts.created))
             lines.push_back("User code cannot hold an instance: " + *none + ".");
+        std::vector<std::string> found;
+        for (const ObservedRun* run : {&facts.created, &facts.createdLogged}) {
+            for (const std::string& fault : run->faults) {
+                if (std::find(found.begin(), found.end(), fault) == found.end()) found.push_back(fault);
+            }
+        }
+        if (!found.empty()) lines.push_back("Creating one, the host found: " + Join(found, "; ", "; ") + ".");
         std::string entries = ClassEntryWords(facts.createdLogged);
         if (!entries.empty()) lines.push_back(entries);
     } else if (registration.kind == RegistrationKind::kExtension) {

@@ -192,10 +192,11 @@ TEST(TranscriptTable, BothReadersTakeTheSameRows) {
 }
 
 // Plug-ins written in the style of others' builds (tests/plugins/): what zrkhost lists for each,
-// text and JSON, none of them a host fault but the one made of faults; the reference page of two
+// text and JSON, none of them a host fault but the one made of faults; the reference page of three
 // (one with a member that crashes and one that lets a C++ exception escape: the page still comes
-// out, each named in its row); and the one line for a plug-in that calls an entry point this host
-// lacks, which the vendor's glue does without a check.
+// out, each named in its row; one whose member leaks a string, named in its row); and the one line
+// for a plug-in that calls an entry point this host lacks, which the vendor's glue does without a
+// check.
 struct FixtureCase {
     const char* label;
     const char* fixture;  // the file in tests/plugins, without its suffix
@@ -239,6 +240,15 @@ const FixtureCase kFixtureCases[] = {
     // Each fault the host finds at registration, one line each.
     {"host_faults", "sdk_host_faults", {"list"}, 1, "zrkhost_fixture_host_faults.txt", ""},
     {"host_faults_json", "sdk_host_faults", {"list", "--json"}, 1, "zrkhost_fixture_host_faults.json", ""},
+    // A fault the host finds in a member's run of another plug-in: the page all the same, the fault
+    // in that member's row, and the run still fails.
+    {"leaking_member_doc",
+     "sdk_leaking_member",
+     {"doc"},
+     1,
+     "zrkhost_fixture_leaking_member_doc.md",
+     "zrkhost doc: the host found faults (2), the first: LeakyZRK.Leak() as Integer: leaked: string#1 "
+     "\"kept\" 0x08000100 (1 reference)\n"},
     // The host reads and writes the properties at their offsets in 24 and 8 bytes of data.
     {"data_sizes_call",
      "sdk_data_sizes",

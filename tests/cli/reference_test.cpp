@@ -694,6 +694,61 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
     EXPECT_EQ(page.rfind("# Probe plug-in reference\n", 0), 0u);
 }
 
+// A fault the host finds in a run of another plug-in is said in the row of the member that ran,
+// or beside the class when creating an instance found it; a run without one adds nothing.
+TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
+    simhost::Listing listing;
+    listing.plugin = "Probe.so";
+    listing.settings.hostVersion = 2023.03;
+    simhost::ListedRegistration& probe = listing.registrations.emplace_back();
+    probe.name = "ProbeZRK";
+    probe.flags = 0x200;
+    auto add = [&](simhost::Section section, const char* declaration) {
+        simhost::ListedMember member;
+        member.declaration = declaration;
+        member.flags = 0x20;
+        probe.sections[static_cast<int>(section)].push_back(member);
+    };
+    add(simhost::Section::kSharedMethods, "Ping() as Integer");
+    add(simhost::Section::kSharedMethods, "Leak() as Integer");
+    add(simhost::Section::kSharedMethods, "Twice() as Integer");
+    simhost::ReferenceInput input;
+    input.chosen = listing;
+    input.hosts = {listing};
+    input.target = "Windows";
+    // Leak's runs find a fault with the debug log on only; Twice's two, one of them in both runs;
+    // creating an instance finds one.
+    input.run = [](const std::vector<simhost::Statement>& statements, bool debug) {
+        simhost::UserCodeRun run;
+        for (const simhost::Statement& statement : statements) {
+            simhost::Outcome outcome;
+            outcome.statement = statement.text;
+            outcome.kind = simhost::Outcome::Kind::kValue;
+            outcome.value = "42";
+            run.outcomes.push_back(outcome);
+        }
+        const simhost::Statement& last = statements.back();
+        if (last.kind == simhost::Statement::Kind::kNew) run.faults.push_back("a string was leaked");
+        if (last.member.rfind("Leak", 0) == 0 && debug) run.faults.push_back("a string was released twice");
+        if (last.member.rfind("Twice", 0) == 0) {
+            run.faults.push_back("the record changed after it was registered");
+            if (!debug) run.faults.push_back("an object was leaked");
+        }
+        return run;
+    };
+    std::string page = simhost::RenderReference(input, simhost::ReferenceFormat::kMarkdown);
+    for (const char* line : {
+             "| `Ping() As Integer` | returns 42 |",
+             "| `Leak() As Integer` | returns 42; the host found: a string was released twice |",
+             "| `Twice() As Integer` | returns 42; the host found: the record changed after it was "
+             "registered; "
+             "an object was leaked |",
+             "Creating one, the host found: a string was leaked.",
+         }) {
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+    }
+}
+
 TEST(ReferenceWordsTest, ReleaseNames) {
     struct Case {
         double version;

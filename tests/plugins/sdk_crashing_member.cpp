@@ -22,10 +22,16 @@ int64_t Scale(void*, int64_t value, int64_t factor) {
 // Declared ByRef; the fixture never touches what it was given.
 void Reset(void*, void*) {}
 
-// The default action, so that a sanitizer's own handler cannot turn the crash into an exit.
+// The default action, so that a sanitizer's own handler cannot turn the crash into an exit. On
+// Windows raising SIGSEGV only exits with code 3: a write through null is the crash there.
 int64_t Crash(void*) {
+#if defined(_WIN32)
+    int64_t* volatile nowhere = nullptr;  // not known to the compiler, so no trap in its place
+    *nowhere = 1;
+#else
     std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
+#endif
     return 0;
 }
 
