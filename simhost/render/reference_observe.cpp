@@ -206,8 +206,7 @@ RegistrationFacts ObserveClass(const Runner& runner, const ListedRegistration& r
     return facts;
 }
 
-// A module's methods extend a class and are called through it; a module's own method has no way
-// in from user code here.
+// A module's methods that extend a class are called through it; its own methods through the module.
 bool Extends(const ListedRegistration& registration, const ListedMember& member) {
     if (registration.kind == RegistrationKind::kExtension) return true;
     const std::vector<Parameter> parameters = ParseDeclaration(member.declaration).parameters;
@@ -236,8 +235,10 @@ RegistrationFacts ObserveModule(const Runner& runner, const ListedRegistration& 
                 one.call = runner.Both({Make(Statement::Kind::kCall, on, parsed.name,
                                              DefaultArguments(member.declaration), on + "." + parsed.name)});
             } else if (section == Section::kMethods) {
-                one.how = MemberFacts::How::kNotCalled;
-                one.notCalled = "zrkhost calls a module's methods only where they extend a class";
+                // The module's own method, as user code calls it: through the module's name.
+                one.call = runner.Both(
+                    {Make(Statement::Kind::kCall, registration.name, parsed.name,
+                          DefaultArguments(member.declaration), registration.name + "." + parsed.name)});
             } else if (section == Section::kConstants) {
                 one.how = MemberFacts::How::kConstant;
             } else if (property) {
