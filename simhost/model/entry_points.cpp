@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
 #include "simhost/model/other_records.h"
 #include "simhost/model/record_checks.h"
@@ -38,29 +39,7 @@ const char* BooleanText(bool value) {
 
 }  // namespace
 
-struct EntryPoints {
-    // The active host; an entry point called with none is a test's own fault and stops the process.
-    static Host& Current(const char* entry) {
-        Host* host = Host::Current();
-        if (host == nullptr) {
-            std::fprintf(stderr, "simhost: %s called while no host is active\n", entry);
-            std::abort();
-        }
-        return *host;
-    }
-
-    // Records the call now, so calls the entry point causes come after it, and gives its index for
-    // the result.
-    static size_t Begin(Host& host, const char* entry, std::string args) {
-        host.Record(entry, std::move(args));
-        return host.calls_.size() - 1;
-    }
-    static void Result(Host& host, size_t call, const std::string& result) {
-        std::string& args = host.calls_[call].args;
-        args += args.empty() ? "-> " : " -> ";
-        args += result;
-    }
-
+struct EntryPoints : EntryCalls {
     static double REALGetRBVersion() {
         Host& host = Current("REALGetRBVersion");
         HostLock lock(host);

@@ -242,6 +242,7 @@ class Host {
     struct Model;  // the host's inner state (strings, objects, arrays, registered names)
 
   private:
+    friend struct EntryCalls;
     friend struct EntryPoints;
     friend struct RuntimeEntries;
     friend class PluginCallScope;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
 #include "simhost/text/text_format.h"
 
@@ -36,24 +37,7 @@ std::string Folded(std::string_view text) {
 
 }  // namespace
 
-struct RuntimeEntries {
-    static Host& Current(const char* entry) {
-        Host* host = Host::Current();
-        if (host == nullptr) {
-            std::fprintf(stderr, "simhost: %s called while no host is active\n", entry);
-            std::abort();
-        }
-        return *host;
-    }
-    static size_t Begin(Host& host, const char* entry, std::string args) {
-        host.Record(entry, std::move(args));
-        return host.calls_.size() - 1;
-    }
-    static void Result(Host& host, size_t call, const std::string& result) {
-        std::string& args = host.calls_[call].args;
-        args += args.empty() ? "-> " : " -> ";
-        args += result;
-    }
+struct RuntimeEntries : EntryCalls {
     static std::string NameOf(Host& host, const void* address) { return host.model_->NameOf(address); }
 
     // A string the host made; null after a fault otherwise (nil faults too).

@@ -17,32 +17,13 @@
 #include "simhost/image/package_files.h"
 #include "tests/package/fixture_images.h"
 #include "tests/package/refusal.h"
+#include "tests/package/scratch.h"
 
 namespace zrk::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using simhost::ZipEntry;
-
-class Scratch {
-  public:
-    Scratch() {
-        static std::atomic<int> count{0};
-        path_ = fs::temp_directory_path() /
-                ("zrk-package-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++count));
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,6 +21,7 @@
 #include "simhost/image/private_files.h"
 #include "simhost/image/zip_archive.h"
 #include "tests/package/fixture_images.h"
+#include "tests/package/scratch.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -43,33 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using simhost::ZipEntry;
-
-class Scratch {
-  public:
-    Scratch() {
-        static std::atomic<int> count{0};
-        path_ = fs::temp_directory_path() /
-                ("zrk-safety-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++count));
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
