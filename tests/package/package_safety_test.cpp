@@ -31,11 +31,13 @@
 #include <csignal>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZRK_ASAN 1
+// The sanitizers reserve terabytes of address space for their shadow memory, which no address
+// space limit the memory test sets leaves room for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZRK_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZRK_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZRK_SHADOW_MEMORY 1
 #endif
 #endif
 
@@ -63,7 +65,7 @@ const std::string kLinX64 = ElfImage(kElfX64, {"REALPluginMain"}, kMarker);
 const std::string kMac = UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
                                          {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
 
-#if !defined(_WIN32) && !defined(ZRK_ASAN)
+#if !defined(_WIN32) && !defined(ZRK_SHADOW_MEMORY)
 void Put(std::string& out, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
