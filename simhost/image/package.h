@@ -117,7 +117,6 @@ inline constexpr PackagePlatform kPackagePlatforms[] = {
 };
 
 inline constexpr std::string_view kPartName = "NSApplication";
-inline constexpr std::string_view kPackageHelpPage = "NSApplication/IDE Resources/Help/index.html";
 
 // "NSApplication/Build Resources/Windows arm64/NSApplication.dll".
 std::string PackageImageEntry(const PackagePlatform& platform);

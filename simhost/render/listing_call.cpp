@@ -482,6 +482,78 @@ std::string MessageText(const RaisedException& exception) {
     return QuoteBytes(exception.message->bytes) + " " + EncodingLabel(exception.message->encoding);
 }
 
+namespace {
+
+// A read, assignment or call on the instance user code holds; `nullopt` after an assignment.
+std::optional<Value> OnInstance(UserCode& user, const ListedRegistration* registration, HostObject instance,
+                                const Statement& statement, const std::vector<Value>& arguments,
+                                bool* assigned) {
+    switch (statement.kind) {
+        case Statement::Kind::kRead:
+            return ReadsLikeProperty(registration, false, statement.member)
+                       ? user.GetProperty(instance, statement.member)
+                       : user.CallMethod(instance, statement.member);
+        case Statement::Kind::kAssign:
+            user.SetProperty(instance, statement.member, arguments.back(),
+                             {arguments.begin(), arguments.end() - 1});
+            *assigned = true;
+            return std::nullopt;
+        default:
+            return user.CallMethod(instance, statement.member, arguments);
+    }
+}
+
+// A read, assignment or call on a registered class or module by its name; `nullopt` after an
+// assignment.
+std::optional<Value> OnShared(UserCode& user, const Listing& listing, const ListedRegistration* registration,
+                              const Statement& statement, const std::vector<Value>& arguments,
+                              bool* assigned) {
+    switch (statement.kind) {
+        case Statement::Kind::kRead:
+            if (ReadsLikeProperty(registration, true, statement.member))
+                return user.GetSharedProperty(statement.target, statement.member);
+            if (FindConstant(registration, statement.member) != nullptr)
+                return ToValue(user, listing, ConstantName{statement.target, statement.member});
+            return user.CallSharedMethod(statement.target, statement.member);
+        case Statement::Kind::kAssign:
+            user.SetSharedProperty(statement.target, statement.member, arguments.back(),
+                                   {arguments.begin(), arguments.end() - 1});
+            *assigned = true;
+            return std::nullopt;
+        default:
+            return user.CallSharedMethod(statement.target, statement.member, arguments);
+    }
+}
+
+void Settle(Host& host, const std::optional<Value>& result, bool assigned, Outcome* outcome) {
+    if (!outcome->effects.raised.empty()) {
+        outcome->kind = Outcome::Kind::kRaised;  // the exception replaces the result for user code
+    } else if (assigned) {
+        outcome->kind = Outcome::Kind::kAssigned;
+    } else if (result && std::holds_alternative<std::monostate>(*result)) {
+        outcome->kind = Outcome::Kind::kDone;
+    } else {
+        outcome->kind = Outcome::Kind::kValue;
+        if (result) outcome->value = host.Describe(*result);
+    }
+}
+
+// The host lets the instances go when user code ends, the newest first.
+void DestroyAlive(Host& host, UserCode& user, Recorder& recorder, const std::vector<HostObject>& alive,
+                  std::vector<Outcome>* outcomes) {
+    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::kDestroyed;
+        recorder.Begin();
+        outcome.value = host.Describe(Reference{*it});
+        user.DestroyInstance(*it);
+        outcome.effects = recorder.Take();
+        outcomes->push_back(std::move(outcome));
+    }
+}
+
+}  // namespace
+
 Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
                          std::vector<Outcome>* outcomes,
                          const std::function<Result<void>(const Statement&)>& before, bool ignoreScope,
@@ -529,41 +601,11 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                 result = Value{};
             } else if (statement.target.empty()) {
                 if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
-                const ListedRegistration* registration = FindClass(listing, instanceClass);
-                switch (statement.kind) {
-                    case Statement::Kind::kRead:
-                        result = ReadsLikeProperty(registration, false, statement.member)
-                                     ? user.GetProperty(instance, statement.member)
-                                     : user.CallMethod(instance, statement.member);
-                        break;
-                    case Statement::Kind::kAssign:
-                        user.SetProperty(instance, statement.member, arguments.back(),
-                                         {arguments.begin(), arguments.end() - 1});
-                        assigned = true;
-                        break;
-                    default:
-                        result = user.CallMethod(instance, statement.member, arguments);
-                }
+                result = OnInstance(user, FindClass(listing, instanceClass), instance, statement, arguments,
+                                    &assigned);
             } else if (const ListedRegistration* registration =
                            FindClassOrModule(listing, statement.target)) {
-                switch (statement.kind) {
-                    case Statement::Kind::kRead:
-                        if (ReadsLikeProperty(registration, true, statement.member)) {
-                            result = user.GetSharedProperty(statement.target, statement.member);
-                        } else if (FindConstant(registration, statement.member) != nullptr) {
-                            result = ToValue(user, listing, ConstantName{statement.target, statement.member});
-                        } else {
-                            result = user.CallSharedMethod(statement.target, statement.member);
-                        }
-                        break;
-                    case Statement::Kind::kAssign:
-                        user.SetSharedProperty(statement.target, statement.member, arguments.back(),
-                                               {arguments.begin(), arguments.end() - 1});
-                        assigned = true;
-                        break;
-                    default:
-                        result = user.CallSharedMethod(statement.target, statement.member, arguments);
-                }
+                result = OnShared(user, listing, registration, statement, arguments, &assigned);
             } else if (const ListedRegistration* module = FindModule(listing, statement.target);
                        module != nullptr && statement.kind != Statement::Kind::kCall) {
                 // A module's own properties; its methods extend a class and are called through it.
@@ -582,16 +624,7 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                                                   statement.member, arguments);
             }
             if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();
-            if (!outcome.effects.raised.empty()) {
-                outcome.kind = Outcome::Kind::kRaised;  // the exception replaces the result for user code
-            } else if (assigned) {
-                outcome.kind = Outcome::Kind::kAssigned;
-            } else if (result && std::holds_alternative<std::monostate>(*result)) {
-                outcome.kind = Outcome::Kind::kDone;
-            } else {
-                outcome.kind = Outcome::Kind::kValue;
-                if (result) outcome.value = host.Describe(*result);
-            }
+            Settle(host, result, assigned, &outcome);
             outcomes->push_back(std::move(outcome));
         } catch (const UsageError& error) {
             outcome.kind = Outcome::Kind::kRefused;
@@ -603,15 +636,7 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
         }
     }
 
-    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
-        Outcome outcome;
-        outcome.kind = Outcome::Kind::kDestroyed;
-        recorder.Begin();
-        outcome.value = host.Describe(Reference{*it});
-        user.DestroyInstance(*it);
-        outcome.effects = recorder.Take();
-        outcomes->push_back(std::move(outcome));
-    }
+    DestroyAlive(host, user, recorder, alive, outcomes);
     return {};
 }
 

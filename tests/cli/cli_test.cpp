@@ -778,6 +778,18 @@ TEST(ZrkhostCommandTest, VersionNamesZrkhostAndTheMarkerInThePlugin) {
               "zrkhost " ZRK_PROJECT_VERSION "\nplug-in NSApplication.so: " ZRK_VERSION_MARKER "\n");
     Outcome foreign = RunZrkhost({"--version", "--plugin", ZRK_NOT_A_PLUGIN_PATH});
     EXPECT_NE(foreign.out.find(": no version marker\n"), std::string::npos) << foreign.out;
+    // With no plug-in beside it (nor in the folder above), zrkhost still answers for itself.
+    TempFolder folder;
+    const std::filesystem::path alone = std::filesystem::path(folder.path()) / "bin";
+    std::filesystem::create_directory(alone);
+    const std::filesystem::path copy = alone / std::filesystem::path(ZRKHOST_FILE).filename();
+    std::filesystem::copy_file(ZRKHOST_FILE, copy);
+    std::vector<std::string> argv{ZRK_EMULATOR_ARGS};
+    argv.push_back(copy.string());
+    argv.push_back("--version");
+    Outcome none = RunProgram(argv);
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "zrkhost " ZRK_PROJECT_VERSION "\nplug-in: none found beside zrkhost\n");
 }
 
 TEST(ZrkhostBadInputTest, ErrorInAStatementKeepsTheTranscriptSoFar) {
