@@ -25,16 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using simhost::ZipEntry;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::vector<ZipEntry> Entries(const std::string& path) {
     simhost::Result<simhost::PackageOnDisk> package = simhost::ReadPackageFrom(path);
     EXPECT_TRUE(package) << package.error().sentence;

@@ -47,16 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 using simhost::ZipEntry;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
 const std::string kB = "NSApplication/Build Resources/";
 const std::string kPage = "<!DOCTYPE html>\n<html><head><title>NSApplication</title></head></html>\n";

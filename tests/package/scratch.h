@@ -1,10 +1,12 @@
 // A folder of a test's own for the packages it writes, removed with everything in it when the test
-// ends, whatever it left there.
+// ends, whatever it left there; and the files the tests read and write in it.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -39,5 +41,16 @@ class Scratch {
   private:
     std::filesystem::path path_;
 };
+
+// A file's bytes, and bytes into a file whose folders are made as needed.
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 }  // namespace zrk::testing
