@@ -26,7 +26,8 @@ Prints one line per mutant (killed, with the tests that failed; survived; equiva
 README names it; or refused by the build), the survivors again, and a summary line per target.
 Exit status 0 when the suite kills every mutant that is not named equivalent (and, without
 --library, every mutant builds), 1 otherwise, 2 when the run could not be made (the unmutated
-suite fails, an edit no longer applies, a cross target was never built by run-all.sh). Each
+suite fails, an edit no longer applies, run-all.sh cannot build a cross target, which it does once
+for a target it never built). Each
 mutant's build and test output is kept in build/mutants/logs.
 """
 
@@ -402,7 +403,13 @@ def setup_target(target, source, build, logs, jobs):
         cross = Path(os.environ.get("ZRK_CROSS_DIR", ROOT / "build" / "cross"))
         gtest = cross / f"gtest-{toolchain}" / "prefix" / "lib" / "cmake" / "GTest"
         if not (gtest / "GTestConfig.cmake").is_file():
-            fail(f"no GoogleTest for {target} in {cross}: run scripts/cross/run-all.sh {target} once first")
+            # GoogleTest and zlib for the target are what run-all.sh builds first: a fresh clone has
+            # neither, so the target is built and tested once by the script that knows how.
+            log = logs / f"{target}-run-all.log"
+            print(f"--- {target}: no GoogleTest for it in {cross} yet: scripts/cross/run-all.sh {target}", flush=True)
+            if run(["bash", str(ROOT / "scripts/cross/run-all.sh"), target], log) or \
+                    not (gtest / "GTestConfig.cmake").is_file():
+                fail(f"scripts/cross/run-all.sh {target} did not make GoogleTest for it, see {log}")
         command = ["cmake", "-S", str(source), "-B", str(build), "-G", "Ninja", "--log-level=WARNING",
                    f"-DCMAKE_TOOLCHAIN_FILE={source}/cmake/{toolchain}.cmake", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                    "-DZRK_WERROR=ON", f"-DGTest_DIR={gtest}"]
