@@ -635,29 +635,35 @@ TEST(ReferencePluginPageTest, EachFixtureGetsAPageOfItsOwn) {
     }
 }
 
-// The page is written from what the runs reported alone: a run the plug-in ended early costs only
-// the rows observed in it, and each says where it ended, from how far the run came.
-TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
+// Another plug-in's class ProbeZRK with these members, on Xojo 2023.03, for a page built from runs
+// the test makes up.
+simhost::ReferenceInput ProbeInput(const std::vector<std::pair<simhost::Section, const char*>>& members) {
     simhost::Listing listing;
     listing.plugin = "Probe.so";
     listing.settings.hostVersion = 2023.03;
     simhost::ListedRegistration& probe = listing.registrations.emplace_back();
     probe.name = "ProbeZRK";
     probe.flags = 0x200;
-    auto add = [&](simhost::Section section, const char* declaration) {
+    for (const auto& [section, declaration] : members) {
         simhost::ListedMember member;
         member.declaration = declaration;
         member.flags = 0x20;
         probe.sections[static_cast<int>(section)].push_back(member);
-    };
-    add(simhost::Section::kMethods, "Touch()");
-    add(simhost::Section::kSharedMethods, "Ping() as Integer");
-    add(simhost::Section::kSharedMethods, "Leave()");
-    add(simhost::Section::kSharedMethods, "Stop() as Integer");
+    }
     simhost::ReferenceInput input;
     input.chosen = listing;
     input.hosts = {listing};
     input.target = "Windows";
+    return input;
+}
+
+// The page is written from what the runs reported alone: a run the plug-in ended early costs only
+// the rows observed in it, and each says where it ended, from how far the run came.
+TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
+    simhost::ReferenceInput input = ProbeInput({{simhost::Section::kMethods, "Touch()"},
+                                                {simhost::Section::kSharedMethods, "Ping() as Integer"},
+                                                {simhost::Section::kSharedMethods, "Leave()"},
+                                                {simhost::Section::kSharedMethods, "Stop() as Integer"}});
     // New crashes; Ping gives 42; Leave is done and the plug-in crashes as the run ends; Stop ends
     // the process in its own statement.
     input.run = [](const std::vector<simhost::Statement>& statements, bool) {
@@ -697,25 +703,9 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
 // A fault the host finds in a run of another plug-in is said in the row of the member that ran,
 // or beside the class when creating an instance found it; a run without one adds nothing.
 TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
-    simhost::Listing listing;
-    listing.plugin = "Probe.so";
-    listing.settings.hostVersion = 2023.03;
-    simhost::ListedRegistration& probe = listing.registrations.emplace_back();
-    probe.name = "ProbeZRK";
-    probe.flags = 0x200;
-    auto add = [&](simhost::Section section, const char* declaration) {
-        simhost::ListedMember member;
-        member.declaration = declaration;
-        member.flags = 0x20;
-        probe.sections[static_cast<int>(section)].push_back(member);
-    };
-    add(simhost::Section::kSharedMethods, "Ping() as Integer");
-    add(simhost::Section::kSharedMethods, "Leak() as Integer");
-    add(simhost::Section::kSharedMethods, "Twice() as Integer");
-    simhost::ReferenceInput input;
-    input.chosen = listing;
-    input.hosts = {listing};
-    input.target = "Windows";
+    simhost::ReferenceInput input = ProbeInput({{simhost::Section::kSharedMethods, "Ping() as Integer"},
+                                                {simhost::Section::kSharedMethods, "Leak() as Integer"},
+                                                {simhost::Section::kSharedMethods, "Twice() as Integer"}});
     // Leak's runs find a fault with the debug log on only; Twice's two, one of them in both runs;
     // creating an instance finds one.
     input.run = [](const std::vector<simhost::Statement>& statements, bool debug) {
