@@ -200,8 +200,9 @@ bool KnownEntryPoint(std::string_view name) {
     return simhost::Host::Offers(name);
 }
 
-// An argument as a shell needs it typed, for the corrected command line in a refusal.
-std::string Quoted(const std::string& arg) {
+}  // namespace
+
+std::string ShellWord(const std::string& arg) {
     bool plain = !arg.empty() && arg.find_first_not_of(
                                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                      "0123456789_./=:,+-") == std::string::npos;
@@ -210,6 +211,8 @@ std::string Quoted(const std::string& arg) {
     for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
+
+namespace {
 
 // The offset of an instance's data area a host may keep: decimal digits alone, in the range and
 // alignment of simhost's limits.
@@ -457,10 +460,6 @@ Result<HostVersion> ParseHostVersion(const std::string& text) {
     return HostVersion{std::stod(text), text};
 }
 
-std::string ShellWord(const std::string& arg) {
-    return Quoted(arg);
-}
-
 std::string HelpText(const Command* command) {
     if (command == nullptr) return kGeneralHelp;
     if (!command->hostOptions) return command->help;
@@ -545,7 +544,7 @@ Result<Options> ParseCommandLine(int argc, char** argv) {
         std::vector<std::string> after = args;
         after.erase(std::find(after.begin(), after.end(), used->get_name()));
         std::string line = "zrkhost " + used->get_name();
-        for (const std::string& arg : after) line += " " + Quoted(arg);
+        for (const std::string& arg : after) line += " " + ShellWord(arg);
         return Refused(app.parse_order().front()->get_name() +
                        " comes before the command; options go after it, as in: " + line);
     }

@@ -726,12 +726,4 @@ std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
     return out + "\n";
 }
 
-Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                           const CallOptions& options, std::string* out) {
-    std::vector<Outcome> outcomes;
-    Result<void> ran = RunUserCode(host, listing, statements, &outcomes, {}, options.ignoreScope);
-    *out += RenderOutcomes(outcomes, options);
-    return ran;
-}
-
 }  // namespace simhost

@@ -106,14 +106,6 @@ struct CallOptions {
     RenderOptions render;
 };
 
-// Runs the statements in order as user code would, each as if inside its own Try: an exception
-// the plug-in raises is shown and the next statement runs. At the end every instance still alive
-// is destroyed. Appends the transcript to *out as it goes; refused (with the statement it belongs
-// to) for an unknown class or member, a wrong argument, or a member used without an instance,
-// leaving the transcript up to that statement in *out.
-Result<void> RunStatements(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                           const CallOptions& options, std::string* out);
-
 // The transcript of outcomes, as `zrkhost call` prints it.
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options);
 
