@@ -105,12 +105,6 @@ NativeType NativeTypeOfProperty(const PropertyDefinition& property) {
     return NativeTypeOf(property.type ? property.type : "");
 }
 
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The handlers the plug-in calls for user code's events: one function per event id, up to this
 // many events in a run. Each takes the instance and five words, which covers every event whose
 // parameters travel in general registers (the plug-in's call passes fewer, and the rest are never
@@ -570,7 +564,7 @@ struct MemberCalls {
         const Host::Model::EventSlot& slot = model.events[id - 1];
         const Declaration& declaration = model.Parsed(slot.event->declaration);
         std::string what = std::string(slot.owner->name) + "." + declaration.name;
-        auto found = model.handlers.find({instance, LowerCase(declaration.name)});
+        auto found = model.handlers.find({instance, Lower(declaration.name)});
         std::string shown;
         for (size_t i = 0; i < declaration.parameters.size() && i < kHandlerWords; ++i) {
             NativeType type = NativeTypeOf(declaration.parameters[i].type);
@@ -721,7 +715,7 @@ void* Host::Model::EventHandler(const void* instance, uint64_t id) {
     if (id == 0 || id > events.size() || id > kHandledEvents) return nullptr;
     const EventSlot& slot = events[id - 1];
     if (slot.event->declaration == nullptr) return nullptr;
-    auto found = handlers.find({instance, LowerCase(Parsed(slot.event->declaration).name)});
+    auto found = handlers.find({instance, Lower(Parsed(slot.event->declaration).name)});
     return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
 }
 
@@ -756,7 +750,7 @@ void UserCode::Handle(HostObject instance, std::string_view event, const Value& 
         }
         calls.model.Hold(std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address
                                                                     : nullptr);
-        calls.model.handlers[{instance, LowerCase(declaration.name)}] = returns;
+        calls.model.handlers[{instance, Lower(declaration.name)}] = returns;
         return;
     }
     throw UsageError(std::string(c.name) + " has no event " + Quoted(event));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simhost/render/reference.h"
+#include "simhost/text/text_format.h"
 
 namespace simhost {
 
@@ -53,11 +54,6 @@ struct Page {
     std::vector<PageChapter> chapters;
     HistoryEntry history;
 };
-
-inline std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 inline std::string Join(const std::vector<std::string>& parts, const std::string& between = ", ",
                         const std::string& last = ", ") {

@@ -106,12 +106,6 @@ std::string ParameterFault(std::string_view text) {
                            "parameter", true);
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 Declaration ParseDeclaration(std::string_view text) {

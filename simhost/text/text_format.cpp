@@ -1,6 +1,7 @@
 // Stable texts for call records, faults and listings.
 #include "simhost/text/text_format.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -81,6 +82,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 }  // namespace simhost

@@ -28,6 +28,9 @@ std::string FormatDouble(double value);
 // A Currency of ten-thousandths with its four decimals: "1.2500", "-0.0001".
 std::string FormatCurrency(int64_t tenThousandths);
 
+// ASCII letters in lower case, the form identifiers are compared and keyed in.
+std::string Lower(std::string_view text);
+
 // Case-insensitive ASCII comparison, as the host language compares identifiers.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
