@@ -85,7 +85,7 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
         input.hosts.push_back(std::move(*listing));
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
         for (const simhost::AskedEntry& asked : input.hosts.back().asked) {
-            if (!asked.offered || asked.withheld) unanswered[asked.name] += asked.asks;
+            if (!asked.Answered()) unanswered[asked.name] += asked.asks;
         }
         if (chosen) input.chosen = input.hosts.back();
     }

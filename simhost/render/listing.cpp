@@ -730,6 +730,24 @@ std::string ListedRegistration::Subject() const {
     return extended.empty() ? name : extended;
 }
 
+std::vector<AskedEntry> AskedEntries(const Host& host) {
+    std::vector<AskedEntry> asked;
+    const Settings& settings = host.settings();
+    for (const std::string& name : host.asks()) {
+        auto seen = std::find_if(asked.begin(), asked.end(),
+                                 [&](const AskedEntry& entry) { return entry.name == name; });
+        if (seen != asked.end()) {
+            ++seen->asks;
+            continue;
+        }
+        bool offered = Host::Offers(name);
+        bool withheld = offered && (settings.withheld.contains(name) ||
+                                    (!settings.hostVersion && name == zrk::kREALGetRBVersionName));
+        asked.push_back({.name = name, .asks = 1, .offered = offered, .withheld = withheld});
+    }
+    return asked;
+}
+
 Listing CaptureListing(const Host& host, std::string pluginName) {
     Listing listing;
     listing.plugin = std::move(pluginName);
@@ -742,19 +760,7 @@ Listing CaptureListing(const Host& host, std::string pluginName) {
     }
     for (const OtherRegistration& other : host.otherRegistrations())
         listing.others.push_back(FromOther(other));
-    const Settings& settings = host.settings();
-    for (const std::string& name : host.asks()) {
-        auto seen = std::find_if(listing.asked.begin(), listing.asked.end(),
-                                 [&](const AskedEntry& entry) { return entry.name == name; });
-        if (seen != listing.asked.end()) {
-            ++seen->asks;
-            continue;
-        }
-        bool offered = Host::Offers(name);
-        bool withheld = offered && (settings.withheld.contains(name) ||
-                                    (!settings.hostVersion && name == zrk::kREALGetRBVersionName));
-        listing.asked.push_back({.name = name, .asks = 1, .offered = offered, .withheld = withheld});
-    }
+    listing.asked = AskedEntries(host);
     listing.debugLines = host.debugLines();
     listing.calls = host.calls();
     listing.faults = host.faults();

@@ -115,6 +115,7 @@ struct AskedEntry {
     int asks = 0;
     bool offered = false;   // this host has it
     bool withheld = false;  // offered, but withheld in this run (--without, a host without a version)
+    bool Answered() const { return offered && !withheld; }
     friend bool operator==(const AskedEntry&, const AskedEntry&) = default;
 };
 
@@ -173,6 +174,9 @@ struct Listing {
 };
 
 // Copies what `host` received; the plug-in's image must still be resident.
+// Every entry point the plug-in asked for, once each in the order first asked, with how often and
+// what this host answered: the listing's and the call transcript's one account of it.
+std::vector<AskedEntry> AskedEntries(const Host& host);
 Listing CaptureListing(const Host& host, std::string pluginName);
 
 struct RenderOptions {

@@ -697,13 +697,8 @@ const char* OutcomeKindName(Outcome::Kind kind) {
 
 std::vector<UnansweredAsk> UnansweredAsks(const Host& host) {
     std::vector<UnansweredAsk> unanswered;
-    for (const std::string& name : host.asks()) {
-        bool answered = Host::Offers(name) && !host.settings().withheld.contains(name) &&
-                        (host.settings().hostVersion || name != zrk::kREALGetRBVersionName);
-        if (answered || std::any_of(unanswered.begin(), unanswered.end(),
-                                    [&](const UnansweredAsk& seen) { return seen.name == name; }))
-            continue;
-        unanswered.push_back({name, host.askCount(name), Host::Offers(name)});
+    for (const AskedEntry& asked : AskedEntries(host)) {
+        if (!asked.Answered()) unanswered.push_back({asked.name, asked.asks, asked.withheld});
     }
     return unanswered;
 }
