@@ -212,7 +212,10 @@ struct RuntimeEntries : EntryCalls {
         HostLock lock(host);
         const Registration* registered = nullptr;
         for (const Registration& r : host.registrations_) {
-            if (r.kind == RegistrationKind::kClass && r.record == definition) registered = &r;
+            if (r.kind == RegistrationKind::kClass && r.record == definition) {
+                registered = &r;
+                break;
+            }
         }
         size_t call =
             Begin(host, "PluginNewInstanceOfClass", registered ? registered->name : "unregistered record");
@@ -239,14 +242,16 @@ struct RuntimeEntries : EntryCalls {
         const zrk::ClassDefinition* wanted = ClassOf(host, "RuntimeObjectIsa", classRef);
         bool isa = false;
         ObjectRecord* record = object != nullptr ? KnownObject(host, "RuntimeObjectIsa", object) : nullptr;
-        // The instance's class, then each superclass the plug-in registered.
-        for (const zrk::ClassDefinition* c = record ? record->pluginClass : nullptr; c != nullptr && wanted;
+        // The instance's class, then each superclass the plug-in registered. The plug-in's records
+        // may name superclasses in a circle: no chain is longer than the classes registered.
+        size_t steps = 0;
+        for (const zrk::ClassDefinition* c = record ? record->pluginClass : nullptr;
+             c != nullptr && wanted && steps++ <= host.registrations_.size();
              c = c->superName ? host.model_->FindClass(c->superName) : nullptr) {
             if (c == wanted || EqualsIgnoringCase(c->name, wanted->name)) {
                 isa = true;
                 break;
             }
-            if (c->superName != nullptr && EqualsIgnoringCase(c->superName, c->name)) break;
         }
         Result(host, call, isa ? "true" : "false");
         return isa ? 1 : 0;

@@ -574,6 +574,31 @@ TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlan
                      "REALUnlockString: string#1 released twice", "leaked: array#1 (1 reference)"}));
 }
 
+// A plug-in's classes may name each other as superclasses in a circle: asking whether an instance
+// is of a class outside the circle ends, with false.
+TEST(SimhostRuntimeTest, ObjectIsaEndsOnSuperclassesInACircle) {
+    static zrk::ClassDefinition a{}, b{}, other{};
+    a.name = "CircleA";
+    a.superName = "CircleB";
+    a.dataSize = 16;
+    b.name = "CircleB";
+    b.superName = "CircleA";
+    b.dataSize = 16;
+    other.name = "Elsewhere";
+    other.dataSize = 16;
+    Host host;
+    host.ExpectSdkVersion(15);
+    auto registerClass = Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass");
+    for (zrk::ClassDefinition* record : {&a, &b, &other}) registerClass(record);
+    zrk::HostObject instance = Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("CircleA");
+    ASSERT_NE(instance, nullptr);
+    auto type = Entry<void* (*)(const char*)>("pluginObjectType");
+    auto isa = Entry<uint8_t (*)(zrk::HostObject, void*)>("RuntimeObjectIsa");
+    EXPECT_EQ(isa(instance, type("Elsewhere")), 0);
+    EXPECT_EQ(isa(instance, type("CircleB")), 1);
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(instance);
+}
+
 TEST(SimhostResolverTest, AnswersBySettingsAndCountsEveryAsk) {
     simhost::Settings settings;
     settings.hostVersion = std::nullopt;
