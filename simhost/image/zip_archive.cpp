@@ -11,6 +11,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "simhost/image/bytes.h"
+
 #if defined(ZRK_HAVE_ZLIB)
 #include <zlib.h>
 #endif
@@ -56,11 +58,12 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
+// The zip's little-endian fields, through the images' bounded read: a field past the end reads 0.
 uint32_t Get16(std::string_view bytes, size_t at) {
-    return static_cast<uint8_t>(bytes[at]) | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
+    return static_cast<uint32_t>(Little(bytes, at, 2));
 }
 uint32_t Get32(std::string_view bytes, size_t at) {
-    return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+    return static_cast<uint32_t>(Little(bytes, at, 4));
 }
 
 std::string Quoted(std::string_view name) {
