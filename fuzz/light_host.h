@@ -81,7 +81,7 @@ class LightHost {
     LightHost(const LightHost&) = delete;
     LightHost& operator=(const LightHost&) = delete;
 
-    const std::vector<simhost::Registration>& registrations() const { return registrations_; }
+    const std::vector<zrkhost::model::Registration>& registrations() const { return registrations_; }
     void CollectLines() {}  // they are there already
 
     // Adds the records changed since their hand-over to the faults; idempotent.
@@ -89,7 +89,7 @@ class LightHost {
         if (finished_) return faults_;
         finished_ = true;
         for (size_t i = 0; i < registrations_.size(); ++i) {
-            const simhost::Registration& r = registrations_[i];
+            const zrkhost::model::Registration& r = registrations_[i];
             if (Snapshot(r.kind, r.record) != snapshots_[i]) {
                 faults_.push_back(r.name + ": the record changed after it was registered");
             }
@@ -109,31 +109,32 @@ class LightHost {
         return nullptr;
     }
     static void RegisterClass(ClassDefinition* record) {
-        current_->Register(simhost::RegistrationKind::kClass, record, "PluginRegisterClass");
+        current_->Register(zrkhost::model::RegistrationKind::kClass, record, "PluginRegisterClass");
     }
     static void RegisterExtension(ClassDefinition* record) {
-        current_->Register(simhost::RegistrationKind::kExtension, record, "PluginRegisterClassExtension");
+        current_->Register(zrkhost::model::RegistrationKind::kExtension, record,
+                           "PluginRegisterClassExtension");
     }
     static void RegisterModule(ModuleDefinition* record) {
-        current_->Register(simhost::RegistrationKind::kModule, record, "PluginRegisterModule");
+        current_->Register(zrkhost::model::RegistrationKind::kModule, record, "PluginRegisterModule");
     }
 
-    void Register(simhost::RegistrationKind kind, const void* record, const char* entry) {
+    void Register(zrkhost::model::RegistrationKind kind, const void* record, const char* entry) {
         if (record == nullptr) {
             faults_.push_back(std::string(entry) + ": null record");
             return;
         }
         const char* name = nullptr;
         uint32_t version = 0;
-        if (kind == simhost::RegistrationKind::kModule) {
-            const ModuleDefinition m = simhost::ReadModuleRecord(record);
+        if (kind == zrkhost::model::RegistrationKind::kModule) {
+            const ModuleDefinition m = zrkhost::model::ReadModuleRecord(record);
             name = m.name;
             version = m.version;
         } else {
-            const ClassDefinition c = simhost::ReadClassRecord(record);
+            const ClassDefinition c = zrkhost::model::ReadClassRecord(record);
             name = c.name;
             version = c.version;
-            if (kind == simhost::RegistrationKind::kClass && c.dataSize % 16 != 0) {
+            if (kind == zrkhost::model::RegistrationKind::kClass && c.dataSize % 16 != 0) {
                 faults_.push_back(std::string(entry) + ": dataSize " + std::to_string(c.dataSize) +
                                   " is not a multiple of 16");
             }
@@ -155,19 +156,19 @@ class LightHost {
 
     // The record's bytes as far as its version defines, and those of every member array it
     // points to (fields the version lacks read as zero, so their arrays are not followed).
-    static std::string Snapshot(simhost::RegistrationKind kind, const void* record) {
+    static std::string Snapshot(zrkhost::model::RegistrationKind kind, const void* record) {
         std::string out;
         out.append(static_cast<const char*>(record),
-                   simhost::RecordSize(kind, simhost::RecordVersion(record)));
-        if (kind == simhost::RegistrationKind::kModule) {
-            const ModuleDefinition m = simhost::ReadModuleRecord(record);
+                   zrkhost::model::RecordSize(kind, zrkhost::model::RecordVersion(record)));
+        if (kind == zrkhost::model::RegistrationKind::kModule) {
+            const ModuleDefinition m = zrkhost::model::ReadModuleRecord(record);
             Append(out, m.methods, m.methodCount);
             Append(out, m.constants, m.constantCount);
             Append(out, m.properties, m.propertyCount);
             Append(out, m.enums, m.enumCount);
             Append(out, m.delegates, m.delegateCount);
         } else {
-            const ClassDefinition c = simhost::ReadClassRecord(record);
+            const ClassDefinition c = zrkhost::model::ReadClassRecord(record);
             Append(out, c.properties, c.propertyCount);
             Append(out, c.methods, c.methodCount);
             Append(out, c.events, c.eventCount);
@@ -182,7 +183,7 @@ class LightHost {
 
     static inline LightHost* current_ = nullptr;
     int32_t expectedVersion_ = 0;
-    std::vector<simhost::Registration> registrations_;
+    std::vector<zrkhost::model::Registration> registrations_;
     std::vector<std::string> snapshots_;
     CapturedLines& lines_;
     std::vector<std::string> faults_;

@@ -22,58 +22,61 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes)) {
-        if (facts->steps > (simhost::kLongestName + 4) * size / 4 + 64) std::abort();
-        for (const simhost::ImageSlice& slice : facts->slices) {
-            if (slice.exports.size() > simhost::kKeptExports || slice.exportCount < slice.exports.size())
+    if (zrkhost::text::Result<zrkhost::image::ImageFacts> facts = zrkhost::image::ReadImageFacts(bytes)) {
+        if (facts->steps > (zrkhost::image::kLongestName + 4) * size / 4 + 64) std::abort();
+        for (const zrkhost::image::ImageSlice& slice : facts->slices) {
+            if (slice.exports.size() > zrkhost::image::kKeptExports ||
+                slice.exportCount < slice.exports.size())
                 std::abort();
             for (const std::string& name : slice.exports) {
-                if (name.size() > simhost::kLongestName + 3) std::abort();
+                if (name.size() > zrkhost::image::kLongestName + 3) std::abort();
             }
         }
     }
 
-    const simhost::ZipLimits limits{1u << 20, 4u << 20};
+    const zrkhost::image::ZipLimits limits{1u << 20, 4u << 20};
     std::string error;
     std::string comment;
-    simhost::Result<std::vector<simhost::ZipEntry>> entries = simhost::ReadZip(bytes, limits, {}, &comment);
+    zrkhost::text::Result<std::vector<zrkhost::image::ZipEntry>> entries =
+        zrkhost::image::ReadZip(bytes, limits, {}, &comment);
     if (!entries) {
-        if (entries.error().sentence.empty() || entries.error().exitCode != simhost::kExitBadInput)
+        if (entries.error().sentence.empty() || entries.error().exitCode != zrkhost::text::kExitBadInput)
             std::abort();
         return 0;
     }
     std::set<std::string> names;
     uint64_t total = 0;
-    for (const simhost::ZipEntry& entry : *entries) {
+    for (const zrkhost::image::ZipEntry& entry : *entries) {
         std::string folded = entry.name;
         for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!simhost::UnsafeEntryName(entry.name).empty() || !names.insert(folded).second) std::abort();
-        if (simhost::IsFolderEntry(entry) && !entry.data.empty()) std::abort();
+        if (!zrkhost::image::UnsafeEntryName(entry.name).empty() || !names.insert(folded).second)
+            std::abort();
+        if (zrkhost::image::IsFolderEntry(entry) && !entry.data.empty()) std::abort();
         if (entry.data.size() > limits.entry) std::abort();
         total += entry.data.size();
     }
     if (total > limits.total) std::abort();
     std::string againComment;
-    simhost::Result<std::vector<simhost::ZipEntry>> again =
-        simhost::ReadZip(simhost::WriteZip(*entries, comment), limits, {}, &againComment);
+    zrkhost::text::Result<std::vector<zrkhost::image::ZipEntry>> again =
+        zrkhost::image::ReadZip(zrkhost::image::WriteZip(*entries, comment), limits, {}, &againComment);
     if (!again || again->size() != entries->size() || againComment != comment) std::abort();
     for (size_t i = 0; i < entries->size(); ++i) {
-        const simhost::ZipEntry &a = (*again)[i], &b = (*entries)[i];
+        const zrkhost::image::ZipEntry &a = (*again)[i], &b = (*entries)[i];
         if (a.name != b.name || a.data != b.data || a.local != b.local) std::abort();
         if (a.central.substr(0, 42) != b.central.substr(0, 42) ||
             a.central.substr(46) != b.central.substr(46))
             std::abort();
     }
-    std::map<std::string, std::set<simhost::CheckResult>> results;
-    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(*entries)) {
+    std::map<std::string, std::set<zrkhost::image::CheckResult>> results;
+    for (const zrkhost::image::PackageCheck& check : zrkhost::image::CheckPackageEntries(*entries)) {
         if (check.entry.empty() || check.line.empty()) std::abort();
-        for (char c : simhost::Printable(check.entry) + simhost::Printable(check.line)) {
+        for (char c : zrkhost::image::Printable(check.entry) + zrkhost::image::Printable(check.line)) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
         }
         results[check.entry].insert(check.result);
     }
     for (const auto& [entry, kinds] : results) {
-        if (kinds.count(simhost::CheckResult::kOk) && kinds.size() > 1) std::abort();
+        if (kinds.count(zrkhost::image::CheckResult::kOk) && kinds.size() > 1) std::abort();
     }
     return 0;
 }

@@ -242,8 +242,8 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
         ZRK_FUZZ_CHECK(after - before <= 1, "more than one registration for one record");
         const bool emulating = partName != nullptr && host >= 2013.0 && host < 3000.0;
         if (record.kind == RecordKind::kExtension && emulating) {
-            ZRK_FUZZ_CHECK(after == before ||
-                               reference.registrations().back().kind == simhost::RegistrationKind::kModule,
+            ZRK_FUZZ_CHECK(after == before || reference.registrations().back().kind ==
+                                                  zrkhost::model::RegistrationKind::kModule,
                            "an emulated extension registered as an extension");
             auto* module = after == before ? nullptr
                                            : static_cast<ModuleDefinition*>(
@@ -262,7 +262,7 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
     seam.failAllocationAt = 0;
 
     reference.CollectLines();
-    for (const simhost::Registration& r : reference.registrations()) {
+    for (const zrkhost::model::Registration& r : reference.registrations()) {
         run.registered.push_back(std::to_string(static_cast<int>(r.kind)) + " " + r.name);
     }
     if (firstRun) {
@@ -285,8 +285,8 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
                 CheckNormalised(c->sharedProperties, c->sharedPropertyCount, host, "shared properties");
             }
         }
-        for (const simhost::Registration& r : reference.registrations()) {
-            if (r.kind != simhost::RegistrationKind::kModule) continue;
+        for (const zrkhost::model::Registration& r : reference.registrations()) {
+            if (r.kind != zrkhost::model::RegistrationKind::kModule) continue;
             const auto* m = static_cast<const ModuleDefinition*>(r.record);
             ZRK_FUZZ_CHECK(m->flags != 0, "module flags 0");
             CheckGrouped(m->methods, m->methodCount, "module methods");
@@ -320,7 +320,7 @@ class ReferenceHost {
     ReferenceHost(double host, bool debug, const char* partName, zrk::fuzz::CapturedLines& lines)
         : fixture_(Settings(host, debug), zrk::testing::InProcessOptions{.partName = partName}),
           lines_(lines) {}
-    const std::vector<simhost::Registration>& registrations() { return fixture_->registrations(); }
+    const std::vector<zrkhost::model::Registration>& registrations() { return fixture_->registrations(); }
     void CollectLines() {
         lines_.Clear();
         for (const std::string& line : fixture_->debugLines()) lines_.Add(line);
@@ -328,8 +328,8 @@ class ReferenceHost {
     const std::vector<std::string>& Finish() { return fixture_->Finish(); }
 
   private:
-    static simhost::Settings Settings(double host, bool debug) {
-        simhost::Settings settings;
+    static zrkhost::model::Settings Settings(double host, bool debug) {
+        zrkhost::model::Settings settings;
         settings.hostVersion = host;
         settings.debug = debug;
         return settings;

@@ -31,8 +31,8 @@
 
 namespace {
 
-using simhost::StringValue;
 using zrk::Encoding;
+using zrkhost::model::StringValue;
 
 enum class Operation : uint8_t { kCString, kBuild, kBuildUTF16, kBuildUTF32, kConvertUTF32, kCount };
 
@@ -246,16 +246,18 @@ class Model {
             e_.calls.insert(e_.calls.end(), {"REALBuildString", "REALSetStringEncoding", "REALConvertString",
                                              "REALUnlockString"});
         }
-        return StringValue{simhost::ConvertText(bytes, simhost::kEncodingUTF16, simhost::kEncodingUTF8),
-                           simhost::kEncodingUTF8};
+        return StringValue{
+            zrkhost::text::ConvertText(bytes, zrkhost::text::kEncodingUTF16, zrkhost::text::kEncodingUTF8),
+            zrkhost::text::kEncodingUTF8};
     }
 
     std::optional<StringValue> FromUTF32(const std::string& bytes) {
         if (version_ >= 2013.0) {
             e_.built = true;
             e_.calls = {"REALBuildStringWithEncoding", "REALConvertString", "REALUnlockString"};
-            return StringValue{simhost::ConvertText(bytes, simhost::kEncodingUTF32, simhost::kEncodingUTF8),
-                               simhost::kEncodingUTF8};
+            return StringValue{zrkhost::text::ConvertText(bytes, zrkhost::text::kEncodingUTF32,
+                                                          zrkhost::text::kEncodingUTF8),
+                               zrkhost::text::kEncodingUTF8};
         }
         if (bytes.size() / 4 >= zrk::kUtf32StackCodePoints && input_.refuseBlock) {
             if (input_.debug) e_.lines.push_back(Prefixed("Out of memory in REALBuildUnicodeStringUTF32."));
@@ -375,7 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A throwing host only where the library catches: REALBuildUnicodeString and CString2RB.
     const bool throws = input.thrown != Thrown::kNothing &&
                         (input.operation == Operation::kCString || input.operation == Operation::kBuild);
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.hostVersion = input.hostVersion;
     settings.debug = input.debug;
     settings.withheld = input.withheld;
@@ -390,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     zrk::testing::InProcessHost fixture(settings);
-    simhost::Host& host = fixture.host();
+    zrkhost::model::Host& host = fixture.host();
     zrk::PlatformSeam& seam = zrk::TestSeam();
     const int64_t blocksBefore = seam.liveBlocks;
     seam.failAllocationAt = input.refuseBlock ? seam.allocations + 1 : 0;
@@ -435,7 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     seam.failAllocationAt = 0;
     ZRK_FUZZ_CHECK(seam.liveBlocks == blocksBefore, "a conversion block was not released");
 
-    const simhost::StringInfo* info = result != nullptr ? host.FindString(result) : nullptr;
+    const zrkhost::model::StringInfo* info = result != nullptr ? host.FindString(result) : nullptr;
     ZRK_FUZZ_CHECK(result == nullptr || info != nullptr, "the result is not a host string");
     ZRK_FUZZ_CHECK(info == nullptr || info->libraryReferences == 1,
                    "the result is not owned by the caller once");
@@ -461,7 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The first build throws: nothing is built and one host exception is raised instead.
         ZRK_FUZZ_CHECK(got == std::nullopt, "a string despite the throw", Shown(got));
         if (translation.line && input.debug) expectedLines.push_back(*translation.line);
-        std::vector<simhost::RaisedException> raised = host.raised();
+        std::vector<zrkhost::model::RaisedException> raised = host.raised();
         // The row's class, else "RuntimeException", else nothing at all.
         auto known = [&](const std::string& name) { return !settings.missingClasses.contains(name); };
         const std::optional<std::string> className =
@@ -475,7 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::optional<StringValue> message =
                 input.throwEveryBuild
                     ? std::nullopt
-                    : std::optional(StringValue{translation.message, simhost::kEncodingUTF8});
+                    : std::optional(StringValue{translation.message, zrkhost::text::kEncodingUTF8});
             ZRK_FUZZ_CHECK(raised[0].message == message, "Message",
                            Shown(raised[0].message) + " expected " + Shown(message));
         }
@@ -483,7 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZRK_FUZZ_CHECK(got == expected.result, "result", Shown(got) + " expected " + Shown(expected.result));
         ZRK_FUZZ_CHECK(host.raised().empty(), "raised without a throw");
         std::vector<std::string> calls;
-        for (const simhost::Call& call : host.calls()) calls.push_back(call.entry);
+        for (const zrkhost::model::Call& call : host.calls()) calls.push_back(call.entry);
         if (result != nullptr) expected.calls.push_back("REALUnlockString");  // the release above
         ZRK_FUZZ_CHECK(calls == expected.calls, "host calls",
                        zrk::fuzz::Joined(calls) + "expected\n" + zrk::fuzz::Joined(expected.calls));

@@ -23,14 +23,14 @@ namespace CLI {
 class App;
 }
 
-namespace zrkhost {
+namespace zrkhost::cli {
 
-using simhost::Failed;
-using simhost::Failure;
-using simhost::kExitBadInput;
-using simhost::kExitFailed;
-using simhost::Refused;
-using simhost::Result;
+using text::Failed;
+using text::Failure;
+using text::kExitBadInput;
+using text::kExitFailed;
+using text::Refused;
+using text::Result;
 
 inline constexpr int kExitFound = 1;
 
@@ -52,7 +52,7 @@ struct Options {
     const char* self = "";             // argv[0], to find the plug-in beside zrkhost
     std::string hostVersionText;       // as given, for the listing's header
     std::optional<std::string> plugin;
-    simhost::Settings settings;
+    model::Settings settings;
     std::vector<std::string> positional;  // statements, versions, files, a help topic
     bool json = false;
     bool showCalls = false;
@@ -134,8 +134,8 @@ Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked);
 std::string FindMarker(std::string_view image);
 
 // Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
-                               const simhost::Settings& settings);
+Result<load::Scenario> Load(const Options& options, const PluginFile& plugin,
+                            const model::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
 // Notes each name the resolver was asked for: the last one answered null names the entry point
@@ -147,7 +147,7 @@ std::string Phase();
 Result<void> InPlugin(const std::string& plugin, const std::string& phase,
                       const std::function<Result<void>()>& inside);
 // The end of a scenario runs the plug-in's destructors and unloads the image; its faults.
-Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host);
+Result<std::vector<std::string>> Finish(const std::string& plugin, model::Host& host);
 
 // Finds the plug-in and runs `command` on it in the child process (Isolated).
 Result<int> OnPlugin(const Options& options,
@@ -177,12 +177,12 @@ Result<int> Package(const Options& options);
 Result<int> Help(const Options& options);
 
 // The part's own checks, for an image that is this part; the records must still be resident.
-std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const model::Host& host);
 bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part);
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plugin,
-                                   const simhost::Settings& settings, const std::string& versionText);
-simhost::Listing Capture(const simhost::Host& host, const PluginFile& plugin, const std::string& versionText);
+Result<render::Listing> ListingOf(const Options& options, const PluginFile& plugin,
+                                  const model::Settings& settings, const std::string& versionText);
+render::Listing Capture(const model::Host& host, const PluginFile& plugin, const std::string& versionText);
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

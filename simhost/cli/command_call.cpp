@@ -6,15 +6,15 @@
 #include "simhost/cli/command.h"
 #include "simhost/render/listing_call.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
-Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::string>& texts) {
+Result<std::vector<render::Statement>> ParseStatements(const std::vector<std::string>& texts) {
     if (texts.empty())
         return Refused("nothing to do; give statements, as in: zrkhost call 'new NSApplicationZRK'");
-    std::vector<simhost::Statement> statements;
+    std::vector<render::Statement> statements;
     for (const std::string& text : texts) {
-        Result<simhost::Statement> statement = simhost::ParseStatement(text);
+        Result<render::Statement> statement = render::ParseStatement(text);
         if (!statement)
             return Refused("statement " + std::to_string(statements.size() + 1) + " (" + text +
                            "): " + statement.error().sentence);
@@ -26,32 +26,32 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
 }  // namespace
 
 Result<int> Call(const Options& options, const PluginFile& plugin) {
-    Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
+    Result<std::vector<render::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
-    Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
+    Result<load::Scenario> scenario = Load(options, plugin, options.settings);
     if (!scenario) return scenario.error();
-    simhost::Host& host = scenario->host();
-    simhost::Listing listing = Capture(host, plugin, options.hostVersionText);
-    simhost::CallOptions callOptions;
+    model::Host& host = scenario->host();
+    render::Listing listing = Capture(host, plugin, options.hostVersionText);
+    render::CallOptions callOptions;
     callOptions.showCalls = options.showCalls;
     callOptions.ignoreScope = options.ignoreScope;
     callOptions.render.colour = UseColour(options);
-    std::vector<simhost::Outcome> outcomes;
+    std::vector<render::Outcome> outcomes;
     size_t number = 0;
     // The text transcript goes out as each statement ends, so that a crash leaves what came before.
     size_t shown = 0;
     auto show = [&]() -> Result<void> {
         if (options.json) return {};
-        std::vector<simhost::Outcome> done(outcomes.begin() + static_cast<std::ptrdiff_t>(shown),
-                                           outcomes.end());
+        std::vector<render::Outcome> done(outcomes.begin() + static_cast<std::ptrdiff_t>(shown),
+                                          outcomes.end());
         shown = outcomes.size();
         if (done.empty()) return {};
-        return Print(simhost::RenderOutcomes(done, callOptions));
+        return Print(render::RenderOutcomes(done, callOptions));
     };
     Result<void> ran = InPlugin(plugin.path, "user code", [&]() -> Result<void> {
-        return simhost::RunUserCode(
+        return render::RunUserCode(
             host, listing, *statements, &outcomes,
-            [&](const simhost::Statement& statement) -> Result<void> {
+            [&](const render::Statement& statement) -> Result<void> {
                 if (Result<void> printed = show(); !printed) return printed;
                 SetPhase("statement " + std::to_string(++number) + " (" + statement.text + ")");
                 return {};
@@ -75,17 +75,17 @@ Result<int> Call(const Options& options, const PluginFile& plugin) {
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;
     if (options.json) {
         if (Result<void> printed = Print(
-                simhost::RenderCallJson(listing, outcomes, refusal, *faults, simhost::UnansweredAsks(host)));
+                render::RenderCallJson(listing, outcomes, refusal, *faults, render::UnansweredAsks(host)));
             !printed)
             return printed.error();
         if (refusal) return Refused(*refusal);
         return code;
     }
     if (Result<void> printed = show(); !printed) return printed.error();
-    if (Result<void> printed = Print(simhost::RenderUnanswered(host, callOptions.render)); !printed)
+    if (Result<void> printed = Print(render::RenderUnanswered(host, callOptions.render)); !printed)
         return printed.error();
     if (refusal) return Refused(*refusal);
-    return PrintAndEnd(simhost::RenderHostChecks(*faults, callOptions.render, listing.partChecks), code);
+    return PrintAndEnd(render::RenderHostChecks(*faults, callOptions.render, listing.partChecks), code);
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -13,33 +13,33 @@
 #include "simhost/render/listing_call.h"
 #include "simhost/render/reference.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
 // Runs statements as user code on a freshly loaded plug-in; RunApart gives it a process of its own
 // so that a crash costs only this run. A refused statement ends the run, its outcome says why.
 RunBody FreshRun(const Options& options, const PluginFile& plugin) {
     return [&options, &plugin](const RunRequest& request, const RunReport& report) -> Result<void> {
-        const std::vector<simhost::Statement>& statements = request.statements;
-        simhost::Settings settings = options.settings;
+        const std::vector<render::Statement>& statements = request.statements;
+        model::Settings settings = options.settings;
         settings.debug = request.debug;
-        Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+        Result<load::Scenario> scenario = Load(options, plugin, settings);
         if (!scenario) return scenario.error();
-        simhost::Host& host = scenario->host();
-        simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
-        std::vector<simhost::Outcome> outcomes;
+        model::Host& host = scenario->host();
+        render::Listing listing = render::CaptureListing(host, FileName(plugin.path));
+        std::vector<render::Outcome> outcomes;
         size_t sent = 0;
         auto send = [&] {
             for (; sent < outcomes.size(); ++sent) report.outcome(outcomes[sent]);
         };
         // Before each statement: the parent then knows how far the run came if it crashes.
-        auto next = [&](const simhost::Statement&) -> Result<void> {
+        auto next = [&](const render::Statement&) -> Result<void> {
             send();
             return {};
         };
         try {
             Result<void> ran =
-                simhost::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
+                render::RunUserCode(host, listing, statements, &outcomes, next, /*ignoreScope=*/true);
             // A refused statement is no failure: the kRefused outcome carries the reason.
             if (!ran && ran.error().exitCode != kExitBadInput) return ran.error();
         } catch (const std::exception& error) {
@@ -51,7 +51,7 @@ RunBody FreshRun(const Options& options, const PluginFile& plugin) {
         Result<std::vector<std::string>> ended = Finish(plugin.path, host);
         if (!ended) return ended.error();
         for (const std::string& fault : *ended) report.fault(fault);
-        for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))
+        for (const render::UnansweredAsk& ask : render::UnansweredAsks(host))
             report.unanswered(ask.name, ask.asks);
         return {};
     };
@@ -66,48 +66,47 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     if (!options.settings.hostVersion)
         return Refused("needs a host version; \"none\" registers nothing to show");
-    simhost::ReferenceInput input;
+    render::ReferenceInput input;
     input.target = "Windows";
     std::vector<std::string> faults;
     std::map<std::string, int> unanswered;  // over every run the page observed
-    std::vector<double> versions = simhost::ReferenceHostVersions();
+    std::vector<double> versions = render::ReferenceHostVersions();
     if (std::find(versions.begin(), versions.end(), *options.settings.hostVersion) == versions.end()) {
         versions.insert(std::upper_bound(versions.begin(), versions.end(), *options.settings.hostVersion),
                         *options.settings.hostVersion);
     }
     for (double version : versions) {
-        simhost::Settings settings = options.settings;
+        model::Settings settings = options.settings;
         settings.hostVersion = version;
         bool chosen = version == *options.settings.hostVersion;
         std::string text = chosen && !options.hostVersionText.empty() ? options.hostVersionText : "";
-        Result<simhost::Listing> listing = ListingOf(options, plugin, settings, text);
+        Result<render::Listing> listing = ListingOf(options, plugin, settings, text);
         if (!listing) return listing.error();
         input.hosts.push_back(std::move(*listing));
         for (const std::string& fault : input.hosts.back().faults) faults.push_back(fault);
-        for (const simhost::AskedEntry& asked : input.hosts.back().asked) {
+        for (const render::AskedEntry& asked : input.hosts.back().asked) {
             if (!asked.Answered()) unanswered[asked.name] += asked.asks;
         }
         if (chosen) input.chosen = input.hosts.back();
     }
-    simhost::Settings logged = options.settings;
+    model::Settings logged = options.settings;
     logged.debug = true;
-    Result<simhost::Listing> loggedListing = ListingOf(options, plugin, logged, options.hostVersionText);
+    Result<render::Listing> loggedListing = ListingOf(options, plugin, logged, options.hostVersionText);
     if (!loggedListing) return loggedListing.error();
     input.loadLines = loggedListing->debugLines;
     input.changelog = kChangelog;
     // The page asks for each run as it goes and cannot be told that one failed: the failure comes
     // back to here as a throw.
-    input.run = [&](const std::vector<simhost::Statement>& statements, bool debug) {
-        Result<simhost::UserCodeRun> run = RunApart(fresh, RunRequest{statements, debug}, &unanswered);
+    input.run = [&](const std::vector<render::Statement>& statements, bool debug) {
+        Result<render::UserCodeRun> run = RunApart(fresh, RunRequest{statements, debug}, &unanswered);
         if (!run) throw run.error();
         for (const std::string& fault : run->faults) faults.push_back(statements.back().text + ": " + fault);
         return std::move(*run);
     };
     std::string page;
     try {
-        page =
-            simhost::RenderReference(input, options.format == "html" ? simhost::ReferenceFormat::kHtml
-                                                                     : simhost::ReferenceFormat::kMarkdown);
+        page = render::RenderReference(input, options.format == "html" ? render::ReferenceFormat::kHtml
+                                                                       : render::ReferenceFormat::kMarkdown);
     } catch (const Failure& failure) {
         return failure;
     }
@@ -133,4 +132,4 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
     return 0;
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -9,7 +9,7 @@
 
 #include "simhost/cli/command.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
 constexpr const char* kGeneralHelp = R"(usage: zrkhost [list] [options]
@@ -197,7 +197,7 @@ added.
 std::string gCommand = "list";
 
 bool KnownEntryPoint(std::string_view name) {
-    return simhost::Host::Offers(name);
+    return model::Host::Offers(name);
 }
 
 }  // namespace
@@ -218,14 +218,14 @@ namespace {
 // alignment of simhost's limits.
 Result<size_t> ParseDataOffset(const std::string& text) {
     const std::string rule = "--data-offset takes a multiple of " +
-                             std::to_string(simhost::kDataOffsetAlignment) + " from " +
-                             std::to_string(simhost::kLeastDataOffset) + " to " +
-                             std::to_string(simhost::kMostDataOffset) + ", not \"" + text + "\"";
+                             std::to_string(model::kDataOffsetAlignment) + " from " +
+                             std::to_string(model::kLeastDataOffset) + " to " +
+                             std::to_string(model::kMostDataOffset) + ", not \"" + text + "\"";
     if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
         return Refused(rule);
     size_t offset = std::stoul(text);
-    if (offset < simhost::kLeastDataOffset || offset > simhost::kMostDataOffset ||
-        offset % simhost::kDataOffsetAlignment != 0)
+    if (offset < model::kLeastDataOffset || offset > model::kMostDataOffset ||
+        offset % model::kDataOffsetAlignment != 0)
         return Refused(rule);
     return offset;
 }
@@ -553,4 +553,4 @@ Result<Options> ParseCommandLine(int argc, char** argv) {
     return options;
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -6,22 +6,21 @@
 #include "simhost/cli/command.h"
 #include "simhost/render/listing.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 
-simhost::Listing Capture(const simhost::Host& host, const PluginFile& plugin,
-                         const std::string& versionText) {
-    simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));
+render::Listing Capture(const model::Host& host, const PluginFile& plugin, const std::string& versionText) {
+    render::Listing listing = render::CaptureListing(host, FileName(plugin.path));
     listing.hostVersionText = versionText;
     listing.marker = FindMarker(plugin.image);
     return listing;
 }
 
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
-Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plugin,
-                                   const simhost::Settings& settings, const std::string& versionText) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+Result<render::Listing> ListingOf(const Options& options, const PluginFile& plugin,
+                                  const model::Settings& settings, const std::string& versionText) {
+    Result<load::Scenario> scenario = Load(options, plugin, settings);
     if (!scenario) return scenario.error();
-    simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
+    render::Listing listing = Capture(scenario->host(), plugin, versionText);
     Result<std::vector<std::string>> faults = Finish(plugin.path, scenario->host());
     if (!faults) return faults.error();
     listing.faults = std::move(*faults);
@@ -45,12 +44,12 @@ Result<int> ListCommand(const Options& given) {
 Result<int> List(const Options& options, const PluginFile& plugin) {
     if (!options.positional.empty())
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
-    Result<simhost::Listing> listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
+    Result<render::Listing> listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
     if (!listing) return listing.error();
-    simhost::RenderOptions render;
+    render::RenderOptions render;
     render.colour = UseColour(options);
     return PrintAndEnd(
-        options.json ? simhost::RenderListingJson(*listing) : simhost::RenderListing(*listing, render),
+        options.json ? render::RenderListingJson(*listing) : render::RenderListing(*listing, render),
         Passed(listing->faults, listing->partChecks) ? 0 : kExitFound);
 }
 
@@ -61,25 +60,25 @@ Result<int> Diff(const Options& options, const PluginFile& plugin) {
     if (!first) return first.error();
     Result<HostVersion> second = ParseHostVersion(options.positional[1]);
     if (!second) return second.error();
-    simhost::Settings before = options.settings;
-    simhost::Settings after = options.settings;
+    model::Settings before = options.settings;
+    model::Settings after = options.settings;
     before.hostVersion = first->value;
     after.hostVersion = second->value;
     // One scenario after the other: each loads a fresh image, and the first is unloaded (and
     // checked to be gone) before the second loads.
-    Result<simhost::Listing> a = ListingOf(options, plugin, before, first->text);
+    Result<render::Listing> a = ListingOf(options, plugin, before, first->text);
     if (!a) return a.error();
-    Result<simhost::Listing> b = ListingOf(options, plugin, after, second->text);
+    Result<render::Listing> b = ListingOf(options, plugin, after, second->text);
     if (!b) return b.error();
     if (options.json)
-        return PrintAndEnd(simhost::RenderDiffJson(*a, *b),
-                           simhost::DiffEntries(*a, *b).empty() ? 0 : kExitFound);
-    simhost::RenderOptions render;
+        return PrintAndEnd(render::RenderDiffJson(*a, *b),
+                           render::DiffEntries(*a, *b).empty() ? 0 : kExitFound);
+    render::RenderOptions render;
     render.colour = UseColour(options);
-    std::string text = simhost::RenderDiff(*a, *b, render);
+    std::string text = render::RenderDiff(*a, *b, render);
     if (text.empty()) {
         return PrintAndEnd(
-            "no difference between " + simhost::DescribeHost(*a) + " and " + simhost::DescribeHost(*b) + "\n",
+            "no difference between " + render::DescribeHost(*a) + " and " + render::DescribeHost(*b) + "\n",
             0);
     }
     return PrintAndEnd(text, kExitFound);
@@ -110,4 +109,4 @@ Result<int> Version(const Options& options) {
     return PrintAndEnd(out, 0);
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

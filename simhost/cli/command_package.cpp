@@ -5,17 +5,17 @@
 #include "simhost/cli/command.h"
 #include "simhost/image/package_command.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 
 Result<int> CheckPackage(const Options& options) {
     if (options.positional.size() != 1) return Refused("takes one package file or folder");
-    Result<simhost::PackageRun> run = simhost::CheckPackageAt(options.positional.front());
+    Result<image::PackageRun> run = image::CheckPackageAt(options.positional.front());
     if (!run) return run.error();
     return PrintAndEnd(run->out, run->exitCode);
 }
 
 Result<int> Package(const Options& options) {
-    simhost::PackageRequest request;
+    image::PackageRequest request;
     if (!options.into.empty()) request.into = options.into;
     request.helpPage = options.helpPage;
     request.part = options.part;
@@ -24,9 +24,9 @@ Result<int> Package(const Options& options) {
         request.file = request.images.front();
         request.images.erase(request.images.begin());
     }
-    Result<simhost::PackageRun> run = simhost::PackageCommand(request);
+    Result<image::PackageRun> run = image::PackageCommand(request);
     if (!run) return run.error();
     return PrintAndEnd(run->out, run->exitCode);
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -29,7 +29,7 @@
 #include <unistd.h>
 #endif
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
 constexpr size_t kPhaseSize = 256;
@@ -304,4 +304,4 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
 }
 #endif
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -10,7 +10,7 @@
 
 #include "simhost/cli/command.h"
 
-namespace zrkhost {
+namespace zrkhost::cli {
 
 int Report(const std::function<Result<int>()>& run) {
     Result<int> result = 0;
@@ -27,13 +27,13 @@ int Report(const std::function<Result<int>()>& run) {
     return result.error().exitCode;
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli
 
 int main(int argc, char** argv) {
-    return zrkhost::Report([&]() -> zrkhost::Result<int> {
-        zrkhost::Result<zrkhost::Options> options = zrkhost::ParseCommandLine(argc, argv);
+    return zrkhost::cli::Report([&]() -> zrkhost::cli::Result<int> {
+        zrkhost::cli::Result<zrkhost::cli::Options> options = zrkhost::cli::ParseCommandLine(argc, argv);
         if (!options) return options.error();
-        if (options->help) return zrkhost::PrintAndEnd(zrkhost::HelpText(options->helpTopic), 0);
+        if (options->help) return zrkhost::cli::PrintAndEnd(zrkhost::cli::HelpText(options->helpTopic), 0);
         return options->command->run(*options);
     });
 }

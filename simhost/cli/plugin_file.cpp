@@ -27,7 +27,7 @@
 #define ZRK_FILENO fileno
 #endif
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
 std::filesystem::path ExecutablePath(const char* argv0) {
@@ -56,7 +56,7 @@ constexpr uint64_t kWindowsHead = 4096;
 // says what that is.
 Result<void> RefuseWindowsImage(const Options& options, const std::string& path, std::string_view image) {
     if (image.substr(0, 2) != "MZ") return {};
-    const simhost::PeImage pe = simhost::ReadPeImage(image);
+    const image::PeImage pe = image::ReadPeImage(image);
     if (!pe.dosHeaderWhole) return {};
     const uint64_t machine = pe.signature && pe.peOffset + 6 <= kWindowsHead ? pe.machine : 0;
     if (machine == 0x8664) {
@@ -122,15 +122,15 @@ UnpackedImage::~UnpackedImage() {
 }
 
 Result<PluginFile> UnpackedImage::Unpack(const std::string& package) {
-    Result<simhost::HostImage> image = simhost::HostImageFromPackage(package);
+    Result<image::HostImage> image = image::HostImageFromPackage(package);
     if (!image) return image.error();
     // A folder of its own, made new and closed to other users, and a file made new in it: the
     // library loaded by its path is the one written, not one another user put there first.
-    Result<std::string> folder = simhost::MakePrivateFolder("", "zrkhost-");
+    Result<std::string> folder = image::MakePrivateFolder("", "zrkhost-");
     if (!folder) return Refused("cannot unpack the package: " + folder.error().sentence);
     folder_ = *folder;
     std::string path = (std::filesystem::path(folder_) / image->file).string();
-    if (Result<void> written = simhost::WriteNewFile(path, image->bytes, 0700); !written)
+    if (Result<void> written = image::WriteNewFile(path, image->bytes, 0700); !written)
         return Failed("cannot unpack the package: " + written.error().sentence);
     return PluginFile{path, std::move(image->bytes)};
 }
@@ -139,7 +139,7 @@ Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked) {
     if (options.plugin) {
         // A package (a zip, or a folder named *.xojo_plugin): its image for this platform. The
         // loader says what anything else is.
-        if (simhost::IsPackagePath(*options.plugin)) return unpacked->Unpack(*options.plugin);
+        if (image::IsPackagePath(*options.plugin)) return unpacked->Unpack(*options.plugin);
         return PluginFile{*options.plugin, ReadImage(*options.plugin)};
     }
 #if defined(_WIN32)
@@ -183,7 +183,7 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
         Result<void> done = inside();
         if (done) SetPhase("");
         return done;
-    } catch (const simhost::UsageError& error) {
+    } catch (const model::UsageError& error) {
         return Refused(error.what());
     } catch (const std::exception& error) {
         return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
@@ -194,19 +194,19 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
-                               const simhost::Settings& settings) {
+Result<load::Scenario> Load(const Options& options, const PluginFile& plugin,
+                            const model::Settings& settings) {
 #if !defined(_WIN32)
     if (Result<void> loadable = RefuseWindowsImage(options, plugin.path, plugin.image); !loadable)
         return loadable.error();
 #else
     (void)options;
 #endif
-    simhost::Settings noted = settings;
+    model::Settings noted = settings;
     noted.onAsk = NoteAsk;
-    std::optional<Result<simhost::Scenario>> run;
+    std::optional<Result<load::Scenario>> run;
     Result<void> ran = InPlugin(plugin.path, "REALPluginMain", [&]() -> Result<void> {
-        run.emplace(simhost::Scenario::Run(plugin.path, plugin.image, noted));
+        run.emplace(load::Scenario::Run(plugin.path, plugin.image, noted));
         return {};
     });
     if (!ran) return ran.error();
@@ -224,9 +224,9 @@ Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
     return refused;
 }
 
-std::optional<std::vector<std::string>> PartChecks(std::string_view image, const simhost::Host& host) {
-    if (!simhost::IsThisPart(host, image)) return std::nullopt;
-    return simhost::CheckPartConventions(host, image);
+std::optional<std::vector<std::string>> PartChecks(std::string_view image, const model::Host& host) {
+    if (!model::IsThisPart(host, image)) return std::nullopt;
+    return model::CheckPartConventions(host, image);
 }
 
 bool Passed(const std::vector<std::string>& faults, const std::optional<std::vector<std::string>>& part) {
@@ -243,7 +243,7 @@ std::string FindMarker(std::string_view image) {
 }
 
 // The end of a scenario runs the plug-in's destructors and unloads the image.
-Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host) {
+Result<std::vector<std::string>> Finish(const std::string& plugin, model::Host& host) {
     std::vector<std::string> faults;
     Result<void> ended =
         InPlugin(plugin, "the end of the run (destructors, unloading)", [&]() -> Result<void> {
@@ -254,4 +254,4 @@ Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host
     return faults;
 }
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

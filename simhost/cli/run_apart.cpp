@@ -24,7 +24,7 @@
 #include <csignal>
 #endif
 
-namespace zrkhost {
+namespace zrkhost::cli {
 namespace {
 
 // kDone closes a run that ended as it should; without it the plug-in ended the process itself.
@@ -45,13 +45,13 @@ class Writer {
         Number(static_cast<int64_t>(text.size()));
         bytes_ += text;
     }
-    void Effects(const simhost::Effects& effects) {
+    void Effects(const render::Effects& effects) {
         Number(static_cast<int64_t>(effects.calls.size()));
-        for (const simhost::Call& call : effects.calls) Text(call.entry), Text(call.args);
+        for (const model::Call& call : effects.calls) Text(call.entry), Text(call.args);
         Texts(effects.debugLines);
         Texts(effects.debugSources);
         Number(static_cast<int64_t>(effects.raised.size()));
-        for (const simhost::RaisedException& raised : effects.raised) {
+        for (const model::RaisedException& raised : effects.raised) {
             Text(raised.className);
             Number(raised.message ? 1 : 0);
             if (raised.message) {
@@ -95,19 +95,19 @@ class Reader {
         for (std::string& text : texts) text = Text();
         return texts;
     }
-    simhost::Effects Effects() {
-        simhost::Effects effects;
+    render::Effects Effects() {
+        render::Effects effects;
         effects.calls.resize(static_cast<size_t>(Number()));
-        for (simhost::Call& call : effects.calls) call.entry = Text(), call.args = Text();
+        for (model::Call& call : effects.calls) call.entry = Text(), call.args = Text();
         effects.debugLines = Texts();
         effects.debugSources = Texts();
         effects.raised.resize(static_cast<size_t>(Number()));
-        for (simhost::RaisedException& raised : effects.raised) {
+        for (model::RaisedException& raised : effects.raised) {
             raised.className = Text();
             if (Number() != 0) {
-                raised.message = simhost::StringValue{Text(), std::nullopt};
+                raised.message = model::StringValue{Text(), std::nullopt};
                 if (int64_t encoding = Number(); encoding >= 0)
-                    raised.message->encoding = static_cast<simhost::Encoding>(encoding);
+                    raised.message->encoding = static_cast<model::Encoding>(encoding);
             }
             raised.errorNumber = Number();
         }
@@ -125,7 +125,7 @@ std::string Framed(Record record, const std::string& payload) {
     return std::string(1, static_cast<char>(record)) + writer.bytes();
 }
 
-std::string OutcomeBytes(const simhost::Outcome& outcome) {
+std::string OutcomeBytes(const render::Outcome& outcome) {
     Writer writer;
     writer.Number(static_cast<int64_t>(outcome.kind));
     writer.Text(outcome.statement);
@@ -135,10 +135,10 @@ std::string OutcomeBytes(const simhost::Outcome& outcome) {
     return writer.bytes();
 }
 
-simhost::Outcome OutcomeOf(const std::string& bytes) {
+render::Outcome OutcomeOf(const std::string& bytes) {
     Reader reader(bytes);
-    simhost::Outcome outcome;
-    outcome.kind = static_cast<simhost::Outcome::Kind>(reader.Number());
+    render::Outcome outcome;
+    outcome.kind = static_cast<render::Outcome::Kind>(reader.Number());
     outcome.statement = reader.Text();
     outcome.value = reader.Text();
     outcome.effects = reader.Effects();
@@ -157,7 +157,7 @@ std::string NumberAndText(int64_t number, const std::string& text) {
 // The report of a run, each record handed to `write` as it comes.
 RunReport ReportTo(const std::function<void(const std::string&)>& write) {
     return RunReport{
-        [=](const simhost::Outcome& outcome) { write(Framed(Record::kOutcome, OutcomeBytes(outcome))); },
+        [=](const render::Outcome& outcome) { write(Framed(Record::kOutcome, OutcomeBytes(outcome))); },
         [=](const std::string& fault) { write(Framed(Record::kFault, fault)); },
         [=](const std::string& ended) { write(Framed(Record::kEnded, ended)); },
         [=](const std::string& name, int asks) {
@@ -173,7 +173,7 @@ std::string Closing(const Result<void>& ran) {
 }
 
 // One record into the run; a failure the child reported comes back as it was there.
-Result<void> Take(Record record, const std::string& payload, simhost::UserCodeRun* run, bool* done,
+Result<void> Take(Record record, const std::string& payload, render::UserCodeRun* run, bool* done,
                   std::map<std::string, int>* unanswered) {
     switch (record) {
         case Record::kOutcome:
@@ -213,13 +213,13 @@ std::string RequestBytes(const RunRequest& request) {
     Writer writer;
     writer.Number(request.debug ? 1 : 0);
     writer.Number(static_cast<int64_t>(request.statements.size()));
-    for (const simhost::Statement& statement : request.statements) {
+    for (const render::Statement& statement : request.statements) {
         writer.Number(static_cast<int64_t>(statement.kind));
         writer.Text(statement.target);
         writer.Text(statement.member);
         writer.Text(statement.text);
         writer.Number(static_cast<int64_t>(statement.arguments.size()));
-        for (const simhost::Literal& literal : statement.arguments) {
+        for (const render::Literal& literal : statement.arguments) {
             writer.Number(static_cast<int64_t>(literal.index()));
             if (const bool* flag = std::get_if<bool>(&literal)) writer.Number(*flag ? 1 : 0);
             if (const int64_t* integer = std::get_if<int64_t>(&literal)) writer.Number(*integer);
@@ -229,7 +229,7 @@ std::string RequestBytes(const RunRequest& request) {
                 writer.Number(bits);
             }
             if (const std::string* text = std::get_if<std::string>(&literal)) writer.Text(*text);
-            if (const simhost::ConstantName* constant = std::get_if<simhost::ConstantName>(&literal))
+            if (const render::ConstantName* constant = std::get_if<render::ConstantName>(&literal))
                 writer.Text(constant->className), writer.Text(constant->name);
         }
     }
@@ -241,16 +241,16 @@ RunRequest RequestOf(const std::string& bytes) {
     RunRequest request;
     request.debug = reader.Number() != 0;
     request.statements.resize(static_cast<size_t>(reader.Number()));
-    for (simhost::Statement& statement : request.statements) {
-        statement.kind = static_cast<simhost::Statement::Kind>(reader.Number());
+    for (render::Statement& statement : request.statements) {
+        statement.kind = static_cast<render::Statement::Kind>(reader.Number());
         statement.target = reader.Text();
         statement.member = reader.Text();
         statement.text = reader.Text();
         statement.arguments.resize(static_cast<size_t>(reader.Number()));
-        for (simhost::Literal& literal : statement.arguments) {
+        for (render::Literal& literal : statement.arguments) {
             switch (reader.Number()) {
                 case 0:
-                    literal = simhost::Nil{};
+                    literal = render::Nil{};
                     break;
                 case 1:
                     literal = reader.Number() != 0;
@@ -269,7 +269,7 @@ RunRequest RequestOf(const std::string& bytes) {
                     literal = reader.Text();
                     break;
                 case 5: {
-                    simhost::ConstantName constant;
+                    render::ConstantName constant;
                     constant.className = reader.Text();
                     constant.name = reader.Text();
                     literal = constant;
@@ -470,7 +470,7 @@ std::string ReadAll(int fd) {
 }
 
 // The child's records, and how it ended: by a signal, or without saying it was done.
-Result<void> Gather(const std::string& bytes, int status, simhost::UserCodeRun* run,
+Result<void> Gather(const std::string& bytes, int status, render::UserCodeRun* run,
                     std::map<std::string, int>* unanswered) {
     Reader reader(bytes);
     bool done = false;
@@ -516,14 +516,14 @@ Result<int> ServeRuns(const RunBody& body) {
     return 0;
 }
 
-Result<simhost::UserCodeRun> RunApart(const RunBody&, const RunRequest& request,
-                                      std::map<std::string, int>* unanswered) {
+Result<render::UserCodeRun> RunApart(const RunBody&, const RunRequest& request,
+                                     std::map<std::string, int>* unanswered) {
     if (!gServer.running()) {
         if (Result<void> started = gServer.Start(); !started) return started.error();
     }
     Writer framed;
     framed.Text(RequestBytes(request));
-    simhost::UserCodeRun run;
+    render::UserCodeRun run;
     bool done = false;
     if (WriteAll(gServer.requests(), framed.bytes())) {
         Record record{};
@@ -559,9 +559,9 @@ Result<int> ServeRuns(const RunBody&) {
     return Failed("no runs to serve");
 }
 
-Result<simhost::UserCodeRun> RunApart(const RunBody& body, const RunRequest& request,
-                                      std::map<std::string, int>* unanswered) {
-    simhost::UserCodeRun run;
+Result<render::UserCodeRun> RunApart(const RunBody& body, const RunRequest& request,
+                                     std::map<std::string, int>* unanswered) {
+    render::UserCodeRun run;
     int pipes[2];
     if (pipe(pipes) != 0)
         return Failed("cannot open a pipe to the run: " + std::string(std::strerror(errno)));
@@ -589,4 +589,4 @@ Result<simhost::UserCodeRun> RunApart(const RunBody& body, const RunRequest& req
 }
 #endif
 
-}  // namespace zrkhost
+}  // namespace zrkhost::cli

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace simhost {
+namespace zrkhost::image {
 
 // Whether [at, at + size) lies inside `bytes`; written so that at + size cannot wrap.
 inline bool Fits(std::string_view bytes, uint64_t at, uint64_t size) {
@@ -33,4 +33,4 @@ inline uint64_t Big(std::string_view bytes, uint64_t at, int size) {
     return Number(bytes, at, size, true);
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

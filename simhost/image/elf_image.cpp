@@ -2,7 +2,7 @@
 
 #include "simhost/image/bytes.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 ElfImage ReadElfImage(std::string_view bytes) {
     ElfImage elf;
@@ -43,4 +43,4 @@ ElfImage ReadElfImage(std::string_view bytes) {
     return elf;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::image {
 
 struct ElfTable {
     uint64_t offset = 0;
@@ -58,4 +58,4 @@ inline constexpr uint64_t ElfSectionHeaderSize(bool wide) {
 // The bytes of a file that starts with "\x7fELF". Its work is one step per table entry.
 ElfImage ReadElfImage(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

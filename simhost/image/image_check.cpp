@@ -8,7 +8,10 @@
 #include "simhost/image/pe_image.h"
 #include "simhost/image/zip_archive.h"
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 // Refused with "the section headers end at byte 31337 of a file of 20000 bytes" unless
@@ -120,4 +123,4 @@ Result<void> CheckImageWhole(std::string_view bytes) {
     return {};
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

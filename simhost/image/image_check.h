@@ -7,11 +7,11 @@
 
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 // Whether the ELF or PE image in `bytes` is whole; refused with what reaches past the end of the
 // file (a header, the program or section headers, a segment or a section) when it is not. Files
 // of any other format pass: the loader says what they are.
-Result<void> CheckImageWhole(std::string_view bytes);
+text::Result<void> CheckImageWhole(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

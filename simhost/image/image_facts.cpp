@@ -12,7 +12,10 @@
 #include "simhost/image/pe_image.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 // A NUL-ended name at `at`, empty when it runs past the image; looked at no further than
@@ -254,4 +257,4 @@ Result<ImageFacts> ReadImageFacts(std::string_view bytes) {
     return Refused("neither a PE, an ELF nor a Mach-O image");
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

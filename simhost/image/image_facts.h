@@ -11,7 +11,7 @@
 
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 // An image can name millions of exports, each as long as the image: only so many are kept, each
 // cut to a length, and all are counted.
@@ -35,6 +35,6 @@ struct ImageFacts {
 };
 
 // Refused with a reason when the bytes are no shared library in one of the three formats.
-Result<ImageFacts> ReadImageFacts(std::string_view bytes);
+text::Result<ImageFacts> ReadImageFacts(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -2,7 +2,7 @@
 
 #include "simhost/image/bytes.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 MachOThin ReadMachOThin(std::string_view bytes) {
     MachOThin thin;
@@ -50,4 +50,4 @@ MachOUniversal ReadMachOUniversal(std::string_view bytes) {
     return universal;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::image {
 
 inline constexpr uint64_t kMachOThin32 = 0xfeedface, kMachOThin64 = 0xfeedfacf;
 inline constexpr uint64_t kMachOUniversal32 = 0xcafebabe, kMachOUniversal64 = 0xcafebabf;
@@ -54,4 +54,4 @@ MachOThin ReadMachOThin(std::string_view bytes);
 // The bytes of a file with a universal magic.
 MachOUniversal ReadMachOUniversal(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -15,7 +15,10 @@
 
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 constexpr std::string_view kBuildResources = "Build Resources";
@@ -555,4 +558,4 @@ std::vector<PackageCheck> CheckPackageEntries(const std::vector<ZipEntry>& entri
     return checks;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -12,7 +12,7 @@
 #include "simhost/image/image_facts.h"
 #include "simhost/image/zip_archive.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 struct PackagePlatform {
     const char* folder;       // under "Build Resources/"; the IDE matches it case-sensitively
@@ -154,4 +154,4 @@ struct PackageCheck {
 };
 std::vector<PackageCheck> CheckPackageEntries(const std::vector<ZipEntry>& entries);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

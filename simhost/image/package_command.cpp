@@ -9,7 +9,10 @@
 #include "simhost/image/package.h"
 #include "simhost/image/package_files.h"
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 // The name of the file or folder `path` names: "P.xojo_plugin" for "dir/P.xojo_plugin/" too.
@@ -323,4 +326,4 @@ Result<HostImage> HostImageFromPackage(const std::string& path) {
                    " build" + loader + "; it holds " + (held.empty() ? "no image" : held));
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -10,7 +10,7 @@
 
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 struct PackageRun {
     std::string out;   // standard output
@@ -18,7 +18,7 @@ struct PackageRun {
 };
 
 // check-package: the package at `path` read and checked.
-Result<PackageRun> CheckPackageAt(const std::string& path);
+text::Result<PackageRun> CheckPackageAt(const std::string& path);
 
 struct PackageRequest {
     std::optional<std::string> file;  // a new package
@@ -28,7 +28,7 @@ struct PackageRequest {
     std::string part = "NSApplication";  // the part's folder
 };
 // package: the package made and checked, written only when no check failed.
-Result<PackageRun> PackageCommand(const PackageRequest& request);
+text::Result<PackageRun> PackageCommand(const PackageRequest& request);
 
 // The image a reference host on this platform loads from the package at `path`: its file name
 // and bytes; refused with the reason otherwise.
@@ -36,9 +36,9 @@ struct HostImage {
     std::string file;
     std::string bytes;
 };
-Result<HostImage> HostImageFromPackage(const std::string& path);
+text::Result<HostImage> HostImageFromPackage(const std::string& path);
 
 // Whether `path` names a package: a folder named *.xojo_plugin, or a file that begins as a zip does.
 bool IsPackagePath(const std::string& path);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -15,7 +15,10 @@
 
 #include "simhost/image/private_files.h"
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,4 +195,4 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
     return {};
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

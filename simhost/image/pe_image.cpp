@@ -2,7 +2,7 @@
 
 #include "simhost/image/bytes.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 PeImage ReadPeImage(std::string_view bytes) {
     PeImage pe;
@@ -41,4 +41,4 @@ PeImage ReadPeImage(std::string_view bytes) {
     return pe;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

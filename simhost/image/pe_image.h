@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::image {
 
 struct PeDirectory {
     uint64_t address = 0;  // a relative address; the certificate table's alone is a file offset
@@ -57,4 +57,4 @@ struct PeImage {
 // The bytes of a file that starts with "MZ". Its work is one step per section.
 PeImage ReadPeImage(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -15,7 +15,10 @@
 #include <unistd.h>
 #endif
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +172,4 @@ unsigned ModeOf(const std::string& path, unsigned fallback) {
 #endif
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -17,7 +17,10 @@
 #include <zlib.h>
 #endif
 
-namespace simhost {
+namespace zrkhost::image {
+
+using namespace zrkhost::text;
+
 namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034b50;
@@ -497,4 +500,4 @@ Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& l
     return Extract(bytes, std::move(*held));
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -17,7 +17,7 @@
 
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::image {
 
 struct ZipEntry {
     std::string name;  // a path with '/' between folders, as stored; a folder's ends in '/'
@@ -58,8 +58,8 @@ using ZipSelect = std::function<bool(std::string_view name)>;
 // holds, a name stored twice, twice but for case, marked UTF-8 but not, or one that leads out of
 // the archive's folder, more than `limits` to inflate) refuses the archive with one line.
 // Only the entries `select` names are inflated; `comment` receives the archive's comment.
-Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
-                                      const ZipSelect& select = {}, std::string* comment = nullptr);
+text::Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
+                                            const ZipSelect& select = {}, std::string* comment = nullptr);
 
 // `text` with every byte that could end a line or move the cursor, and every byte that is not
 // UTF-8, written as \xNN: a name printed so cannot make a line of its own.
@@ -78,4 +78,4 @@ bool CanInflate();
 // The zip format's CRC-32 (polynomial 0xEDB88320).
 uint32_t Crc32(std::string_view data);
 
-}  // namespace simhost
+}  // namespace zrkhost::image

@@ -22,7 +22,11 @@
 #include <unistd.h>
 #endif
 
-namespace simhost {
+namespace zrkhost::load {
+
+using namespace zrkhost::image;
+using namespace zrkhost::model;
+using namespace zrkhost::text;
 
 namespace {
 
@@ -216,4 +220,4 @@ void Scenario::Release() {
     plugin_.reset();
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::load

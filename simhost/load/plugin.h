@@ -10,7 +10,7 @@
 #include "simhost/model/host.h"
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::load {
 
 // A plug-in loaded as a real shared library. Registration changes the library's static tables in
 // place, so every scenario needs a fresh image: Load refuses a file that is already loaded in the
@@ -22,9 +22,9 @@ class Plugin {
 
     // Refused, in one line naming the path, when the file is missing, is not a regular file, is a
     // damaged image, is not a shared library, lacks REALPluginMain or is loaded already.
-    static Result<Plugin> Load(const std::string& path);
+    static text::Result<Plugin> Load(const std::string& path);
     // The same, the damage checked in `bytes`, the file's bytes its caller has read already.
-    static Result<Plugin> Load(const std::string& path, std::string_view bytes);
+    static text::Result<Plugin> Load(const std::string& path, std::string_view bytes);
     // Whether a library of this path is loaded in the process now.
     static bool IsResident(const std::string& path);
 
@@ -37,7 +37,7 @@ class Plugin {
     zrk::PlatformSeam* seam() const { return seam_; }
     const std::string& path() const { return path_; }
     // Unloads now; a failure naming the path when the image stayed resident.
-    Result<void> Unload();
+    text::Result<void> Unload();
 
   private:
     Plugin() = default;
@@ -60,25 +60,25 @@ struct RunOptions {
 class Scenario {
   public:
     // Refused as Plugin::Load refuses, and when an allocation is to be refused without a seam.
-    static Result<Scenario> Run(const std::string& pluginPath, const Settings& settings,
-                                const RunOptions& options = {});
+    static text::Result<Scenario> Run(const std::string& pluginPath, const model::Settings& settings,
+                                      const RunOptions& options = {});
     // The same, the plug-in's bytes read by the caller (Plugin::Load).
-    static Result<Scenario> Run(const std::string& pluginPath, std::string_view bytes,
-                                const Settings& settings, const RunOptions& options = {});
+    static text::Result<Scenario> Run(const std::string& pluginPath, std::string_view bytes,
+                                      const model::Settings& settings, const RunOptions& options = {});
     Scenario(Scenario&&) noexcept;
     Scenario& operator=(Scenario&&) noexcept;
     ~Scenario();
 
-    Host& host() { return *host_; }
+    model::Host& host() { return *host_; }
     Plugin& plugin() { return *plugin_; }
 
   private:
     Scenario() = default;
-    static Result<Scenario> Start(Result<Plugin> plugin, const std::string& pluginPath,
-                                  const Settings& settings, const RunOptions& options);
+    static text::Result<Scenario> Start(text::Result<Plugin> plugin, const std::string& pluginPath,
+                                        const model::Settings& settings, const RunOptions& options);
     void Release();
     std::optional<Plugin> plugin_;
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<model::Host> host_;
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::load

@@ -13,7 +13,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace simhost {
+namespace zrkhost::model {
 namespace {
 
 constexpr DWORD kDebugPrint = 0x40010006;      // DBG_PRINTEXCEPTION_C: length with NUL, ANSI text
@@ -62,6 +62,6 @@ void EndDebugStringCapture() {
     gCapturingHost = nullptr;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model
 
 #endif

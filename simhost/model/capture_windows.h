@@ -2,7 +2,7 @@
 // handler sees it before anyone else, takes the text as one line and lets the call return.
 #pragma once
 
-namespace simhost {
+namespace zrkhost::model {
 
 class Host;
 
@@ -12,4 +12,4 @@ class Host;
 bool BeginDebugStringCapture(Host& host);
 void EndDebugStringCapture();
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -11,7 +11,7 @@
 
 #include "simhost/model/host.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 struct EntryCalls {
     // The active host; an entry point called with none is a test's own fault and stops the process.
@@ -37,4 +37,4 @@ struct EntryCalls {
     }
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::model

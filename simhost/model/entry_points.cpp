@@ -19,7 +19,9 @@
 #include "simhost/text/text_encoding.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
 
 void RememberRecord(const void* record);
 
@@ -438,4 +440,4 @@ std::vector<std::string> Host::OfferedNames() {
     return names;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

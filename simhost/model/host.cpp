@@ -8,7 +8,10 @@
 #include "simhost/model/record_checks.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
+
 namespace {
 
 Host* gCurrent = nullptr;
@@ -218,4 +221,4 @@ void RememberRecord(const void* record) {
     KeptRecordList().push_back(record);
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -39,7 +39,7 @@
 #include "registration/definitions.h"
 #include "simhost/text/text_encoding.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 using zrk::Encoding;
 using zrk::HostArray;
@@ -275,4 +275,4 @@ class Host {
     mutable int lockDepth_ = 0;  // how often the thread that holds mutex_ took it
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -5,7 +5,10 @@
 #include "simhost/model/host_model.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
+
 namespace {
 constexpr unsigned char kHeaderFill = 0xA5;
 }  // namespace
@@ -176,4 +179,4 @@ ObjectRecord& Host::Model::ApplicationObject(std::string_view className) {
     return *record;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -13,7 +13,7 @@
 #include "simhost/model/host.h"
 #include "simhost/text/declaration.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 struct ObjectRecord {
     ObjectInfo info;
@@ -74,9 +74,9 @@ struct Host::Model {
     // declared type is one of `types`; nullopt or false when there is none. A reference read is
     // the host's: the caller decides whether the plug-in gets one.
     std::optional<Value> GetPropertyByName(ObjectRecord& object, std::string_view property,
-                                           const std::vector<NativeType>& types);
+                                           const std::vector<text::NativeType>& types);
     bool SetPropertyByName(ObjectRecord& object, std::string_view property,
-                           const std::vector<NativeType>& types, const Value& value);
+                           const std::vector<text::NativeType>& types, const Value& value);
 
     // Every event of a registered class, by its id less one (the id the host wrote into the
     // record), and the handlers user code implements: per instance and event name (lower case),
@@ -97,8 +97,8 @@ struct Host::Model {
 
     // The parsed form of a declaration that user code calls through, kept per address with its text
     // beside it, so that an address holding another text now is parsed afresh.
-    const Declaration& Parsed(const char* declaration);
-    std::map<const char*, std::pair<std::string, Declaration>> parsedDeclarations;
+    const text::Declaration& Parsed(const char* declaration);
+    std::map<const char*, std::pair<std::string, text::Declaration>> parsedDeclarations;
 
     // The host's own object of one of its application classes ("Application"), made on first use.
     ObjectRecord& ApplicationObject(std::string_view className);
@@ -147,4 +147,4 @@ class PluginCallScope {
     std::unique_ptr<Capture> capture_;
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -7,7 +7,10 @@
 
 #include "host/host_types.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
+
 namespace {
 
 template <typename R, typename... A>
@@ -75,4 +78,4 @@ NativeResult CallNative(uintptr_t function, const std::vector<NativeArgument>& a
     return out;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -8,7 +8,7 @@
 
 #include "simhost/text/declaration.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // Integers of every width, Booleans and references travel in a general register as one 64-bit
 // word, the value sign- or zero-extended as its type is: on x64 (Windows and System V) and AArch64
@@ -30,6 +30,7 @@ struct NativeResult {
 inline constexpr size_t kMostNativeArguments = 6;
 
 // At most kMostNativeArguments arguments (the caller checks).
-NativeResult CallNative(uintptr_t function, const std::vector<NativeArgument>& arguments, NativeType result);
+NativeResult CallNative(uintptr_t function, const std::vector<NativeArgument>& arguments,
+                        text::NativeType result);
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -15,7 +15,7 @@
 #include "registration/definitions.h"
 #include "simhost/model/registration_entries.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // Also a mobile control's record.
 struct ControlRecord {
@@ -185,4 +185,4 @@ inline OtherHead ReadOtherHead(OtherLayout layout, const void* record) {
     return {};
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

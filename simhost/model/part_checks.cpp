@@ -5,7 +5,7 @@
 #include "registration/definitions.h"
 #include "simhost/model/record_checks.h"
 
-namespace simhost {
+namespace zrkhost::model {
 namespace {
 
 constexpr std::string_view kMarkerOpen = "$$ Plugin version: ";
@@ -82,4 +82,4 @@ std::vector<std::string> CheckPartConventions(const Host& host, std::string_view
     return faults;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -13,7 +13,7 @@
 
 #include "simhost/model/host.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // The SDK version the part derives from a host version.
 int32_t SdkVersionForHost(double hostVersion);
@@ -26,4 +26,4 @@ bool IsThisPart(const Host& host, std::string_view image);
 // records must still be resident. Empty for an image that is not this part (see IsThisPart).
 std::vector<std::string> CheckPartConventions(const Host& host, std::string_view image);
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace simhost {
+namespace zrkhost::model {
 
 // Standard error is captured only around the outermost call into the plug-in: calls it makes
 // back into the host, and the host's calls nested in those, belong to the same capture.
@@ -68,4 +68,4 @@ PluginCallScope::~PluginCallScope() {
 #endif
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -10,7 +10,10 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
+
 namespace {
 
 using namespace zrk;
@@ -419,4 +422,4 @@ std::string RecordName(RegistrationKind kind, const void* record) {
     return name != nullptr ? name : "(null)";
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -17,7 +17,7 @@
 #include "simhost/model/host.h"
 #include "simhost/model/registration_entries.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // No table of a real plug-in comes near this; a larger count is garbage and is not followed.
 inline constexpr uint64_t kMostElements = 1u << 16;
@@ -43,4 +43,4 @@ std::vector<std::string> StalePointers(RegistrationKind kind, const void* record
 // The record's name field, "(null)" when missing.
 std::string RecordName(RegistrationKind kind, const void* record);
 
-}  // namespace simhost
+}  // namespace zrkhost::model

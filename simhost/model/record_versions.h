@@ -19,7 +19,7 @@
 #include "registration/definitions.h"
 #include "simhost/model/host.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // A field that the listing shows and that a record has only from `fromVersion` on. `name` is the
 // word the listing uses for it (and its JSON key).
@@ -103,4 +103,4 @@ inline zrk::ModuleDefinition ReadModuleRecord(const void* record) {
     return copy;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

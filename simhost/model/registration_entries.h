@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace simhost {
+namespace zrkhost::model {
 
 enum class OtherLayout { kUnread, kControl, kInterface, kStructure, kEnum };
 
@@ -46,4 +46,4 @@ constexpr const OtherRegistrationEntry* FindOtherRegistrationEntry(std::string_v
     return nullptr;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -12,7 +12,9 @@
 #include "simhost/model/host_model.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
 
 using zrk::HostBoolean;
 
@@ -506,4 +508,4 @@ std::vector<std::string> RuntimeEntryNames() {
     return names;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::model {
 
 // The address of a runtime entry point of this name, or null.
 void* RuntimeEntryAddress(std::string_view name);
 // Every runtime entry point the host offers, in the order of its table.
 std::vector<std::string> RuntimeEntryNames();
 
-}  // namespace simhost
+}  // namespace zrkhost::model

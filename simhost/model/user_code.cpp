@@ -31,7 +31,9 @@
 #include "simhost/model/native_call.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::model {
+
+using namespace zrkhost::text;
 
 using zrk::ClassDefinition;
 using zrk::MethodDefinition;
@@ -890,4 +892,4 @@ HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {
         MemberCalls(host_).model.NewString(std::string(bytes), encoding, false));
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::model

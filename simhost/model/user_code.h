@@ -12,7 +12,7 @@
 
 #include "simhost/model/host.h"
 
-namespace simhost {
+namespace zrkhost::model {
 
 // Every member throws UsageError for unknown classes or members and for arguments that do not fit
 // the declaration. A member is named by its name, or by its whole declaration where overloads share
@@ -53,10 +53,10 @@ class UserCode {
     // Single or Double parameter or result cannot be handled.
     void Handle(HostObject instance, std::string_view event, const Value& returns = {});
     // A string held by user code, to pass as an argument or assign.
-    HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
+    HostString NewString(std::string_view bytes, Encoding encoding = text::kEncodingUTF8);
 
   private:
     Host& host_;
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::model

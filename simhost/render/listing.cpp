@@ -15,7 +15,11 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 using zrk::AttributeDefinition;
@@ -902,4 +906,4 @@ std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t h
     return lines;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -15,7 +15,7 @@
 
 #include "simhost/model/host.h"
 
-namespace simhost {
+namespace zrkhost::render {
 
 // The host's words for the set bits of a flag word that have them, desktop before console before
 // web ("desktop", "console", "web" for 0x308).
@@ -74,7 +74,7 @@ struct AbsentField {
 };
 
 struct ListedRegistration {
-    RegistrationKind kind = RegistrationKind::kClass;
+    model::RegistrationKind kind = model::RegistrationKind::kClass;
     std::string entry;  // the registration entry point that received the record
     std::string name;   // "(null)" when the record has none
     std::optional<std::string> superName;
@@ -156,7 +156,7 @@ const char* ItemsTitle(const ListedOther& other);
 
 struct Listing {
     std::string plugin;  // the plug-in file name, without its folder
-    Settings settings;
+    model::Settings settings;
     // The host version as the user wrote it ("2019.10", "2023r3"); empty: written from the number.
     std::string hostVersionText;
     // What the image's "$$ Plugin version: ... $$" marker holds ("23.5 (2023)"); empty when the
@@ -167,7 +167,7 @@ struct Listing {
     std::vector<ListedOther> others;  // in the order the host received them
     std::vector<AskedEntry> asked;
     std::vector<std::string> debugLines;
-    std::vector<Call> calls;
+    std::vector<model::Call> calls;
     std::vector<std::string> faults;  // filled in by Finish; empty while the scenario runs
     // The part's own conventions (simhost/model/part_checks.h); absent for an image that is not this part.
     std::optional<std::vector<std::string>> partChecks;
@@ -176,8 +176,8 @@ struct Listing {
 // Copies what `host` received; the plug-in's image must still be resident.
 // Every entry point the plug-in asked for, once each in the order first asked, with how often and
 // what this host answered: the listing's and the call transcript's one account of it.
-std::vector<AskedEntry> AskedEntries(const Host& host);
-Listing CaptureListing(const Host& host, std::string pluginName);
+std::vector<AskedEntry> AskedEntries(const model::Host& host);
+Listing CaptureListing(const model::Host& host, std::string pluginName);
 
 struct RenderOptions {
     bool colour = false;
@@ -218,4 +218,4 @@ std::vector<std::string> WrapText(std::string_view text, size_t indent, size_t h
 // JSON string literal of `bytes`: \" \\ \n \r \t, other control bytes and bytes from 0x7F as \u00XX.
 std::string JsonString(std::string_view bytes);
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -14,7 +14,11 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 // A decimal number as std::from_chars reads one (optional '-', digits with an optional point, an
@@ -721,4 +725,4 @@ std::string RenderUnanswered(const Host& host, const RenderOptions& options) {
     return out + "\n";
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

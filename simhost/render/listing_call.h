@@ -31,7 +31,7 @@
 #include "simhost/render/listing.h"
 #include "simhost/text/result.h"
 
-namespace simhost {
+namespace zrkhost::render {
 
 struct Nil {
     friend bool operator==(Nil, Nil) = default;
@@ -57,14 +57,14 @@ struct Statement {
 };
 
 // Refused with one line when the statement does not parse.
-Result<Statement> ParseStatement(std::string_view text);
+text::Result<Statement> ParseStatement(std::string_view text);
 
 // What the host saw while user code ran one statement.
 struct Effects {
-    std::vector<Call> calls;
+    std::vector<model::Call> calls;
     std::vector<std::string> debugLines;
     std::vector<std::string> debugSources;  // per line, the entry point that wrote it
-    std::vector<RaisedException> raised;
+    std::vector<model::RaisedException> raised;
     std::vector<std::string> notes;  // what the host showed beside the result (Host::notes)
 };
 
@@ -87,7 +87,7 @@ struct Outcome {
 };
 const char* OutcomeKindName(Outcome::Kind kind);  // "value", "no instance", ...
 // "\"text\" UTF-8", or "nil" for a nil Message.
-std::string MessageText(const RaisedException& exception);
+std::string MessageText(const model::RaisedException& exception);
 
 // Runs the statements in order as user code would, each as if inside its own Try, and destroys the
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
@@ -95,10 +95,10 @@ std::string MessageText(const RaisedException& exception);
 // UsageError) ends the run refused, with the statement it belongs to, after its kRefused outcome
 // is appended. With `ignoreScope`, `new` calls a private or protected Constructor. App is the
 // application object of a `project` ("desktop", "console" or "web") project.
-Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<Statement>& statements,
-                         std::vector<Outcome>* outcomes,
-                         const std::function<Result<void>(const Statement&)>& before = {},
-                         bool ignoreScope = false, const std::string& project = "desktop");
+text::Result<void> RunUserCode(model::Host& host, const Listing& listing,
+                               const std::vector<Statement>& statements, std::vector<Outcome>* outcomes,
+                               const std::function<text::Result<void>(const Statement&)>& before = {},
+                               bool ignoreScope = false, const std::string& project = "desktop");
 
 struct CallOptions {
     bool showCalls = false;    // list the host calls each statement caused
@@ -116,7 +116,7 @@ struct UnansweredAsk {
     int asks = 0;
     bool withheld = false;
 };
-std::vector<UnansweredAsk> UnansweredAsks(const Host& host);
+std::vector<UnansweredAsk> UnansweredAsks(const model::Host& host);
 
 // Schema "zrkhost.call/1": the host, one object per outcome, the refusal that stopped the run (if
 // any), the entry points asked for and not offered, and the host's faults.
@@ -128,9 +128,9 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
 // (start-up or user code), with how often: "Entry points asked for and not offered (1)" and a line
 // each. Empty when every ask was answered, so that such a run's transcript is unchanged. The asks
 // are in UnansweredAsks (above).
-std::string RenderUnanswered(const Host& host, const RenderOptions& options = {});
+std::string RenderUnanswered(const model::Host& host, const RenderOptions& options = {});
 
 // "UTF-8", "UTF-16", "UTF-32", "ASCII", else the hex value; "no encoding" when absent.
-std::string EncodingLabel(std::optional<Encoding> encoding);
+std::string EncodingLabel(std::optional<model::Encoding> encoding);
 
-}  // namespace simhost
+}  // namespace zrkhost::render

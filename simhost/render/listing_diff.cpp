@@ -8,7 +8,11 @@
 #include "simhost/render/listing.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 constexpr const char* kAdded = "\x1b[32m";
@@ -337,4 +341,4 @@ std::string RenderDiff(const Listing& before, const Listing& after, const Render
     return header + out.Take();
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

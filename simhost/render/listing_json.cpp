@@ -8,7 +8,11 @@
 #include "simhost/render/listing_call.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of `bytes`, or 0.
@@ -475,4 +479,4 @@ std::string RenderCallJson(const Listing& listing, const std::vector<Outcome>& o
     return json.Take();
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

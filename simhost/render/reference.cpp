@@ -15,7 +15,11 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 // What the porting section of a class is made from: members by what they give on this target.
@@ -647,4 +651,4 @@ std::string RenderReference(const ReferenceInput& input, ReferenceFormat format)
     return format == ReferenceFormat::kHtml ? HtmlPage(page, input.target) : MarkdownPage(page, input.target);
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -12,7 +12,7 @@
 #include "simhost/render/listing.h"
 #include "simhost/render/listing_call.h"
 
-namespace simhost {
+namespace zrkhost::render {
 
 // The host versions a reference loads the plug-in on: one below every rule, then each version
 // where a rule changes, ascending. Every host version between two of them registers as the lower.
@@ -61,4 +61,4 @@ struct HistoryEntry {
 };
 HistoryEntry NewestHistoryEntry(const std::string& changelog);
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -13,7 +13,7 @@
 
 #include "simhost/render/reference.h"
 
-namespace simhost {
+namespace zrkhost::render {
 
 // One run split as the page reads it.
 struct ObservedRun {
@@ -129,4 +129,4 @@ std::string MemberType(const MemberFacts& facts);
 // Whether the member's own words, log off, begin "returns Nil".
 bool GivesNil(const ObservedCall& call, const std::string& type);
 
-}  // namespace simhost
+}  // namespace zrkhost::render

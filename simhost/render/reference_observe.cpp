@@ -7,7 +7,11 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 // A value user code would pass for a parameter of that type, so that every member can be called.
@@ -356,4 +360,4 @@ Observation Observe(const ReferenceInput& input) {
     return observation;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -11,7 +11,7 @@
 #include "simhost/render/reference.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
 
 struct PageRow {
     std::string declaration;  // as user code writes it
@@ -113,7 +113,7 @@ class Releases {
     explicit Releases(const std::vector<Listing>& hosts);
     std::string Of(const Presence& presence, const std::string& key) const;
     std::string Member(const std::string& key) const { return Of(members_, key); }
-    std::string Subject(const std::string& subject) const { return Of(subjects_, Lower(subject)); }
+    std::string Subject(const std::string& subject) const { return Of(subjects_, text::Lower(subject)); }
     // Project types, with the releases where they differ: "Desktop; before 2020r2: Desktop, Console".
     std::string Compatibility(const std::string& key, const std::string& chosen) const;
 
@@ -133,4 +133,4 @@ std::string MarkdownPage(const Page& page, const std::string& target);
 // One self-contained page: no script, no external resource.
 std::string HtmlPage(const Page& page, const std::string& target);
 
-}  // namespace simhost
+}  // namespace zrkhost::render

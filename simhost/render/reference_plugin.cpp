@@ -9,7 +9,11 @@
 #include "simhost/render/reference_page.h"
 #include "simhost/text/declaration.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 constexpr const char* kObserved = "Observed";
@@ -273,4 +277,4 @@ Page BuildPluginPage(const ReferenceInput& input) {
     return page;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -5,7 +5,10 @@
 
 #include "simhost/render/reference_page.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::text;
+
 namespace {
 
 // --- Columns -------------------------------------------------------------------------------------
@@ -287,4 +290,4 @@ std::string HtmlPage(const Page& page, const std::string& target) {
     return out;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -10,7 +10,11 @@
 #include "simhost/text/declaration.h"
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::render {
+
+using namespace zrkhost::model;
+using namespace zrkhost::text;
+
 namespace {
 
 // Whether a line was written by the class's own constructor or destructor entry point rather than
@@ -501,4 +505,4 @@ std::string EventWords(const std::set<std::string>& calledInto) {
                           "observed";
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::render

@@ -6,7 +6,7 @@
 
 #include "simhost/text/text_format.h"
 
-namespace simhost {
+namespace zrkhost::text {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -289,4 +289,4 @@ const char* TypeLabel(ValueType type) {
     return "?";
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::text

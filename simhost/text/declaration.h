@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::text {
 
 // What kind of value a declared type holds, for code that only needs to pick a value of it.
 enum class ValueType { kNone, kBoolean, kInteger, kInt32, kDouble, kSingle, kReference };
@@ -78,4 +78,4 @@ std::string SignatureKey(std::string_view text);
 // "Integer", "Boolean", "double", "reference", "nothing": for messages.
 const char* TypeLabel(ValueType type);
 
-}  // namespace simhost
+}  // namespace zrkhost::text

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-namespace simhost {
+namespace zrkhost::text {
 
 inline constexpr int kExitFailed = 1;    // the run could not be completed on good input
 inline constexpr int kExitBadInput = 2;  // the input is refused
@@ -64,4 +64,4 @@ class [[nodiscard]] Result<void> {
     std::optional<Failure> failure_;
 };
 
-}  // namespace simhost
+}  // namespace zrkhost::text

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace simhost {
+namespace zrkhost::text {
 namespace {
 
 constexpr zrk::Encoding kLatin1 = 0x0201;
@@ -149,4 +149,4 @@ std::string ConvertText(std::string_view text, std::optional<zrk::Encoding> from
     return Encode(Decode(text, *from), to);
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::text

@@ -10,7 +10,7 @@
 
 #include "host/host_types.h"
 
-namespace simhost {
+namespace zrkhost::text {
 
 inline constexpr zrk::Encoding kEncodingUTF8 = 0x08000100;
 inline constexpr zrk::Encoding kEncodingUTF16 = 0x0100;
@@ -22,4 +22,4 @@ inline constexpr zrk::Encoding kEncodingASCII = 0x0600;
 // UTF-32 is dropped.
 std::string ConvertText(std::string_view text, std::optional<zrk::Encoding> from, zrk::Encoding to);
 
-}  // namespace simhost
+}  // namespace zrkhost::text

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace simhost {
+namespace zrkhost::text {
 
 std::string QuoteBytes(std::string_view bytes) {
     std::string out = "\"";
@@ -90,4 +90,4 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-}  // namespace simhost
+}  // namespace zrkhost::text

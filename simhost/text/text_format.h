@@ -9,7 +9,7 @@
 
 #include "host/host_types.h"
 
-namespace simhost {
+namespace zrkhost::text {
 
 // In double quotes; printable ASCII as is, \" \\ \n \r \t, every other byte as \xHH.
 std::string QuoteBytes(std::string_view bytes);
@@ -34,4 +34,4 @@ std::string Lower(std::string_view text);
 // Case-insensitive ASCII comparison, as the host language compares identifiers.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace simhost
+}  // namespace zrkhost::text

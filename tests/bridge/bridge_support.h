@@ -16,35 +16,36 @@
 namespace zrk::testing {
 
 // The names of the entry points called, in order.
-inline std::vector<std::string> Entries(const simhost::Host& host) {
+inline std::vector<std::string> Entries(const zrkhost::model::Host& host) {
     std::vector<std::string> names;
-    for (const simhost::Call& call : host.calls()) names.push_back(call.entry);
+    for (const zrkhost::model::Call& call : host.calls()) names.push_back(call.entry);
     return names;
 }
 
 // The argument texts of every call to `entry`, in order.
-inline std::vector<std::string> ArgsOf(const simhost::Host& host, std::string_view entry) {
+inline std::vector<std::string> ArgsOf(const zrkhost::model::Host& host, std::string_view entry) {
     std::vector<std::string> args;
-    for (const simhost::Call& call : host.callsTo(entry)) args.push_back(call.args);
+    for (const zrkhost::model::Call& call : host.callsTo(entry)) args.push_back(call.args);
     return args;
 }
 
 // The text and label of a host string; nullopt for nil or for an address the host never made.
-inline std::optional<simhost::StringValue> ValueOf(const simhost::Host& host, HostString string) {
-    const simhost::StringInfo* info = host.FindString(string);
+inline std::optional<zrkhost::model::StringValue> ValueOf(const zrkhost::model::Host& host,
+                                                          HostString string) {
+    const zrkhost::model::StringInfo* info = host.FindString(string);
     if (info == nullptr) return std::nullopt;
     return info->value;
 }
 
-inline simhost::StringValue Utf8(std::string bytes) {
-    return {std::move(bytes), simhost::kEncodingUTF8};
+inline zrkhost::model::StringValue Utf8(std::string bytes) {
+    return {std::move(bytes), zrkhost::text::kEncodingUTF8};
 }
 
 // Receives a string as the caller of a builder does, checks that the caller owns exactly one
 // reference to it, and releases it.
-inline void ReleaseResult(const simhost::Host& host, HostString string) {
+inline void ReleaseResult(const zrkhost::model::Host& host, HostString string) {
     if (string == nullptr) return;
-    const simhost::StringInfo* info = host.FindString(string);
+    const zrkhost::model::StringInfo* info = host.FindString(string);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->libraryReferences, 1);
     REALUnlockString(string);
@@ -57,11 +58,11 @@ struct Interposer {
 
     static void* Resolve(const char* name) {
         auto found = replaced.find(name);
-        return found != replaced.end() ? found->second : simhost::Host::Resolve(name);
+        return found != replaced.end() ? found->second : zrkhost::model::Host::Resolve(name);
     }
     template <typename Fn>
     static Fn Real(const char* name) {
-        return reinterpret_cast<Fn>(simhost::Host::Resolve(name));
+        return reinterpret_cast<Fn>(zrkhost::model::Host::Resolve(name));
     }
     static void Install(std::map<std::string, void*, std::less<>> entries) {
         replaced = std::move(entries);

@@ -45,7 +45,7 @@ TEST(RaiseHostExceptionTest, RaisesOneExceptionOfTheNamedClass) {
         zrk::RaiseHostException("UnsupportedOperationException",
                                 "This class is only supported on Mac Cocoa target.");
         ASSERT_EQ(host->raised().size(), 1u);
-        const simhost::RaisedException& raised = host->raised()[0];
+        const zrkhost::model::RaisedException& raised = host->raised()[0];
         EXPECT_EQ(raised.className, "UnsupportedOperationException");
         EXPECT_EQ(raised.message, Utf8("This class is only supported on Mac Cocoa target."));
         EXPECT_EQ(raised.errorNumber, 0);
@@ -99,7 +99,7 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
+        zrkhost::model::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
         InProcessHost host(settings);
         zrk::RaiseHostException(c.className, "same message");
@@ -116,14 +116,14 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
 }
 
 TEST(RaiseHostExceptionTest, NoInstanceAtAllRaisesNothingAndStillReleasesTheMessage) {
-    simhost::Settings noClass = HostAt(2023.03, DebugLog::kOff);
+    zrkhost::model::Settings noClass = HostAt(2023.03, DebugLog::kOff);
     noClass.missingClasses = {"OutOfMemoryException", "RuntimeException"};
-    simhost::Settings noNewInstance = HostAt(2023.03, DebugLog::kOff);
+    zrkhost::model::Settings noNewInstance = HostAt(2023.03, DebugLog::kOff);
     noNewInstance.withheld = {"PluginNewInstance"};
 
     const struct {
         const char* label;
-        simhost::Settings settings;
+        zrkhost::model::Settings settings;
         std::vector<std::string> entries;
     } cases[] = {
         {"neither class",
@@ -162,9 +162,9 @@ TEST(RaiseHostExceptionTest, ReferencesAreReleasedWhenANativeExceptionPasses) {
 // (negative: every build).
 int gThrowsLeft = 0;
 
-simhost::Settings ThrowingHost(double version, std::function<void()> throwIt, int times = 1,
-                               DebugLog debug = DebugLog::kOff) {
-    simhost::Settings settings = HostAt(version, debug);
+zrkhost::model::Settings ThrowingHost(double version, std::function<void()> throwIt, int times = 1,
+                                      DebugLog debug = DebugLog::kOff) {
+    zrkhost::model::Settings settings = HostAt(version, debug);
     gThrowsLeft = times;
     settings.onBuildString = [throwIt = std::move(throwIt)] {
         if (gThrowsLeft == 0) return;
@@ -269,7 +269,7 @@ TEST(BoundaryHandlerTest, EachThrownTypeBecomesItsHostException) {
 TEST(BoundaryHandlerTest, ClassesTheHostLacksArriveAsRuntimeException) {
     for (const TranslationCase& c : TranslationCases()) {
         SCOPED_TRACE(c.label);
-        simhost::Settings settings = ThrowingHost(2023.03, c.throwIt);
+        zrkhost::model::Settings settings = ThrowingHost(2023.03, c.throwIt);
         settings.missingClasses = {"OutOfMemoryException", "OutOfBoundsException", "IllegalCastException"};
         InProcessHost host(settings);
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
@@ -293,7 +293,7 @@ TEST(BoundaryHandlerTest, UnnamedExceptionIsAnnouncedInDebugMode) {
 TEST(BoundaryHandlerTest, NothingIsRaisedWhenTheHostCanMakeNoException) {
     for (auto throwIt :
          {std::function<void()>([] { throw std::bad_alloc(); }), std::function<void()>([] { throw 42; })}) {
-        simhost::Settings settings = ThrowingHost(2023.03, throwIt, 1, DebugLog::kOn);
+        zrkhost::model::Settings settings = ThrowingHost(2023.03, throwIt, 1, DebugLog::kOn);
         settings.withheld = {"PluginNewInstance"};
         InProcessHost host(settings);
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
@@ -375,7 +375,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
         for (const std::set<std::string>& withheld : lacking) {
             SCOPED_TRACE(testing::Message()
                          << version << " without " << *withheld.begin() << " (" << withheld.size() << ")");
-            simhost::Settings settings = HostAt(version, DebugLog::kOff);
+            zrkhost::model::Settings settings = HostAt(version, DebugLog::kOff);
             settings.withheld = withheld;
             InProcessHost host(settings);
             const int64_t liveBefore = zrk::TestSeam().liveBlocks;

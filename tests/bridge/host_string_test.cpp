@@ -84,7 +84,7 @@ TEST(HostStringTest, EncodingTableOnEveryHostVersion) {
                 InProcessHost host(HostAt(version, DebugLog{debug}));
                 zrk::HostString built = zrk::REALBuildUnicodeString(
                     c.bytes.data(), static_cast<int64_t>(c.bytes.size()), c.passed);
-                EXPECT_EQ(ValueOf(host.host(), built), (simhost::StringValue{c.bytes, c.built}));
+                EXPECT_EQ(ValueOf(host.host(), built), (zrkhost::model::StringValue{c.bytes, c.built}));
                 EXPECT_EQ(Entries(host.host()), LabelledBuild(version));
                 EXPECT_EQ(host->debugLines(), debug ? c.lines : std::vector<std::string>{});
                 ReleaseResult(host.host(), built);
@@ -135,7 +135,7 @@ TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
 TEST(HostStringTest, LargestCountIsHandedToTheHost) {
     for (double version : kHostVersions) {
         SCOPED_TRACE(version);
-        simhost::Settings settings = HostAt(version, DebugLog::kOn);
+        zrkhost::model::Settings settings = HostAt(version, DebugLog::kOn);
         const bool oneCall = version >= 2012.0;
         settings.withheld = {"REALBuildStringWithEncoding", "REALBuildString"};
         InProcessHost host(settings);
@@ -150,7 +150,7 @@ TEST(HostStringTest, LargestCountIsHandedToTheHost) {
 }
 
 TEST(HostStringTest, FailedPlainBuildGivesNilWithoutLabelling) {
-    simhost::Settings settings = HostAt(2011.99, DebugLog::kOn);
+    zrkhost::model::Settings settings = HostAt(2011.99, DebugLog::kOn);
     settings.withheld = {"REALBuildString"};
     InProcessHost host(settings);
     EXPECT_EQ(zrk::REALBuildUnicodeString("abc", 3, 0x0500), nullptr);
@@ -193,11 +193,11 @@ TEST(CString2RBTest, NotAsciiWarningIsWrittenOnceAndOnlyByCString2RB) {
         EXPECT_THAT(host->debugLines(),
                     ElementsAre(std::string("ZRK Debug: Error: text is not ascii ") + text));
         // Still built as asked, with every byte.
-        EXPECT_EQ(ValueOf(host.host(), viaCString), (simhost::StringValue{text, 0x0600}));
+        EXPECT_EQ(ValueOf(host.host(), viaCString), (zrkhost::model::StringValue{text, 0x0600}));
 
         zrk::HostString direct = zrk::REALBuildUnicodeString(text, std::strlen(text), 0x0600);
         EXPECT_EQ(host->debugLines().size(), 1u);
-        EXPECT_EQ(ValueOf(host.host(), direct), (simhost::StringValue{text, 0x0600}));
+        EXPECT_EQ(ValueOf(host.host(), direct), (zrkhost::model::StringValue{text, 0x0600}));
         ReleaseResult(host.host(), viaCString);
         ReleaseResult(host.host(), direct);
         EXPECT_THAT(host->Finish(), IsEmpty());
@@ -249,7 +249,7 @@ TEST(CString2RBTest, BuildsTheBytesBeforeTheFirstZeroByte) {
     ReleaseResult(host.host(), built);
 
     zrk::HostString latin = zrk::CString2RB("ab\0cd", 0x0500);
-    EXPECT_EQ(ValueOf(host.host(), latin), (simhost::StringValue{"ab", 0x0600}));
+    EXPECT_EQ(ValueOf(host.host(), latin), (zrkhost::model::StringValue{"ab", 0x0600}));
     ReleaseResult(host.host(), latin);
     EXPECT_THAT(host->Finish(), IsEmpty());
 }
@@ -284,7 +284,7 @@ TEST(Utf16Test, ComesBackAsUtf8OnEveryHostVersion) {
 
 TEST(Utf16Test, FailedBuildBeforeHost2012IsReportedAsOutOfMemory) {
     for (bool debug : {true, false}) {
-        simhost::Settings settings = HostAt(2011.99, DebugLog{debug});
+        zrkhost::model::Settings settings = HostAt(2011.99, DebugLog{debug});
         settings.withheld = {"REALBuildString"};
         InProcessHost host(settings);
         const uint16_t units[] = {0x61};
@@ -298,7 +298,7 @@ TEST(Utf16Test, FailedBuildBeforeHost2012IsReportedAsOutOfMemory) {
 }
 
 TEST(Utf16Test, NilIntermediateFromHost2012IsStillConvertedAndNotReleased) {
-    simhost::Settings settings = HostAt(2012.0, DebugLog::kOn);
+    zrkhost::model::Settings settings = HostAt(2012.0, DebugLog::kOn);
     settings.withheld = {"REALBuildStringWithEncoding"};
     InProcessHost host(settings);
     const uint16_t units[] = {0x61};
@@ -355,7 +355,7 @@ TEST(Utf32Test, ConvertedByTheLibraryBeforeHost2013) {
             const std::string units = Utf16Bytes(c.units);
             ASSERT_FALSE(host->calls().empty());
             EXPECT_EQ(host->calls()[0].args.rfind(
-                          simhost::QuoteBytes(units) + ", " + std::to_string(units.size()), 0),
+                          zrkhost::text::QuoteBytes(units) + ", " + std::to_string(units.size()), 0),
                       0u)
                 << host->calls()[0].args;
             EXPECT_EQ(zrk::TestSeam().allocations, allocationsBefore);
@@ -376,10 +376,10 @@ TEST(Utf32Test, HandedToTheHostFrom2013) {
             ASSERT_THAT(Entries(host.host()),
                         ElementsAre("REALBuildStringWithEncoding", "REALConvertString", "REALUnlockString"));
             // The bytes as passed, trailing ones included, labelled UTF-32.
-            EXPECT_EQ(
-                host->calls()[0].args.rfind(
-                    simhost::QuoteBytes(c.bytes) + ", " + std::to_string(c.bytes.size()) + ", 0x0C000100", 0),
-                0u)
+            EXPECT_EQ(host->calls()[0].args.rfind(zrkhost::text::QuoteBytes(c.bytes) + ", " +
+                                                      std::to_string(c.bytes.size()) + ", 0x0C000100",
+                                                  0),
+                      0u)
                 << host->calls()[0].args;
             EXPECT_EQ(ValueOf(host.host(), built), Utf8(c.utf8));
             EXPECT_EQ(zrk::TestSeam().allocations, allocationsBefore);

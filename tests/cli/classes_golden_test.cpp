@@ -37,14 +37,14 @@ const GoldenHost kGoldenHosts[] = {
 class ClassesGoldenTest : public ::testing::TestWithParam<GoldenHost> {};
 
 TEST_P(ClassesGoldenTest, ListingMatchesTheReviewedOne) {
-    simhost::Scenario scenario = zrk::testing::StartScenario(
+    zrkhost::load::Scenario scenario = zrk::testing::StartScenario(
         ZRK_PLUGIN_PATH, zrk::testing::HostAt(GetParam().version, DebugLog::kOff));
-    simhost::Host& host = scenario.host();
+    zrkhost::model::Host& host = scenario.host();
 
     // Captured while the image is resident; the plug-in's own file name differs by platform.
-    simhost::Listing listing = simhost::CaptureListing(host, "NSApplication");
+    zrkhost::render::Listing listing = zrkhost::render::CaptureListing(host, "NSApplication");
     listing.faults = host.Finish();
-    zrk::testing::ExpectMatchesGolden(GetParam().golden, simhost::RenderListing(listing));
+    zrk::testing::ExpectMatchesGolden(GetParam().golden, zrkhost::render::RenderListing(listing));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClassesGoldenTest, ::testing::ValuesIn(kGoldenHosts),

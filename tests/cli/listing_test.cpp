@@ -14,7 +14,10 @@
 #include "simhost/render/listing_call.h"
 #include "tests/support/golden.h"
 
-namespace simhost {
+using namespace zrkhost::model;
+using namespace zrkhost::render;
+using namespace zrkhost::text;
+
 namespace {
 
 // --- WrapText ---------------------------------------------------------------------------------
@@ -538,13 +541,13 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
     record.name = "BrokenZRK";
     record.dataSize = 16;
     record.methods = few;  // far fewer than the count says: a host that followed it would read beyond
-    record.methodCount = simhost::kMostElements + 1;
+    record.methodCount = zrkhost::model::kMostElements + 1;
     record.events = nullptr;
     record.eventCount = 3;
     record.constants = nullptr;
     record.constantCount = 0;
 
-    simhost::Host host;
+    zrkhost::model::Host host;
     host.ExpectSdkVersion(15);
     auto registerClass = reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"));
     ASSERT_NE(registerClass, nullptr);
@@ -555,7 +558,7 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
     ASSERT_EQ(listing.registrations.size(), 1u);
     const ListedRegistration& r = listing.registrations.front();
     EXPECT_EQ(r.name, "BrokenZRK");
-    EXPECT_EQ(r.count(Section::kMethods), simhost::kMostElements + 1);
+    EXPECT_EQ(r.count(Section::kMethods), zrkhost::model::kMostElements + 1);
     EXPECT_TRUE(r.members(Section::kMethods).empty());
     EXPECT_TRUE(r.unlisted[static_cast<int>(Section::kMethods)]);
     EXPECT_EQ(r.count(Section::kEvents), 3u);
@@ -578,7 +581,7 @@ TEST(CaptureListingTest, FifteenHundredConstantsAreListedInFull) {
     record.constants = constants.data();
     record.constantCount = constants.size();
 
-    simhost::Host host;
+    zrkhost::model::Host host;
     host.ExpectSdkVersion(15);
     reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
     Listing listing = CaptureListing(host, "P.so");
@@ -591,11 +594,11 @@ TEST(CaptureListingTest, FifteenHundredConstantsAreListedInFull) {
 // Every name asked for appears once, in the order first asked, with what this host answered; the
 // other registrations get one line each, after the classes, and count in the summary.
 TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) {
-    static simhost::ControlRecord control{.version = 14, .name = "Gauge\x01", .dataSize = 24};
+    static zrkhost::model::ControlRecord control{.version = 14, .name = "Gauge\x01", .dataSize = 24};
     static uint64_t unread[4] = {};
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.withheld = {"REALinRuntime"};
-    simhost::Host host(settings);
+    zrkhost::model::Host host(settings);
     for (const char* name :
          {"PluginRegisterControl", "REALGetPropValueCurrency", "REALinRuntime", "REALGetPropValueCurrency",
           "PluginRegisterDBEngine", "REALinRuntime", "REALinRuntime"}) {
@@ -753,4 +756,3 @@ TEST(RunUserCodeTest, ConstantsAreValues) {
 }
 
 }  // namespace
-}  // namespace simhost

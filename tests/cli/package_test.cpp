@@ -27,7 +27,7 @@
 namespace zrk::testing {
 namespace {
 
-using simhost::ZipEntry;
+using zrkhost::image::ZipEntry;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,7 +50,7 @@ std::string Missing(const std::string& platform, const std::string& file, const 
 }
 
 std::string OwnEntry() {
-    return simhost::PackageImageEntry(*simhost::HostPackagePlatform());
+    return zrkhost::image::PackageImageEntry(*zrkhost::image::HostPackagePlatform());
 }
 
 TEST(ZrkhostPackageTest, PackageIsWrittenTheSameEachTimeAndPassesItsCheck) {
@@ -59,7 +59,8 @@ TEST(ZrkhostPackageTest, PackageIsWrittenTheSameEachTimeAndPassesItsCheck) {
     WriteAll(dll, kArm64Dll);
     WriteAll(folder.path() + "/index.html", kPage);
     const std::string first = folder.path() + "/a.xojo_plugin", second = folder.path() + "/b.xojo_plugin";
-    const std::string own = std::string(simhost::HostPackagePlatform()->folder) + "=" + ZRK_PLUGIN_PATH;
+    const std::string own =
+        std::string(zrkhost::image::HostPackagePlatform()->folder) + "=" + ZRK_PLUGIN_PATH;
     Outcome made = RunZrkhost(
         {"package", first, own, "Windows arm64=" + dll, "--help-page", folder.path() + "/index.html"});
     EXPECT_EQ(made.exitCode, 0) << made.out << made.err;
@@ -85,11 +86,11 @@ TEST(ZrkhostPackageTest, ExitCodesAndLinesOfCheckPackage) {
     TempFolder folder;
     const std::string faulty = folder.path() + "/faulty.xojo_plugin";
     WriteAll(faulty,
-             simhost::WriteZip(
+             zrkhost::image::WriteZip(
                  {{kEntry, PeImage(kPeArm64, {"REALPluginMain", "unw_step"}, kMarker), {}},
                   {"NSApplication/Build Resources/windows x86-64/NSApplication.dll", kArm64Dll, {}}}));
     const std::string warned = folder.path() + "/warned.xojo_plugin";
-    WriteAll(warned, simhost::WriteZip({{kEntry, kArm64Dll, {}}}));
+    WriteAll(warned, zrkhost::image::WriteZip({{kEntry, kArm64Dll, {}}}));
     struct Row {
         std::vector<std::string> args;
         int exitCode;
@@ -168,12 +169,12 @@ TEST(ZrkhostPackageTest, ZipDashRAndFolderPackagesAreListedAndChecked) {
     const std::string zipped = folder.path() + "/zipped.xojo_plugin";
     ASSERT_EQ(std::system(("cd '" + tree + "' && zip -qr '" + zipped + "' NSApplication").c_str()), 0)
         << "zip -r failed (is Info-ZIP's zip installed?)";
-    simhost::Result<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(zipped));
+    zrkhost::text::Result<std::vector<ZipEntry>> entries = zrkhost::image::ReadZip(ReadAll(zipped));
     ASSERT_TRUE(entries) << entries.error().sentence;
     size_t deflated = 0, folders = 0;
     for (const ZipEntry& entry : *entries) {
         deflated += entry.deflated.empty() ? 0 : 1;
-        folders += simhost::IsFolderEntry(entry) ? 1 : 0;
+        folders += zrkhost::image::IsFolderEntry(entry) ? 1 : 0;
     }
     EXPECT_GT(deflated, 0u);
     EXPECT_GT(folders, 0u);
@@ -249,18 +250,19 @@ TEST(ZrkhostPackageTest, IntoKeepsTheMacBuildAndTheListingFollows) {
     const std::string mac = UniversalImage({{kMachOX64, MachOImage(kMachOX64, {"REALPluginMain"}, "")},
                                             {kMachOArm64, MachOImage(kMachOArm64, {"REALPluginMain"}, "")}});
     const std::string macEntry = "NSApplication/Build Resources/Mac Universal/NSApplication.dylib";
-    WriteAll(package,
-             simhost::WriteZip({{macEntry, mac, Deflate(mac)},
-                                {kEntry, kArm64Dll, {}},
-                                {"NSApplication/IDE Resources/Help/index.html", kPage, Deflate(kPage)}}));
-    const std::string own = std::string(simhost::HostPackagePlatform()->folder) + "=" + ZRK_PLUGIN_PATH;
+    WriteAll(package, zrkhost::image::WriteZip(
+                          {{macEntry, mac, Deflate(mac)},
+                           {kEntry, kArm64Dll, {}},
+                           {"NSApplication/IDE Resources/Help/index.html", kPage, Deflate(kPage)}}));
+    const std::string own =
+        std::string(zrkhost::image::HostPackagePlatform()->folder) + "=" + ZRK_PLUGIN_PATH;
     Outcome into = RunZrkhost({"package", "--into", package, own});
     EXPECT_EQ(into.exitCode, 0) << into.out << into.err;
     EXPECT_TRUE(into.out.starts_with(package + ": a zip of ")) << into.out;
     Outcome direct = RunZrkhost({"list", "--plugin", ZRK_PLUGIN_PATH});
     Outcome listed = RunZrkhost({"list", package});
     EXPECT_EQ(listed.out, direct.out);
-    simhost::Result<std::vector<ZipEntry>> entries = simhost::ReadZip(ReadAll(package));
+    zrkhost::text::Result<std::vector<ZipEntry>> entries = zrkhost::image::ReadZip(ReadAll(package));
     ASSERT_TRUE(entries) << entries.error().sentence;
     EXPECT_EQ(entries->front().name, macEntry);
     EXPECT_EQ(entries->front().deflated, Deflate(mac));
@@ -294,7 +296,7 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
                          " microseconds");
             std::filesystem::remove_all(package);
             if (zip) {
-                WriteAll(package, simhost::WriteZip(old));
+                WriteAll(package, zrkhost::image::WriteZip(old));
             } else {
                 for (const ZipEntry& entry : old) WriteAll(package + "/" + entry.name, entry.data);
             }
@@ -320,7 +322,8 @@ TEST(ZrkhostPackageTest, IntoKilledAtAnyPointLeavesTheOldPackageOrTheNewOne) {
                                               .count());
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             }
-            simhost::Result<simhost::PackageOnDisk> read = simhost::ReadPackageFrom(package);
+            zrkhost::text::Result<zrkhost::image::PackageOnDisk> read =
+                zrkhost::image::ReadPackageFrom(package);
             ASSERT_TRUE(read) << read.error().sentence;
             std::vector<ZipEntry> entries = read->entries;
             auto dll = std::find_if(entries.begin(), entries.end(),

@@ -19,7 +19,9 @@
 #include "tests/support/guarded_bytes.h"
 #include "tests/support/guarded_record.h"
 
-namespace simhost {
+using namespace zrkhost::model;
+using namespace zrkhost::render;
+
 namespace {
 
 using zrk::testing::EntryName;
@@ -206,4 +208,3 @@ TEST(OtherRecordVersionsTest, EachRecordIsReadOnlyAsFarAsItsKindAndVersionDefine
 }
 
 }  // namespace
-}  // namespace simhost

@@ -637,20 +637,21 @@ TEST(ReferencePluginPageTest, EachFixtureGetsAPageOfItsOwn) {
 
 // Another plug-in's class ProbeZRK with these members, on Xojo 2023.03, for a page built from runs
 // the test makes up.
-simhost::ReferenceInput ProbeInput(const std::vector<std::pair<simhost::Section, const char*>>& members) {
-    simhost::Listing listing;
+zrkhost::render::ReferenceInput ProbeInput(
+    const std::vector<std::pair<zrkhost::render::Section, const char*>>& members) {
+    zrkhost::render::Listing listing;
     listing.plugin = "Probe.so";
     listing.settings.hostVersion = 2023.03;
-    simhost::ListedRegistration& probe = listing.registrations.emplace_back();
+    zrkhost::render::ListedRegistration& probe = listing.registrations.emplace_back();
     probe.name = "ProbeZRK";
     probe.flags = 0x200;
     for (const auto& [section, declaration] : members) {
-        simhost::ListedMember member;
+        zrkhost::render::ListedMember member;
         member.declaration = declaration;
         member.flags = 0x20;
         probe.sections[static_cast<int>(section)].push_back(member);
     }
-    simhost::ReferenceInput input;
+    zrkhost::render::ReferenceInput input;
     input.chosen = listing;
     input.hosts = {listing};
     input.target = "Windows";
@@ -660,18 +661,19 @@ simhost::ReferenceInput ProbeInput(const std::vector<std::pair<simhost::Section,
 // The page is written from what the runs reported alone: a run the plug-in ended early costs only
 // the rows observed in it, and each says where it ended, from how far the run came.
 TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
-    simhost::ReferenceInput input = ProbeInput({{simhost::Section::kMethods, "Touch()"},
-                                                {simhost::Section::kSharedMethods, "Ping() as Integer"},
-                                                {simhost::Section::kSharedMethods, "Leave()"},
-                                                {simhost::Section::kSharedMethods, "Stop() as Integer"}});
+    zrkhost::render::ReferenceInput input =
+        ProbeInput({{zrkhost::render::Section::kMethods, "Touch()"},
+                    {zrkhost::render::Section::kSharedMethods, "Ping() as Integer"},
+                    {zrkhost::render::Section::kSharedMethods, "Leave()"},
+                    {zrkhost::render::Section::kSharedMethods, "Stop() as Integer"}});
     // New crashes; Ping gives 42; Leave is done and the plug-in crashes as the run ends; Stop ends
     // the process in its own statement.
-    input.run = [](const std::vector<simhost::Statement>& statements, bool) {
-        simhost::UserCodeRun run;
-        for (const simhost::Statement& statement : statements) {
-            simhost::Outcome outcome;
+    input.run = [](const std::vector<zrkhost::render::Statement>& statements, bool) {
+        zrkhost::render::UserCodeRun run;
+        for (const zrkhost::render::Statement& statement : statements) {
+            zrkhost::render::Outcome outcome;
             outcome.statement = statement.text;
-            if (statement.kind == simhost::Statement::Kind::kNew) {
+            if (statement.kind == zrkhost::render::Statement::Kind::kNew) {
                 run.ended = "crashed with SIGSEGV";
                 return run;
             }
@@ -679,15 +681,15 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
                 run.ended = "ended the process (exit code 3)";
                 return run;
             }
-            outcome.kind = statement.member.rfind("Ping", 0) == 0 ? simhost::Outcome::Kind::kValue
-                                                                  : simhost::Outcome::Kind::kDone;
+            outcome.kind = statement.member.rfind("Ping", 0) == 0 ? zrkhost::render::Outcome::Kind::kValue
+                                                                  : zrkhost::render::Outcome::Kind::kDone;
             outcome.value = "42";
             run.outcomes.push_back(outcome);
             if (statement.member.rfind("Leave", 0) == 0) run.ended = "crashed with SIGABRT";
         }
         return run;
     };
-    std::string page = simhost::RenderReference(input, simhost::ReferenceFormat::kMarkdown);
+    std::string page = zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
     for (const char* row : {
              "| `Touch()` | the plug-in crashed with SIGSEGV in new ProbeZRK |",
              "| `Ping() As Integer` | returns 42 |",
@@ -703,22 +705,23 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
 // A fault the host finds in a run of another plug-in is said in the row of the member that ran,
 // or beside the class when creating an instance found it; a run without one adds nothing.
 TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
-    simhost::ReferenceInput input = ProbeInput({{simhost::Section::kSharedMethods, "Ping() as Integer"},
-                                                {simhost::Section::kSharedMethods, "Leak() as Integer"},
-                                                {simhost::Section::kSharedMethods, "Twice() as Integer"}});
+    zrkhost::render::ReferenceInput input =
+        ProbeInput({{zrkhost::render::Section::kSharedMethods, "Ping() as Integer"},
+                    {zrkhost::render::Section::kSharedMethods, "Leak() as Integer"},
+                    {zrkhost::render::Section::kSharedMethods, "Twice() as Integer"}});
     // Leak's runs find a fault with the debug log on only; Twice's two, one of them in both runs;
     // creating an instance finds one.
-    input.run = [](const std::vector<simhost::Statement>& statements, bool debug) {
-        simhost::UserCodeRun run;
-        for (const simhost::Statement& statement : statements) {
-            simhost::Outcome outcome;
+    input.run = [](const std::vector<zrkhost::render::Statement>& statements, bool debug) {
+        zrkhost::render::UserCodeRun run;
+        for (const zrkhost::render::Statement& statement : statements) {
+            zrkhost::render::Outcome outcome;
             outcome.statement = statement.text;
-            outcome.kind = simhost::Outcome::Kind::kValue;
+            outcome.kind = zrkhost::render::Outcome::Kind::kValue;
             outcome.value = "42";
             run.outcomes.push_back(outcome);
         }
-        const simhost::Statement& last = statements.back();
-        if (last.kind == simhost::Statement::Kind::kNew) run.faults.push_back("a string was leaked");
+        const zrkhost::render::Statement& last = statements.back();
+        if (last.kind == zrkhost::render::Statement::Kind::kNew) run.faults.push_back("a string was leaked");
         if (last.member.rfind("Leak", 0) == 0 && debug) run.faults.push_back("a string was released twice");
         if (last.member.rfind("Twice", 0) == 0) {
             run.faults.push_back("the record changed after it was registered");
@@ -726,7 +729,7 @@ TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
         }
         return run;
     };
-    std::string page = simhost::RenderReference(input, simhost::ReferenceFormat::kMarkdown);
+    std::string page = zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
     for (const char* line : {
              "| `Ping() As Integer` | returns 42 |",
              "| `Leak() As Integer` | returns 42; the host found: a string was released twice |",
@@ -748,7 +751,7 @@ TEST(ReferenceWordsTest, ReleaseNames) {
         {2019.02, "2019r2"}, {2023.03, "2023r3"},    {2021.03, "2021r3"},  {2019.10, "2019r10"},
         {2013.0, "2013r1"},  {2010.029, "2010r2.9"}, {2999.99, "2999r99"}, {3000.0, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(simhost::ReleaseName(c.version), c.name) << c.version;
+    for (const Case& c : cases) EXPECT_EQ(zrkhost::render::ReleaseName(c.version), c.name) << c.version;
 }
 
 TEST(ReferenceWordsTest, TheNewestHistoryEntryIsTheFirst) {
@@ -765,7 +768,7 @@ TEST(ReferenceWordsTest, TheNewestHistoryEntryIsTheFirst) {
         {"# Changelog\n\nNothing released yet.\n", "", {}},
     };
     for (const Case& c : cases) {
-        simhost::HistoryEntry entry = simhost::NewestHistoryEntry(c.changelog);
+        zrkhost::render::HistoryEntry entry = zrkhost::render::NewestHistoryEntry(c.changelog);
         EXPECT_EQ(entry.heading, c.heading) << c.changelog;
         EXPECT_EQ(entry.lines, c.lines) << c.changelog;
     }

@@ -25,15 +25,15 @@ constexpr char kMessage[] = "This class is only supported on Mac Cocoa target.";
 
 struct RaiseCase {
     const char* label;
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     std::optional<std::string> raisedClass;  // nullopt: nothing is raised
     std::vector<std::string> calls;          // what the refusal asks of the host
 };
 
 std::vector<RaiseCase> RaiseCases() {
-    simhost::Settings noClass = HostAt(2023.03, DebugLog::kOff);
+    zrkhost::model::Settings noClass = HostAt(2023.03, DebugLog::kOff);
     noClass.missingClasses = {"UnsupportedOperationException"};
-    simhost::Settings noInstances = HostAt(2023.03, DebugLog::kOff);
+    zrkhost::model::Settings noInstances = HostAt(2023.03, DebugLog::kOff);
     noInstances.withheld = {"PluginNewInstance"};
     const std::vector<std::string> raise = {"PluginNewInstance",       "REALSetPropValueString",
                                             "REALSetPropValueInteger", "RuntimeRaiseException",
@@ -59,9 +59,9 @@ std::vector<RaiseCase> RaiseCases() {
 TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
     for (const RaiseCase& c : RaiseCases()) {
         SCOPED_TRACE(c.label);
-        simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, c.settings);
-        simhost::Host& host = scenario.host();
-        simhost::UserCode user(host);
+        zrkhost::load::Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, c.settings);
+        zrkhost::model::Host& host = scenario.host();
+        zrkhost::model::UserCode user(host);
         const size_t startupCalls = host.calls().size();
 
         user.CreateInstance("NSServiceProviderZRK");
@@ -72,7 +72,8 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
         if (c.raisedClass) {
             ASSERT_EQ(host.raised().size(), 1u);
             EXPECT_EQ(host.raised()[0].className, *c.raisedClass);
-            EXPECT_EQ(host.raised()[0].message, (simhost::StringValue{kMessage, simhost::kEncodingUTF8}));
+            EXPECT_EQ(host.raised()[0].message,
+                      (zrkhost::model::StringValue{kMessage, zrkhost::text::kEncodingUTF8}));
             EXPECT_EQ(host.raised()[0].errorNumber, 0);
         } else {
             EXPECT_THAT(host.raised(), IsEmpty());
@@ -108,20 +109,21 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         int throwsLeft = 1;
-        simhost::Settings settings = HostAt(2023.03, DebugLog::kOn);
+        zrkhost::model::Settings settings = HostAt(2023.03, DebugLog::kOn);
         settings.onBuildString = [&] {
             if (throwsLeft-- > 0) c.throwIt();
         };
-        simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
-        simhost::Host& host = scenario.host();
-        simhost::UserCode user(host);
+        zrkhost::load::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
+        zrkhost::model::Host& host = scenario.host();
+        zrkhost::model::UserCode user(host);
         const size_t startupLines = host.debugLines().size();
 
         user.CreateInstance("NSServiceProviderZRK");
 
         ASSERT_EQ(host.raised().size(), 2u);
         EXPECT_EQ(host.raised()[0].className, c.firstClass);
-        EXPECT_EQ(host.raised()[0].message, (simhost::StringValue{c.firstMessage, simhost::kEncodingUTF8}));
+        EXPECT_EQ(host.raised()[0].message,
+                  (zrkhost::model::StringValue{c.firstMessage, zrkhost::text::kEncodingUTF8}));
         EXPECT_EQ(host.raised()[1].className, "UnsupportedOperationException");
         EXPECT_EQ(host.raised()[1].message, std::nullopt);
         const std::vector<std::string> lines(host.debugLines().begin() + startupLines,

@@ -19,11 +19,11 @@
 
 namespace {
 
-using simhost::RegistrationKind;
 using zrk::ClassDefinition;
 using zrk::ModuleDefinition;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrkhost::model::RegistrationKind;
 
 struct HostCase {
     const char* label;
@@ -125,9 +125,9 @@ class ClassesAcrossHostsTest : public ::testing::TestWithParam<HostCase> {
         scenario_.emplace(zrk::testing::StartScenario(ZRK_PLUGIN_PATH, HostAt(GetParam().version, debug)));
     }
 
-    simhost::Host& host() { return scenario_->host(); }
+    zrkhost::model::Host& host() { return scenario_->host(); }
 
-    const simhost::Registration* Find(const std::string& name) {
+    const zrkhost::model::Registration* Find(const std::string& name) {
         for (const auto& r : host().registrations()) {
             if (r.name == name) return &r;
         }
@@ -135,7 +135,7 @@ class ClassesAcrossHostsTest : public ::testing::TestWithParam<HostCase> {
         return nullptr;
     }
 
-    std::optional<simhost::Scenario> scenario_;
+    std::optional<zrkhost::load::Scenario> scenario_;
 };
 
 TEST_P(ClassesAcrossHostsTest, RegistersEverythingInOrderThroughTheRightEntryPoints) {

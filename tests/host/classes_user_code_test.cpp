@@ -29,14 +29,14 @@
 
 namespace {
 
-using simhost::Host;
-using simhost::HostObject;
-using simhost::Reference;
-using simhost::UserCode;
-using simhost::Value;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
 using zrk::testing::StartScenario;
+using zrkhost::model::Host;
+using zrkhost::model::HostObject;
+using zrkhost::model::Reference;
+using zrkhost::model::UserCode;
+using zrkhost::model::Value;
 using Lines = std::vector<std::string>;
 
 constexpr const char kUnsupported[] = "UnsupportedOperationException";
@@ -71,7 +71,7 @@ struct LineClock {
     Host* host;
     std::vector<std::pair<std::string, size_t>> lines;
 
-    explicit LineClock(simhost::Scenario& scenario) : host(&scenario.host()) {
+    explicit LineClock(zrkhost::load::Scenario& scenario) : host(&scenario.host()) {
         zrk::PlatformSeam* seam = scenario.plugin().seam();
         if (seam == nullptr) {
             ADD_FAILURE() << "the test plug-in exports no seam";
@@ -306,7 +306,7 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
         Value result;
         EXPECT_EQ(LinesOf(host, [&] { result = user.CallMethod(app, "windows"); }), Lines{});
         const void* address = std::get<Reference>(result).address;
-        const simhost::ArrayInfo* array = host.FindArray(address);
+        const zrkhost::model::ArrayInfo* array = host.FindArray(address);
         ASSERT_NE(array, nullptr) << host.Describe(result);
         EXPECT_EQ(array->elementKind, 4);
         EXPECT_EQ(array->bound, -1);
@@ -321,7 +321,7 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
 }
 
 TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
-    simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
+    zrkhost::model::Settings settings = HostAt(2023.03, DebugLog::kOff);
     settings.withheld = {"RuntimeArrayCreateSingleDimBoundedArray"};
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
     Host& host = scenario.host();
@@ -425,8 +425,8 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
 
             const Lines lines = LinesOf(host, [&] { user.CallMethod(instance, c.member); });
             EXPECT_EQ(lines, Logged(debug, {c.logName}));
-            const std::vector<simhost::RaisedException> raised(host.raised().begin() + raisedBefore,
-                                                               host.raised().end());
+            const std::vector<zrkhost::model::RaisedException> raised(host.raised().begin() + raisedBefore,
+                                                                      host.raised().end());
             if (c.message == nullptr) {
                 EXPECT_TRUE(raised.empty());
             } else {
@@ -474,8 +474,8 @@ TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
     };
     auto cased = [&](const std::string& className, const char* name, const char* declaration) {
         auto matches = [&](const char* member) {
-            return (name != nullptr && simhost::EqualsIgnoringCase(member, name)) ||
-                   (declaration != nullptr && simhost::EqualsIgnoringCase(member, declaration));
+            return (name != nullptr && zrkhost::text::EqualsIgnoringCase(member, name)) ||
+                   (declaration != nullptr && zrkhost::text::EqualsIgnoringCase(member, declaration));
         };
         auto in = [&](const MemberCase* cases, size_t count) {
             return std::any_of(cases, cases + count, [&](const MemberCase& c) { return matches(c.member); });
@@ -493,8 +493,8 @@ TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
     };
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     int classes = 0;
-    for (const simhost::Registration& r : scenario.host().registrations()) {
-        if (r.kind != simhost::RegistrationKind::kClass) continue;
+    for (const zrkhost::model::Registration& r : scenario.host().registrations()) {
+        if (r.kind != zrkhost::model::RegistrationKind::kClass) continue;
         ++classes;
         const auto& c = *static_cast<const zrk::ClassDefinition*>(r.record);
         auto properties = [&](const zrk::PropertyDefinition* rows, uint64_t count) {
@@ -504,7 +504,7 @@ TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
         };
         auto methods = [&](const zrk::MethodDefinition* rows, uint64_t count) {
             for (uint64_t i = 0; i < count; ++i) {
-                std::string name = simhost::ParseDeclaration(rows[i].declaration).name;
+                std::string name = zrkhost::text::ParseDeclaration(rows[i].declaration).name;
                 EXPECT_TRUE(cased(r.name, name.c_str(), rows[i].declaration))
                     << r.name << "." << rows[i].declaration << " has no case";
             }
@@ -552,7 +552,7 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raisedClass ? c.raisedClass : "nothing");
-        simhost::Settings settings = HostAt(2023.03, DebugLog::kOff);
+        zrkhost::model::Settings settings = HostAt(2023.03, DebugLog::kOff);
         settings.missingClasses = c.missing;
         auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
         Host& host = scenario.host();
@@ -601,7 +601,8 @@ TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplic
     }
     // Below 2021.03 DesktopApplication gains nothing.
     if (GetParam().classes.size() == 2) {
-        EXPECT_THROW(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"), simhost::UsageError);
+        EXPECT_THROW(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"),
+                     zrkhost::model::UsageError);
     }
     EXPECT_EQ(host.Finish(), Lines{});
 }
@@ -706,7 +707,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
             for (int round = 0; round < kRounds; ++round) {
                 HostObject app = user.CreateInstance("NSApplicationZRK");
                 // First what binds entry points on first use, so that the first uses meet.
-                const simhost::ArrayInfo* windows =
+                const zrkhost::model::ArrayInfo* windows =
                     host.FindArray(std::get<Reference>(user.CallMethod(app, "windows")).address);
                 expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 &&
                            windows->count == 0,
@@ -763,7 +764,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
 
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], Lines{}) << "thread " << t;
     std::map<std::string, int> raised;
-    for (const simhost::RaisedException& e : host.raised()) {
+    for (const zrkhost::model::RaisedException& e : host.raised()) {
         const bool unsupported = e.className == kUnsupported && e.errorNumber == 0 && e.message.has_value();
         ++raised[unsupported ? e.message->bytes : "other: " + e.className];
     }

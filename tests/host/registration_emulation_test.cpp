@@ -39,16 +39,16 @@ struct StartUp {
 
 // One start-up on a fresh image with allocation `refused` (counted from 1; 0 refuses none).
 StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::string>& extended) {
-    simhost::RunOptions options;
+    zrkhost::load::RunOptions options;
     options.refuseAllocation = refused;
-    simhost::Scenario scenario = zrk::testing::StartScenario(
+    zrkhost::load::Scenario scenario = zrk::testing::StartScenario(
         ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(hostVersion, zrk::testing::DebugLog::kOff), options);
     const zrk::PlatformSeam& seam = *scenario.plugin().seam();
-    simhost::Host& host = scenario.host();
-    simhost::UserCode user(host);
+    zrkhost::model::Host& host = scenario.host();
+    zrkhost::model::UserCode user(host);
     StartUp result;
     result.lines = host.debugLines();
-    for (const simhost::Registration& r : host.registrations()) result.registered.push_back(r.name);
+    for (const zrkhost::model::Registration& r : host.registrations()) result.registered.push_back(r.name);
     result.allocations = seam.allocations;
     result.liveBlocks = seam.liveBlocks;
     result.liveTexts = seam.liveTexts;
@@ -56,7 +56,7 @@ StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::st
         try {
             user.CallExtensionMethod(name, "NSApplicationZRK");
             result.reachable.push_back(name);
-        } catch (const simhost::UsageError&) {
+        } catch (const zrkhost::model::UsageError&) {
         }
     }
     result.faults = host.Finish();

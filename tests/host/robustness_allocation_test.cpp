@@ -47,21 +47,21 @@ struct StartUp {
 };
 
 StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
-    simhost::RunOptions options;
+    zrkhost::load::RunOptions options;
     options.refuseAllocation = refused;
-    simhost::Scenario scenario = zrk::testing::StartScenario(
+    zrkhost::load::Scenario scenario = zrk::testing::StartScenario(
         ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(version, zrk::testing::DebugLog{debug}), options);
     const zrk::PlatformSeam& seam = *scenario.plugin().seam();
-    simhost::Host& host = scenario.host();
-    simhost::UserCode user(host);
+    zrkhost::model::Host& host = scenario.host();
+    zrkhost::model::UserCode user(host);
     StartUp result;
     result.allocations = seam.allocations;
     result.liveBlocks = seam.liveBlocks;
     result.liveTexts = seam.liveTexts;
     result.lines = host.debugLines();
-    for (const simhost::Registration& r : host.registrations()) {
+    for (const zrkhost::model::Registration& r : host.registrations()) {
         result.registered.push_back(r.name);
-        if (r.kind != simhost::RegistrationKind::kModule) continue;
+        if (r.kind != zrkhost::model::RegistrationKind::kModule) continue;
         const auto* module = static_cast<const zrk::ModuleDefinition*>(r.record);
         result.keptBlocks += 2;
         result.keptTexts += 1 + static_cast<int64_t>(module->methodCount);
@@ -69,7 +69,7 @@ StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
             r.name.substr(0, r.name.size() - std::string("NSApplicationExtensionZRK").size());
         try {
             user.CallExtensionMethod(extended, "NSApplicationZRK");
-        } catch (const simhost::UsageError&) {
+        } catch (const zrkhost::model::UsageError&) {
             result.unreachable.push_back(extended);
         }
     }

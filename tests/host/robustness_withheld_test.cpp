@@ -21,11 +21,11 @@
 
 namespace {
 
-using simhost::Host;
-using simhost::HostObject;
-using simhost::Reference;
-using simhost::UserCode;
-using simhost::Value;
+using zrkhost::model::Host;
+using zrkhost::model::HostObject;
+using zrkhost::model::Reference;
+using zrkhost::model::UserCode;
+using zrkhost::model::Value;
 using Lines = std::vector<std::string>;
 
 // Every entry point a host offers: the two REALPluginMain asks for directly, then the lazily bound
@@ -48,14 +48,14 @@ struct Outcome {
 
 // A value of each declared type that is not empty, so that a member keeping it would show.
 Value ArgumentFor(const std::string& type) {
-    switch (simhost::TypeOf(type)) {
-        case simhost::ValueType::kBoolean:
+    switch (zrkhost::text::TypeOf(type)) {
+        case zrkhost::text::ValueType::kBoolean:
             return true;
-        case simhost::ValueType::kInteger:
-        case simhost::ValueType::kInt32:
+        case zrkhost::text::ValueType::kInteger:
+        case zrkhost::text::ValueType::kInt32:
             return int64_t{7};
-        case simhost::ValueType::kDouble:
-        case simhost::ValueType::kSingle:
+        case zrkhost::text::ValueType::kDouble:
+        case zrkhost::text::ValueType::kSingle:
             return 1.5;
         default:
             return Reference{};
@@ -68,7 +68,7 @@ void ExerciseMethods(UserCode& user, const std::string& owner, HostObject instan
     for (uint64_t i = 0; methods != nullptr && i < count; ++i) {
         const zrk::MethodDefinition& m = methods[i];
         const std::string declaration = m.declaration;
-        const simhost::Declaration parsed = simhost::ParseDeclaration(declaration);
+        const zrkhost::text::Declaration parsed = zrkhost::text::ParseDeclaration(declaration);
         const bool propertyLike = declaration.find('(') == std::string::npos && !parsed.resultType.empty();
         Value result;
         if (propertyLike) {
@@ -80,7 +80,8 @@ void ExerciseMethods(UserCode& user, const std::string& owner, HostObject instan
                               : user.GetSharedProperty(owner, parsed.name);
         } else {
             std::vector<Value> arguments;
-            for (const simhost::Parameter& p : parsed.parameters) arguments.push_back(ArgumentFor(p.type));
+            for (const zrkhost::text::Parameter& p : parsed.parameters)
+                arguments.push_back(ArgumentFor(p.type));
             result = instance ? user.CallMethod(instance, declaration, arguments)
                               : user.CallSharedMethod(owner, declaration, arguments);
         }
@@ -102,35 +103,35 @@ void ExerciseProperties(UserCode& user, const std::string& owner, HostObject ins
     }
 }
 
-std::string Shown(const simhost::RaisedException& raised) {
+std::string Shown(const zrkhost::model::RaisedException& raised) {
     return raised.className + ": " + (raised.message ? "\"" + raised.message->bytes + "\"" : "nil") +
            " ErrorNumber " + std::to_string(raised.errorNumber);
 }
 
 Outcome Exercise(double version, const std::set<std::string>& withheld) {
-    simhost::Settings settings = zrk::testing::HostAt(version, zrk::testing::DebugLog::kOn);
+    zrkhost::model::Settings settings = zrk::testing::HostAt(version, zrk::testing::DebugLog::kOn);
     settings.withheld = withheld;
-    simhost::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
+    zrkhost::load::Scenario scenario = zrk::testing::StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     Outcome outcome;
     Host& host = scenario.host();
     UserCode user(host);
     // The registrations are copied first: user code does not register anything, but the list is
     // the host's own.
-    const std::vector<simhost::Registration> registrations = host.registrations();
+    const std::vector<zrkhost::model::Registration> registrations = host.registrations();
     const zrk::PlatformSeam* seam = scenario.plugin().seam();
     outcome.leftBlocks = seam->liveBlocks;
     outcome.leftTexts = seam->liveTexts;
-    for (const simhost::Registration& r : registrations) {
+    for (const zrkhost::model::Registration& r : registrations) {
         outcome.registered.push_back(r.name);
-        if (r.kind != simhost::RegistrationKind::kModule) continue;
+        if (r.kind != zrkhost::model::RegistrationKind::kModule) continue;
         outcome.leftBlocks -= 2;  // the module record and its method array
         outcome.leftTexts -=
             1 + static_cast<int64_t>(static_cast<const zrk::ModuleDefinition*>(r.record)->methodCount);
     }
 
     std::vector<HostObject> instances;
-    for (const simhost::Registration& r : registrations) {
-        if (r.kind == simhost::RegistrationKind::kClass) {
+    for (const zrkhost::model::Registration& r : registrations) {
+        if (r.kind == zrkhost::model::RegistrationKind::kClass) {
             const auto& c = *static_cast<const zrk::ClassDefinition*>(r.record);
             // Creating a service provider raises; the instance exists all the same.
             HostObject instance = user.CreateInstance(r.name);
@@ -141,7 +142,7 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
             ExerciseProperties(user, r.name, nullptr, c.sharedProperties, c.sharedPropertyCount, outcome);
         } else {
             // The accessor added to a host class, through the extension or the module that emulates it.
-            const std::string extended = r.kind == simhost::RegistrationKind::kExtension
+            const std::string extended = r.kind == zrkhost::model::RegistrationKind::kExtension
                                              ? r.name
                                              : r.name.substr(0, r.name.find("NSApplicationExtensionZRK"));
             outcome.answers.push_back(extended + ".NSApplicationZRK -> " +
@@ -149,7 +150,8 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
         }
     }
     for (HostObject instance : instances) user.DestroyInstance(instance);
-    for (const simhost::RaisedException& raised : host.raised()) outcome.raised.push_back(Shown(raised));
+    for (const zrkhost::model::RaisedException& raised : host.raised())
+        outcome.raised.push_back(Shown(raised));
     outcome.lines = host.debugLines();
     outcome.faults = host.Finish();
     return outcome;
@@ -185,13 +187,13 @@ Expected Without(const std::string& entry, double version, const Outcome& comple
 }
 
 std::vector<std::string> KindsOf(double version) {
-    simhost::Scenario scenario = zrk::testing::StartScenario(
+    zrkhost::load::Scenario scenario = zrk::testing::StartScenario(
         ZRK_TESTABLE_PLUGIN_PATH, zrk::testing::HostAt(version, zrk::testing::DebugLog::kOff));
     std::vector<std::string> kinds;
-    for (const simhost::Registration& r : scenario.host().registrations()) {
-        kinds.push_back(r.kind == simhost::RegistrationKind::kClass       ? "class"
-                        : r.kind == simhost::RegistrationKind::kExtension ? "extension"
-                                                                          : "module");
+    for (const zrkhost::model::Registration& r : scenario.host().registrations()) {
+        kinds.push_back(r.kind == zrkhost::model::RegistrationKind::kClass       ? "class"
+                        : r.kind == zrkhost::model::RegistrationKind::kExtension ? "extension"
+                                                                                 : "module");
     }
     return kinds;
 }

@@ -16,7 +16,7 @@ using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
 using zrk::testing::StartScenario;
 
-std::vector<std::string> RegistrationNames(const simhost::Host& host) {
+std::vector<std::string> RegistrationNames(const zrkhost::model::Host& host) {
     std::vector<std::string> names;
     for (const auto& registration : host.registrations()) names.push_back(registration.name);
     return names;
@@ -48,9 +48,9 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
 }
 
 TEST(StartupTest, NullResolverRegistersAndReportsNothing) {
-    simhost::RunOptions options;
+    zrkhost::load::RunOptions options;
     options.nullResolver = true;
-    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, simhost::Settings{}, options);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, zrkhost::model::Settings{}, options);
     auto& host = scenario.host();
     EXPECT_TRUE(host.calls().empty());
     EXPECT_TRUE(host.asks().empty());
@@ -59,7 +59,7 @@ TEST(StartupTest, NullResolverRegistersAndReportsNothing) {
 }
 
 TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.hostVersion = std::nullopt;
     auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     auto& host = scenario.host();
@@ -72,7 +72,7 @@ TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
 }
 
 TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.withheld = {"RegisterPluginVersion"};
     auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
     auto& host = scenario.host();
@@ -97,7 +97,7 @@ TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "debug " << c.debug << " runtime " << c.inRuntime << " withheld " << c.withheld);
-        simhost::Settings settings = HostAt(2023.03, DebugLog{c.debug});
+        zrkhost::model::Settings settings = HostAt(2023.03, DebugLog{c.debug});
         settings.inRuntime = c.inRuntime;
         if (c.withheld) settings.withheld = {"REALinRuntime"};
         auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
@@ -108,7 +108,7 @@ TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
 }
 
 TEST(StartupTest, LoadingLineShowsTheVersionWithTwoDecimals) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.debug = true;
     settings.hostVersion = 2019.1;
     auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
@@ -120,9 +120,9 @@ TEST(StartupTest, LoadingLineShowsTheVersionWithTwoDecimals) {
 // After a completed start-up a further call changes nothing, whichever resolver it brings: the
 // table keeps the first one, so user code still reaches the host through it.
 TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
-    for (zrk::HostResolver second : {&simhost::Host::Resolve, zrk::HostResolver{nullptr}}) {
+    for (zrk::HostResolver second : {&zrkhost::model::Host::Resolve, zrk::HostResolver{nullptr}}) {
         SCOPED_TRACE(second == nullptr ? "null resolver" : "same resolver");
-        simhost::Settings settings;
+        zrkhost::model::Settings settings;
         settings.hostVersion = 2019.01;  // the start-up withholds the last NSApplicationZRK method here
         auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, settings);
         auto& host = scenario.host();
@@ -139,7 +139,7 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
         EXPECT_EQ(application->methodCount, 45u);
 
         // Creating a service provider needs entry points the start-up never bound.
-        simhost::UserCode user(host);
+        zrkhost::model::UserCode user(host);
         zrk::HostObject provider = user.CreateInstance("NSServiceProviderZRK");
         ASSERT_EQ(host.raised().size(), 1u);
         EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
@@ -151,13 +151,13 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
 // A call without a resolver starts nothing, so it does not count as the start-up: a later call
 // that brings one runs it in full.
 TEST(StartupTest, CallWithResolverAfterANullOneStartsUpInFull) {
-    simhost::RunOptions options;
+    zrkhost::load::RunOptions options;
     options.nullResolver = true;
-    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, simhost::Settings{}, options);
+    auto scenario = StartScenario(ZRK_TESTABLE_PLUGIN_PATH, zrkhost::model::Settings{}, options);
     auto& host = scenario.host();
     ASSERT_TRUE(host.registrations().empty());
 
-    scenario.plugin().main()(&simhost::Host::Resolve);
+    scenario.plugin().main()(&zrkhost::model::Host::Resolve);
 
     EXPECT_EQ(host.reportedSdkVersion(), 13);
     EXPECT_EQ(RegistrationNames(host),

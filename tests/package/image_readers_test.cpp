@@ -19,7 +19,7 @@ namespace {
 
 // The damage CheckImageWhole finds, or none.
 std::optional<std::string> ImageDamage(std::string_view bytes) {
-    simhost::Result<void> whole = simhost::CheckImageWhole(bytes);
+    zrkhost::text::Result<void> whole = zrkhost::image::CheckImageWhole(bytes);
     if (whole) return std::nullopt;
     return whole.error().sentence;
 }
@@ -257,10 +257,10 @@ void PrintTo(const Facts& facts, std::ostream* out) {
 }
 
 Facts Read(const std::string& bytes) {
-    simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(bytes);
+    zrkhost::text::Result<zrkhost::image::ImageFacts> facts = zrkhost::image::ReadImageFacts(bytes);
     if (!facts) return {{}, facts.error().sentence};
     Facts read;
-    for (const simhost::ImageSlice& slice : facts->slices) {
+    for (const zrkhost::image::ImageSlice& slice : facts->slices) {
         read.exports.insert(read.exports.end(), slice.exports.begin(), slice.exports.end());
         read.count += slice.exportCount;
     }
@@ -341,7 +341,7 @@ TEST(ImageFactsTest, PeBoundariesHaveBothSides) {
     const std::string pe32 = PeImage(kPeX86, {"REALPluginMain"}, "");
     Facts ordinals = Exports({"REALPluginMain"});
     // The reader keeps the first names and counts every one.
-    ordinals.exports.resize(simhost::kKeptExports, "(by ordinal)");
+    ordinals.exports.resize(zrkhost::image::kKeptExports, "(by ordinal)");
     ordinals.count = n / 4;
     const FactsRow rows[] = {
         {"a DOS header of 64 bytes", "MZ" + std::string(62, '\0'), Refused("no PE header")},

@@ -16,7 +16,7 @@
 namespace zrk::testing {
 namespace {
 
-using simhost::ZipEntry;
+using zrkhost::image::ZipEntry;
 
 const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
 const std::string kB = "NSApplication/Build Resources/";
@@ -37,10 +37,10 @@ ZipEntry File(std::string name, std::string data) {
 
 std::vector<std::string> Lines(const std::vector<ZipEntry>& entries) {
     std::vector<std::string> lines;
-    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
-        const char* mark = check.result == simhost::CheckResult::kOk        ? "ok    "
-                           : check.result == simhost::CheckResult::kWarning ? "warn  "
-                                                                            : "FAIL  ";
+    for (const zrkhost::image::PackageCheck& check : zrkhost::image::CheckPackageEntries(entries)) {
+        const char* mark = check.result == zrkhost::image::CheckResult::kOk        ? "ok    "
+                           : check.result == zrkhost::image::CheckResult::kWarning ? "warn  "
+                                                                                   : "FAIL  ";
         lines.push_back(mark + check.entry + ": " + check.line);
     }
     return lines;
@@ -316,7 +316,7 @@ TEST(PackageCheckTest, DamagedImagesAreRefusedWithTheirReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image);
+        zrkhost::text::Result<zrkhost::image::ImageFacts> facts = zrkhost::image::ReadImageFacts(row.image);
         ASSERT_FALSE(facts);
         EXPECT_EQ(facts.error().sentence, row.error);
     }
@@ -389,21 +389,22 @@ TEST(PackageCheckTest, ReadingAnImageTakesWorkInProportionToItsSize) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<simhost::ImageFacts> facts = simhost::ReadImageFacts(row.image);
+        zrkhost::text::Result<zrkhost::image::ImageFacts> facts = zrkhost::image::ReadImageFacts(row.image);
         ASSERT_TRUE(facts) << facts.error().sentence;
         // At most one name (kLongestName + 1 bytes) and one lookup per 4 bytes of table: a name
         // read in full for each of the exports naming it would be 64 KB each.
-        EXPECT_LE(facts->steps, (simhost::kLongestName + 2) * row.image.size() / 4);
-        for (const simhost::ImageSlice& slice : facts->slices) {
+        EXPECT_LE(facts->steps, (zrkhost::image::kLongestName + 2) * row.image.size() / 4);
+        for (const zrkhost::image::ImageSlice& slice : facts->slices) {
             EXPECT_EQ(slice.exportCount, row.exports);
-            EXPECT_EQ(slice.exports.size(), simhost::kKeptExports);
-            for (const std::string& name : slice.exports) EXPECT_LE(name.size(), simhost::kLongestName + 3);
+            EXPECT_EQ(slice.exports.size(), zrkhost::image::kKeptExports);
+            for (const std::string& name : slice.exports)
+                EXPECT_LE(name.size(), zrkhost::image::kLongestName + 3);
         }
     }
     // The check's line names what was kept and counts the rest, rather than print megabytes.
     std::vector<ZipEntry> entries = {
         File(kB + "Linux x86-64/NSApplication.so", ElfSharingOneName(4000, 65536))};
-    for (const simhost::PackageCheck& check : simhost::CheckPackageEntries(entries)) {
+    for (const zrkhost::image::PackageCheck& check : zrkhost::image::CheckPackageEntries(entries)) {
         EXPECT_LT(check.line.size(), 8000u) << check.line.substr(0, 200);
     }
     EXPECT_NE(Lines(entries)[0].find(", and 3984 more, not REALPluginMain once"), std::string::npos)
@@ -415,15 +416,15 @@ TEST(PackageCheckTest, TheBuiltPlugInPassesInItsOwnFolder) {
     std::ifstream in(ZRK_PLUGIN_PATH, std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(image.empty());
-    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    const zrkhost::image::PackagePlatform* own = zrkhost::image::HostPackagePlatform();
     ASSERT_NE(own, nullptr);
-    std::vector<ZipEntry> entries = {File(simhost::PackageImageEntry(*own), image),
+    std::vector<ZipEntry> entries = {File(zrkhost::image::PackageImageEntry(*own), image),
                                      File(kHelp + "index.html", kPage)};
-    if (own != &simhost::kPackagePlatforms[0])
+    if (own != &zrkhost::image::kPackagePlatforms[0])
         entries.push_back(File(kB + "Windows arm64/NSApplication.dll", kWinArm));
     std::vector<std::string> lines = Lines(entries);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "ok    " + simhost::PackageImageEntry(*own) + ": " + own->format + " " +
+    EXPECT_EQ(lines.front(), "ok    " + zrkhost::image::PackageImageEntry(*own) + ": " + own->format + " " +
                                  own->machines[0] +
                                  ", exports REALPluginMain alone, version marker " ZRK_PLUGIN_VERSION
                                  " (" ZRK_PLUGIN_YEAR ")");

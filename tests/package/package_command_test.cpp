@@ -23,10 +23,10 @@ namespace zrk::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using simhost::ZipEntry;
+using zrkhost::image::ZipEntry;
 
 std::vector<ZipEntry> Entries(const std::string& path) {
-    simhost::Result<simhost::PackageOnDisk> package = simhost::ReadPackageFrom(path);
+    zrkhost::text::Result<zrkhost::image::PackageOnDisk> package = zrkhost::image::ReadPackageFrom(path);
     EXPECT_TRUE(package) << package.error().sentence;
     return package ? package->entries : std::vector<ZipEntry>{};
 }
@@ -52,7 +52,7 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
     const std::string out = scratch / "out.xojo_plugin";
     struct Row {
         const char* what;
-        simhost::PackageRequest request;
+        zrkhost::image::PackageRequest request;
         std::string bad;                   // refused for this reason, or
         int exitCode;                      // run to this end, writing
         std::vector<std::string> entries;  // these entries (none: not written)
@@ -117,7 +117,7 @@ TEST(PackageCommandTest, NewPackagesAndTheirRefusals) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove(out);
-        simhost::Result<simhost::PackageRun> run = simhost::PackageCommand(row.request);
+        zrkhost::text::Result<zrkhost::image::PackageRun> run = zrkhost::image::PackageCommand(row.request);
         EXPECT_EQ(Refusal(run), row.bad);
         if (!run) {
             EXPECT_FALSE(fs::exists(out));
@@ -138,24 +138,25 @@ TEST(PackageCommandTest, TheSameImagesGiveTheSameBytesInAnyOrder) {
     WriteAll(scratch / "arm/NSApplication.dll", kWinArm);
     WriteAll(scratch / "linux/NSApplication.so", kLinX64);
     WriteAll(scratch / "index.html", kPage);
-    simhost::Result<simhost::PackageRun> a =
-        simhost::PackageCommand({scratch / "a.xojo_plugin",
-                                 {},
-                                 {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
-                                  "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
-                                 scratch / "index.html"});
-    simhost::Result<simhost::PackageRun> b =
-        simhost::PackageCommand({scratch / "b.xojo_plugin",
-                                 {},
-                                 {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
-                                  "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
-                                 scratch / "index.html"});
+    zrkhost::text::Result<zrkhost::image::PackageRun> a =
+        zrkhost::image::PackageCommand({scratch / "a.xojo_plugin",
+                                        {},
+                                        {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
+                                         "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
+                                        scratch / "index.html"});
+    zrkhost::text::Result<zrkhost::image::PackageRun> b =
+        zrkhost::image::PackageCommand({scratch / "b.xojo_plugin",
+                                        {},
+                                        {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
+                                         "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
+                                        scratch / "index.html"});
     ASSERT_EQ(Refusal(a), "");
     ASSERT_EQ(Refusal(b), "");
     ASSERT_EQ(a->exitCode, 0) << a->out;
     ASSERT_EQ(b->exitCode, 0) << b->out;
     EXPECT_EQ(ReadAll(scratch / "a.xojo_plugin"), ReadAll(scratch / "b.xojo_plugin"));
-    simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(scratch / "a.xojo_plugin");
+    zrkhost::text::Result<zrkhost::image::PackageRun> checked =
+        zrkhost::image::CheckPackageAt(scratch / "a.xojo_plugin");
     ASSERT_EQ(Refusal(checked), "");
     EXPECT_EQ(checked->exitCode, 0) << checked->out;
     EXPECT_TRUE(checked->out.starts_with(scratch / "a.xojo_plugin" + ": a zip of 3 entries, stored\n"))
@@ -184,19 +185,19 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
         const std::string package = scratch / "NSApplication.xojo_plugin";
         if (folder) {
             for (const ZipEntry& entry : existing) {
-                if (simhost::IsFolderEntry(entry)) continue;
+                if (zrkhost::image::IsFolderEntry(entry)) continue;
                 WriteAll(package + "/" + entry.name, entry.data);
             }
         } else {
-            WriteAll(package, simhost::WriteZip(existing));
+            WriteAll(package, zrkhost::image::WriteZip(existing));
         }
         std::vector<ZipEntry> before = Entries(package);
-        simhost::Result<simhost::PackageRun> run =
-            simhost::PackageCommand({{},
-                                     package,
-                                     {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
-                                      "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
-                                     {}});
+        zrkhost::text::Result<zrkhost::image::PackageRun> run =
+            zrkhost::image::PackageCommand({{},
+                                            package,
+                                            {"Linux x86-64=" + (scratch / "linux/NSApplication.so"),
+                                             "Windows arm64=" + (scratch / "arm/NSApplication.dll")},
+                                            {}});
         ASSERT_EQ(Refusal(run), "");
         EXPECT_EQ(run->exitCode, 0) << run->out;
         EXPECT_NE(run->out.find("2 entries replaced"), std::string::npos) << run->out;
@@ -221,43 +222,45 @@ TEST(PackageCommandTest, IntoAnExistingPackageKeepsEveryOtherEntry) {
             if (entry.name == kB + "Linux x86-64/NSApplication.so") {
                 EXPECT_EQ(entry.data, kLinX64);
             }
-            if (entry.name.starts_with(kB) && !simhost::IsFolderEntry(entry)) images.push_back(entry.name);
+            if (entry.name.starts_with(kB) && !zrkhost::image::IsFolderEntry(entry))
+                images.push_back(entry.name);
         }
         std::sort(images.begin(), images.end());
         EXPECT_EQ(images, (std::vector<std::string>{kB + "Linux x86-64/NSApplication.so",
                                                     kB + "Mac Universal/NSApplication.dylib",
                                                     kB + "Windows arm64/NSApplication.dll"}));
         EXPECT_EQ(after.size(), kept.size() + 2);
-        simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(package);
+        zrkhost::text::Result<zrkhost::image::PackageRun> checked = zrkhost::image::CheckPackageAt(package);
         ASSERT_EQ(Refusal(checked), "");
         EXPECT_EQ(checked->exitCode, 0) << checked->out;
     }
 }
 
 TEST(PackageCommandTest, TheHostsImageComesOutOfAZipOrAFolder) {
-    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    const zrkhost::image::PackagePlatform* own = zrkhost::image::HostPackagePlatform();
     ASSERT_NE(own, nullptr);
     const std::string image = "the image bytes";
     const std::string entry =
         kB + own->folder + "/Other name" + (std::string(own->format) == "PE" ? ".dll" : ".so");
     Scratch scratch;
     WriteAll(scratch / "stored.xojo_plugin",
-             simhost::WriteZip({{"NSApplication/", "", {}}, {entry, image, {}}}));
-    WriteAll(scratch / "deflated.xojo_plugin", simhost::WriteZip({{entry, image, Deflate(image)}}));
+             zrkhost::image::WriteZip({{"NSApplication/", "", {}}, {entry, image, {}}}));
+    WriteAll(scratch / "deflated.xojo_plugin", zrkhost::image::WriteZip({{entry, image, Deflate(image)}}));
     WriteAll(scratch / "folder.xojo_plugin/" + entry, image);
     for (const char* name : {"stored.xojo_plugin", "deflated.xojo_plugin", "folder.xojo_plugin"}) {
         SCOPED_TRACE(name);
-        simhost::Result<simhost::HostImage> got = simhost::HostImageFromPackage(scratch / name);
+        zrkhost::text::Result<zrkhost::image::HostImage> got =
+            zrkhost::image::HostImageFromPackage(scratch / name);
         ASSERT_EQ(Refusal(got), "");
         EXPECT_EQ(got->file, entry.substr(entry.rfind('/') + 1));
         EXPECT_EQ(got->bytes, image);
     }
-    const simhost::PackagePlatform* other =
-        &simhost::kPackagePlatforms[own == &simhost::kPackagePlatforms[0] ? 1 : 0];
+    const zrkhost::image::PackagePlatform* other =
+        &zrkhost::image::kPackagePlatforms[own == &zrkhost::image::kPackagePlatforms[0] ? 1 : 0];
     WriteAll(scratch / "other.xojo_plugin",
-             simhost::WriteZip({{simhost::PackageImageEntry(*other), image, {}},
-                                {kB + "Mac arm64/NSApplication.dylib", image, {}}}));
-    EXPECT_EQ(Refusal(simhost::HostImageFromPackage(scratch / "other.xojo_plugin")),
+             zrkhost::image::WriteZip({{zrkhost::image::PackageImageEntry(*other), image, {}},
+                                       {kB + "Mac arm64/NSApplication.dylib", image, {}}}));
+    EXPECT_EQ(Refusal(zrkhost::image::HostImageFromPackage(scratch / "other.xojo_plugin")),
               std::string("other.xojo_plugin holds no ") + own->folder + " build, which " + own->loadedBy +
                   " loads; it holds " + other->folder + ", loaded by " + other->hosts + " and by " +
                   other->loadedBy +
@@ -290,7 +293,7 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     };
     for (const Row& row : rows) {
         if (!caseSensitive && row.path.ends_with("cased.xojo_plugin")) continue;  // one file there
-        EXPECT_EQ(Refusal(simhost::CheckPackageAt(row.path)), row.bad);
+        EXPECT_EQ(Refusal(zrkhost::image::CheckPackageAt(row.path)), row.bad);
     }
 }
 

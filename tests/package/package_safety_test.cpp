@@ -45,7 +45,7 @@ namespace zrk::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using simhost::ZipEntry;
+using zrkhost::image::ZipEntry;
 
 const std::string kMarker = "$$ Plugin version: 23.5 (2023) $$";
 const std::string kB = "NSApplication/Build Resources/";
@@ -163,12 +163,12 @@ int UnderMemoryLimit(uint64_t limit, Body body) {
 TEST(PackageSafetyTest, ArchivesThatInflateToGigabytesAreRefusedWithinAMemoryLimit) {
     Scratch scratch;
     const Bomb gib = Zeros(1024), large = Zeros(400);
-    const simhost::PackagePlatform* own = simhost::HostPackagePlatform();
+    const zrkhost::image::PackagePlatform* own = zrkhost::image::HostPackagePlatform();
     ASSERT_NE(own, nullptr);
     const std::string image = std::string(own->format) == "PE" ? kWinArm : kLinX64;
     auto bombs = [&](const Bomb& bomb) {
-        std::vector<Held> held = {
-            {simhost::PackageImageEntry(*own), image, image.size(), simhost::Crc32(image), false}};
+        std::vector<Held> held = {{zrkhost::image::PackageImageEntry(*own), image, image.size(),
+                                   zrkhost::image::Crc32(image), false}};
         for (int i = 1; i <= 3; ++i)
             held.push_back({"NSApplication/IDE Resources/Help/big" + std::to_string(i) + ".html", bomb.packed,
                             bomb.size, bomb.crc, true});
@@ -193,16 +193,18 @@ TEST(PackageSafetyTest, ArchivesThatInflateToGigabytesAreRefusedWithinAMemoryLim
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int checked = UnderMemoryLimit(768u << 20, [&] {
-            simhost::Result<simhost::PackageRun> run = simhost::CheckPackageAt(row.package);
-            return !run && run.error().exitCode == simhost::kExitBadInput &&
+            zrkhost::text::Result<zrkhost::image::PackageRun> run =
+                zrkhost::image::CheckPackageAt(row.package);
+            return !run && run.error().exitCode == zrkhost::text::kExitBadInput &&
                            run.error().sentence == row.package + " is not a plug-in package: " + row.bad
                        ? 0
                        : 1;
         });
-        simhost::Result<simhost::PackageRun> run = simhost::CheckPackageAt(row.package);
+        zrkhost::text::Result<zrkhost::image::PackageRun> run = zrkhost::image::CheckPackageAt(row.package);
         EXPECT_EQ(checked, 0) << (run ? "(read)" : run.error().sentence);
         int listed = UnderMemoryLimit(768u << 20, [&] {
-            simhost::Result<simhost::HostImage> got = simhost::HostImageFromPackage(row.package);
+            zrkhost::text::Result<zrkhost::image::HostImage> got =
+                zrkhost::image::HostImageFromPackage(row.package);
             return got && got->bytes == image ? 0 : 1;
         });
         EXPECT_EQ(listed, 0);
@@ -215,12 +217,13 @@ TEST(PackageSafetyTest, NoEntryNameWritesALineOfItsOwn) {
     Scratch scratch;
     const std::string forged = "x\n  ok    forged\nPackage checks: passed\n\x1b[1A";
     WriteAll(scratch / "p.xojo_plugin",
-             simhost::WriteZip({{kB + "Windows arm64/NSApplication.dll", kWinArm, {}},
-                                {"NSApplication/IDE Resources/Help/" + forged, "y", {}},
-                                {"NSApplication/" + forged + "/z", "z", {}}}));
-    simhost::Result<simhost::PackageRun> checked = simhost::CheckPackageAt(scratch / "p.xojo_plugin");
+             zrkhost::image::WriteZip({{kB + "Windows arm64/NSApplication.dll", kWinArm, {}},
+                                       {"NSApplication/IDE Resources/Help/" + forged, "y", {}},
+                                       {"NSApplication/" + forged + "/z", "z", {}}}));
+    zrkhost::text::Result<zrkhost::image::PackageRun> checked =
+        zrkhost::image::CheckPackageAt(scratch / "p.xojo_plugin");
     ASSERT_TRUE(checked) << checked.error().sentence;
-    const simhost::PackageRun& run = *checked;
+    const zrkhost::image::PackageRun& run = *checked;
     size_t lines = 0;
     for (size_t at = run.out.find('\n'); at != std::string::npos; at = run.out.find('\n', at + 1)) ++lines;
     EXPECT_EQ(run.out.find("\n  ok    forged"), std::string::npos) << run.out;
@@ -239,7 +242,8 @@ struct Records {
 };
 Records RecordsOf(const std::string& path) {
     Records records;
-    simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(ReadAll(path), {}, {}, &records.comment);
+    zrkhost::text::Result<std::vector<ZipEntry>> read =
+        zrkhost::image::ReadZip(ReadAll(path), {}, {}, &records.comment);
     EXPECT_TRUE(read) << read.error().sentence;
     if (read) records.entries = std::move(*read);
     return records;
@@ -321,24 +325,25 @@ with open(sys.argv[1], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_D
         if (!kTools && !row.make.empty()) continue;
         fs::remove(p);
         if (row.kind == "own") {
-            WriteAll(p, simhost::WriteZip({{kB + "Mac Universal/NSApplication.dylib", kMac, Deflate(kMac)},
-                                           {"NSApplication/IDE Resources/Help/index.html", kPage, {}}}));
+            WriteAll(
+                p, zrkhost::image::WriteZip({{kB + "Mac Universal/NSApplication.dylib", kMac, Deflate(kMac)},
+                                             {"NSApplication/IDE Resources/Help/index.html", kPage, {}}}));
         } else if (row.kind == "code page") {
             // "café.txt" in code page 437: é is 0x82, and the name has no UTF-8 flag.
             std::vector<ZipEntry> entries = {{kB + "Mac Universal/NSApplication.dylib", kMac, {}},
                                              {"NSApplication/IDE Resources/Help/caf\x82.txt", "text", {}}};
-            WriteAll(p, simhost::WriteZip(entries));
+            WriteAll(p, zrkhost::image::WriteZip(entries));
         } else {
             ASSERT_TRUE(Shell(row.make)) << row.make;
         }
         if (kTools) fs::permissions(p, fs::perms(0640));
         const Records before = RecordsOf(p);
-        simhost::Result<simhost::PackageRun> run =
-            simhost::PackageCommand({{},
-                                     p,
-                                     {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
-                                      "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
-                                     {}});
+        zrkhost::text::Result<zrkhost::image::PackageRun> run =
+            zrkhost::image::PackageCommand({{},
+                                            p,
+                                            {"Windows arm64=" + (scratch / "arm/NSApplication.dll"),
+                                             "Linux x86-64=" + (scratch / "linux/NSApplication.so")},
+                                            {}});
         ASSERT_TRUE(run) << run.error().sentence;
         ASSERT_EQ(run->exitCode, 0) << run->out;
         const Records after = RecordsOf(p);
@@ -390,7 +395,8 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
     const std::string zip = scratch / "z.xojo_plugin";
     const std::vector<ZipEntry> existing = {{kB + "Mac Universal/NSApplication.dylib", kMac, {}},
                                             {kB + "Windows arm64/NSApplication.dll", "old", {}}};
-    const simhost::PackageRequest into{{}, zip, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}};
+    const zrkhost::image::PackageRequest into{
+        {}, zip, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}};
     struct Row {
         const char* what;
         bool failing;  // under a file size limit smaller than the package
@@ -401,7 +407,7 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
         SCOPED_TRACE(row.what);
         fs::remove(zip);
         fs::remove(zip + ".new");
-        WriteAll(zip, simhost::WriteZip(existing));
+        WriteAll(zip, zrkhost::image::WriteZip(existing));
         const std::string before = ReadAll(zip);
         if (row.link) fs::create_symlink(scratch / "outside.txt", zip + ".new");
         const std::vector<std::string> names = scratch.Names();
@@ -412,9 +418,9 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
                 rlimit bound{1000, 1000};
                 setrlimit(RLIMIT_FSIZE, &bound);
             }
-            simhost::Result<simhost::PackageRun> run = simhost::PackageCommand(into);
+            zrkhost::text::Result<zrkhost::image::PackageRun> run = zrkhost::image::PackageCommand(into);
             if (!row.failing) _exit(run ? run->exitCode : 2);
-            _exit(!run && run.error().exitCode == simhost::kExitFailed &&
+            _exit(!run && run.error().exitCode == zrkhost::text::kExitFailed &&
                           run.error().sentence.find("File too large") != std::string::npos
                       ? 0
                       : 1);
@@ -440,8 +446,8 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
     fs::create_directories(folder + "/NSApplication/IDE Resources/Controls Palette");  // empty
     fs::create_directories(folder + "/" + kB + "Windows arm64");
     fs::create_hard_link(scratch / "outside.txt", folder + "/" + kB + "Windows arm64/NSApplication.dll");
-    simhost::Result<simhost::PackageRun> run =
-        simhost::PackageCommand({{}, folder, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}});
+    zrkhost::text::Result<zrkhost::image::PackageRun> run = zrkhost::image::PackageCommand(
+        {{}, folder, {"Windows arm64=" + (scratch / "arm/NSApplication.dll")}, {}});
     ASSERT_TRUE(run) << run.error().sentence;
     EXPECT_EQ(run->exitCode, 0) << run->out;
     EXPECT_EQ(ReadAll(scratch / "outside.txt"), "outside");
@@ -462,26 +468,26 @@ TEST(PackageSafetyTest, IntoLeavesThePackageWholeOnFailureAndNeverWritesThroughA
 // never an existing one nor through a link.
 TEST(PackageSafetyTest, TheUnpackedImageIsPrivateAndMadeNew) {
     Scratch scratch;
-    simhost::Result<std::string> folder = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    zrkhost::text::Result<std::string> folder = zrkhost::image::MakePrivateFolder(scratch / "", "zrkhost-");
     ASSERT_TRUE(folder) << folder.error().sentence;
     EXPECT_TRUE(fs::path(*folder).filename().string().starts_with("zrkhost-"));
-    simhost::Result<std::string> other = simhost::MakePrivateFolder(scratch / "", "zrkhost-");
+    zrkhost::text::Result<std::string> other = zrkhost::image::MakePrivateFolder(scratch / "", "zrkhost-");
     ASSERT_TRUE(other) << other.error().sentence;
     EXPECT_NE(*other, *folder);
 #if !defined(_WIN32)
     EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::mask, fs::perms::owner_all);
 #endif
     const std::string image = (fs::path(*folder) / "NSApplication.so").string();
-    simhost::Result<void> written = simhost::WriteNewFile(image, "image", 0700);
+    zrkhost::text::Result<void> written = zrkhost::image::WriteNewFile(image, "image", 0700);
     EXPECT_TRUE(written) << written.error().sentence;
     EXPECT_EQ(ReadAll(image), "image");
-    EXPECT_FALSE(simhost::WriteNewFile(image, "another", 0700));
+    EXPECT_FALSE(zrkhost::image::WriteNewFile(image, "another", 0700));
     EXPECT_EQ(ReadAll(image), "image");
 #if !defined(_WIN32)
     WriteAll(scratch / "theirs.so", "theirs");
     const std::string planted = (fs::path(*folder) / "planted.so").string();
     fs::create_symlink(scratch / "theirs.so", planted);
-    EXPECT_FALSE(simhost::WriteNewFile(planted, "image", 0700));
+    EXPECT_FALSE(zrkhost::image::WriteNewFile(planted, "image", 0700));
     EXPECT_EQ(ReadAll(scratch / "theirs.so"), "theirs");
 #endif
 }
@@ -498,16 +504,17 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     WriteAll(scratch / "ours/NSApplication.so", kLinX64);
     WriteAll(scratch / "theirs/VendorMacPart.dylib", kMac);
     const std::string theirs = scratch / "Theirs.xojo_plugin", ours = scratch / "Ours.xojo_plugin";
-    WriteAll(theirs, simhost::WriteZip({{kB + "Mac Universal/VendorMacPart.dylib", kMac, {}},
-                                        {"NSApplication/IDE Resources/Help/index.html", theirPage, {}}}));
-    simhost::Result<simhost::PackageRun> made = simhost::PackageCommand(
+    WriteAll(theirs,
+             zrkhost::image::WriteZip({{kB + "Mac Universal/VendorMacPart.dylib", kMac, {}},
+                                       {"NSApplication/IDE Resources/Help/index.html", theirPage, {}}}));
+    zrkhost::text::Result<zrkhost::image::PackageRun> made = zrkhost::image::PackageCommand(
         {ours, {}, {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, scratch / "ours/index.html"});
     ASSERT_TRUE(made) << made.error().sentence;
     ASSERT_EQ(made->exitCode, 0) << made->out;
     const std::string help = "NSApplication/IDE Resources/Help/";
     struct Row {
         const char* what;
-        simhost::PackageRequest request;
+        zrkhost::image::PackageRequest request;
         std::vector<std::string> lines;  // after the summary, before the checks
     };
     const Row rows[] = {
@@ -551,9 +558,9 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<simhost::PackageRun> ran = simhost::PackageCommand(row.request);
+        zrkhost::text::Result<zrkhost::image::PackageRun> ran = zrkhost::image::PackageCommand(row.request);
         ASSERT_TRUE(ran) << ran.error().sentence;
-        const simhost::PackageRun& run = *ran;
+        const zrkhost::image::PackageRun& run = *ran;
         EXPECT_EQ(run.exitCode, 0) << run.out;
         std::vector<std::string> lines;
         size_t start = run.out.find('\n') + 1;
@@ -569,21 +576,21 @@ TEST(PackageSafetyTest, TheMergeDirectionsSayWhatTheyKeepReplaceAndAdd) {
     EXPECT_EQ(RecordsOf(theirs).entries.size(), 5u);
 
     WriteAll(scratch / "other.xojo_plugin",
-             simhost::WriteZip({{"Other/Build Resources/Mac Universal/Other.dylib", kMac, {}}}));
-    simhost::Result<simhost::PackageRun> refused = simhost::PackageCommand(
+             zrkhost::image::WriteZip({{"Other/Build Resources/Mac Universal/Other.dylib", kMac, {}}}));
+    zrkhost::text::Result<zrkhost::image::PackageRun> refused = zrkhost::image::PackageCommand(
         {{}, scratch / "other.xojo_plugin", {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, {}});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().exitCode, simhost::kExitBadInput);
+    EXPECT_EQ(refused.error().exitCode, zrkhost::text::kExitBadInput);
     EXPECT_EQ(
         refused.error().sentence,
         "--into: other.xojo_plugin is the package of the part \"Other\", not of \"NSApplication\", and one "
         "package holds one part (two that register the same classes fail to compile), so the images of "
         "NSApplication go into a package of their own");
     // The same images are another part's with --part: stored in its folder, under their names.
-    simhost::PackageRequest named{
+    zrkhost::image::PackageRequest named{
         {}, scratch / "other.xojo_plugin", {"Windows arm64=" + (scratch / "ours/NSApplication.dll")}, {}};
     named.part = "Other";
-    simhost::Result<simhost::PackageRun> other = simhost::PackageCommand(named);
+    zrkhost::text::Result<zrkhost::image::PackageRun> other = zrkhost::image::PackageCommand(named);
     ASSERT_TRUE(other) << other.error().sentence;
     EXPECT_NE(other->out.find("  added     Other/Build Resources/Windows arm64/NSApplication.dll\n"),
               std::string::npos)

@@ -11,9 +11,9 @@ namespace zrk::testing {
 
 // Empty when `result` holds a value; a refusal always ends zrkhost with exit code 2.
 template <class T>
-std::string Refusal(const simhost::Result<T>& result) {
+std::string Refusal(const zrkhost::text::Result<T>& result) {
     if (result) return "";
-    EXPECT_EQ(result.error().exitCode, simhost::kExitBadInput) << result.error().sentence;
+    EXPECT_EQ(result.error().exitCode, zrkhost::text::kExitBadInput) << result.error().sentence;
     return result.error().sentence;
 }
 

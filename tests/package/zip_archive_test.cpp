@@ -15,7 +15,7 @@
 namespace zrk::testing {
 namespace {
 
-using simhost::ZipEntry;
+using zrkhost::image::ZipEntry;
 
 void Put(std::string& out, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -45,7 +45,7 @@ std::string Archive(const std::vector<Raw>& entries) {
     for (const Raw& raw : entries) {
         std::string held = raw.packed ? *raw.packed : raw.deflate ? Deflate(raw.content) : raw.content;
         uint16_t method = raw.method ? *raw.method : raw.deflate ? 8 : 0;
-        uint32_t crc = raw.crc ? *raw.crc : simhost::Crc32(raw.content);
+        uint32_t crc = raw.crc ? *raw.crc : zrkhost::image::Crc32(raw.content);
         uint32_t size = raw.size ? *raw.size : static_cast<uint32_t>(raw.content.size());
         uint32_t packed = raw.packedSize ? *raw.packedSize : static_cast<uint32_t>(held.size());
         uint16_t flags = static_cast<uint16_t>(raw.flags | (raw.descriptor ? 0x8 : 0));
@@ -107,7 +107,7 @@ std::string Overlapping() {
         Put(out, 0, 2);
         Put(out, 0, 2);
         Put(out, 0, 4);
-        Put(out, simhost::Crc32(data), 4);
+        Put(out, zrkhost::image::Crc32(data), 4);
         Put(out, data.size(), 4);
         Put(out, data.size(), 4);
         Put(out, name.size(), 2);
@@ -125,7 +125,7 @@ std::string Overlapping() {
         Put(central, 0, 2);
         Put(central, 0, 2);
         Put(central, 0, 4);
-        Put(central, simhost::Crc32(data), 4);
+        Put(central, zrkhost::image::Crc32(data), 4);
         Put(central, data.size(), 4);
         Put(central, data.size(), 4);
         Put(central, name.size(), 2);
@@ -163,8 +163,8 @@ std::string Padded(const std::string& archive) {
 }
 
 TEST(ZipArchiveTest, CrcOfTheCheckString) {
-    EXPECT_EQ(simhost::Crc32("123456789"), 0xCBF43926u);
-    EXPECT_EQ(simhost::Crc32(""), 0u);
+    EXPECT_EQ(zrkhost::image::Crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(zrkhost::image::Crc32(""), 0u);
 }
 
 TEST(ZipArchiveTest, ArchivesAsArchiversWriteThemAreRead) {
@@ -192,7 +192,7 @@ TEST(ZipArchiveTest, ArchivesAsArchiversWriteThemAreRead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(Archive(row.entries));
+        zrkhost::text::Result<std::vector<ZipEntry>> read = zrkhost::image::ReadZip(Archive(row.entries));
         ASSERT_EQ(Refusal(read), "");
         ASSERT_EQ(read->size(), row.entries.size());
         for (size_t i = 0; i < read->size(); ++i) {
@@ -216,9 +216,9 @@ TEST(ZipArchiveTest, WhatIsWrittenReadsBackTheSameAndTheSameTwice) {
         {{"Mac/x.dylib", kText, Deflate(kText)}, {"stored", kText, {}}},
     };
     for (const std::vector<ZipEntry>& entries : archives) {
-        std::string bytes = simhost::WriteZip(entries);
-        EXPECT_EQ(bytes, simhost::WriteZip(entries));
-        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(bytes);
+        std::string bytes = zrkhost::image::WriteZip(entries);
+        EXPECT_EQ(bytes, zrkhost::image::WriteZip(entries));
+        zrkhost::text::Result<std::vector<ZipEntry>> read = zrkhost::image::ReadZip(bytes);
         ASSERT_EQ(Refusal(read), "");
         ASSERT_EQ(read->size(), entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -233,7 +233,7 @@ TEST(ZipArchiveTest, WhatIsWrittenReadsBackTheSameAndTheSameTwice) {
 }
 
 TEST(ZipArchiveTest, EntriesAreStoredWithTheEarliestTimeStamp) {
-    std::string bytes = simhost::WriteZip({{"n", "data", {}}});
+    std::string bytes = zrkhost::image::WriteZip({{"n", "data", {}}});
     // Local header: method at 8, time at 10, date at 12 (1980-01-01 is 0x0021).
     EXPECT_EQ(bytes.substr(0, 4), std::string("PK\3\4"));
     EXPECT_EQ(bytes.substr(8, 2), std::string("\0\0", 2));
@@ -242,9 +242,9 @@ TEST(ZipArchiveTest, EntriesAreStoredWithTheEarliestTimeStamp) {
 }
 
 TEST(ZipArchiveTest, WriterRefusesNamesItCannotStore) {
-    EXPECT_THROW(simhost::WriteZip({{"", "x", {}}}), std::invalid_argument);
-    EXPECT_THROW(simhost::WriteZip({{"a", "1", {}}, {"a", "2", {}}}), std::invalid_argument);
-    EXPECT_THROW(simhost::WriteZip({{std::string(70000, 'n'), "x", {}}}), std::length_error);
+    EXPECT_THROW(zrkhost::image::WriteZip({{"", "x", {}}}), std::invalid_argument);
+    EXPECT_THROW(zrkhost::image::WriteZip({{"a", "1", {}}, {"a", "2", {}}}), std::invalid_argument);
+    EXPECT_THROW(zrkhost::image::WriteZip({{std::string(70000, 'n'), "x", {}}}), std::length_error);
 }
 
 TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
@@ -295,7 +295,8 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
          Archive(
              {{.name = "one", .content = kText, .deflate = true, .descriptor = true, .descriptorSize = 3}}),
          "\"one\": the data descriptor and the directory disagree"},
-        {"data changed", Archive({{.name = "one", .content = "first", .crc = simhost::Crc32("First")}}),
+        {"data changed",
+         Archive({{.name = "one", .content = "first", .crc = zrkhost::image::Crc32("First")}}),
          "\"one\" fails its CRC-32 check"},
         {"deflated, claims one byte more",
          Archive({{.name = "one",
@@ -353,7 +354,7 @@ TEST(ZipArchiveTest, DamagedOrUnsafeArchivesAreRefusedWithTheirReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes);
+        zrkhost::text::Result<std::vector<ZipEntry>> read = zrkhost::image::ReadZip(row.bytes);
         EXPECT_FALSE(read);
         EXPECT_EQ(Refusal(read), row.error);
     }
@@ -396,8 +397,8 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
         std::vector<std::string> names{};
     };
     const Row rows[] = {
-        {"the end record alone, 22 bytes", simhost::WriteZip({}), "", {}},
-        {"21 bytes", simhost::WriteZip({}).substr(1), "not a zip archive (too short)"},
+        {"the end record alone, 22 bytes", zrkhost::image::WriteZip({}), "", {}},
+        {"21 bytes", zrkhost::image::WriteZip({}).substr(1), "not a zip archive (too short)"},
         {"a comment of 65,535 bytes: the end record as far back as it can be",
          commented(0xFFFF, ""),
          "",
@@ -458,7 +459,7 @@ TEST(ZipArchiveTest, EveryBoundaryTheReaderDecidesHasBothSides) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(row.bytes);
+        zrkhost::text::Result<std::vector<ZipEntry>> read = zrkhost::image::ReadZip(row.bytes);
         EXPECT_EQ(Refusal(read), row.error);
         ASSERT_EQ(read.ok(), row.error.empty());
         if (!read) continue;
@@ -475,8 +476,8 @@ TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
                                      {.name = "two", .content = "abcd", .deflate = true}});
     struct Row {
         const char* what;
-        simhost::ZipLimits limits;
-        simhost::ZipSelect select;
+        zrkhost::image::ZipLimits limits;
+        zrkhost::image::ZipSelect select;
         std::string error;       // refused so, or
         std::vector<bool> read;  // read so, entry by entry
     };
@@ -500,7 +501,8 @@ TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        simhost::Result<std::vector<ZipEntry>> read = simhost::ReadZip(two, row.limits, row.select);
+        zrkhost::text::Result<std::vector<ZipEntry>> read =
+            zrkhost::image::ReadZip(two, row.limits, row.select);
         EXPECT_EQ(Refusal(read), row.error);
         std::vector<bool> flags;
         if (read) {
@@ -515,9 +517,10 @@ TEST(ZipArchiveTest, InflatingIsBoundedAndOnlyWhatIsAskedFor) {
     std::string damaged =
         Archive({{.name = "one", .content = kText, .deflate = true, .packed = std::string("\xff\xff", 2)},
                  {.name = "two", .content = "abcd"}});
-    EXPECT_FALSE(simhost::ReadZip(damaged));
-    EXPECT_EQ(Refusal(simhost::ReadZip(damaged, {}, [](std::string_view name) { return name == "two"; })),
-              "");
+    EXPECT_FALSE(zrkhost::image::ReadZip(damaged));
+    EXPECT_EQ(
+        Refusal(zrkhost::image::ReadZip(damaged, {}, [](std::string_view name) { return name == "two"; })),
+        "");
 }
 
 TEST(ZipArchiveTest, NamesArePrintedSoThatNoneMakesALineOfItsOwn) {
@@ -536,7 +539,7 @@ TEST(ZipArchiveTest, NamesArePrintedSoThatNoneMakesALineOfItsOwn) {
         {"caf\x82", "caf\\x82"},     // an old code page's byte
         {"\xF0\x9F", "\\xF0\\x9F"},  // cut short
     };
-    for (const auto& [name, printed] : rows) EXPECT_EQ(simhost::Printable(name), printed);
+    for (const auto& [name, printed] : rows) EXPECT_EQ(zrkhost::image::Printable(name), printed);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 namespace {
 
-using simhost::RegistrationKind;
 using zrk::AttributeDefinition;
 using zrk::ConstantDefinition;
 using zrk::DelegateDefinition;
@@ -25,6 +24,7 @@ using zrk::testing::ChangedAfterRegistration;
 using zrk::testing::ExtensionUnderTest;
 using zrk::testing::InProcessHost;
 using zrk::testing::NoopEntry;
+using zrkhost::model::RegistrationKind;
 using Lines = std::vector<std::string>;
 
 AttributeDefinition gBrokenAttribute[1] = {};
@@ -269,7 +269,7 @@ TEST(ClassExtensionTest, TheHostVersionChoosesBetweenTheRecordAndAModule) {
 
         EXPECT_EQ(host->debugLines(), Lines{});
         ASSERT_EQ(host->registrations().size(), 1u);
-        const simhost::Registration& registration = host->registrations()[0];
+        const zrkhost::model::Registration& registration = host->registrations()[0];
         if (c.emulated) {
             EXPECT_EQ(registration.kind, RegistrationKind::kModule);
             EXPECT_EQ(registration.name, "WindowNSApplicationExtensionZRK");

@@ -121,7 +121,7 @@ struct ModuleUnderTest {
 
 // The host's own complaints about a faulty record are expected; a record changed after the host
 // had it is a fault of the registration whatever the record.
-inline std::vector<std::string> ChangedAfterRegistration(simhost::Host& host) {
+inline std::vector<std::string> ChangedAfterRegistration(zrkhost::model::Host& host) {
     std::vector<std::string> changed;
     for (const std::string& fault : host.Finish()) {
         if (fault.find("changed after it was registered") != std::string::npos) changed.push_back(fault);

@@ -18,7 +18,6 @@
 
 namespace {
 
-using simhost::RegistrationKind;
 using zrk::AttributeDefinition;
 using zrk::ClassDefinition;
 using zrk::EntryPoint;
@@ -28,6 +27,7 @@ using zrk::testing::ExtensionUnderTest;
 using zrk::testing::InProcessHost;
 using zrk::testing::NoopEntry;
 using zrk::testing::OtherEntry;
+using zrkhost::model::RegistrationKind;
 using Lines = std::vector<std::string>;
 
 constexpr double kEmulatingHost = 2021.03;
@@ -64,7 +64,7 @@ std::vector<Built> MethodsOf(const ModuleDefinition& module) {
     return methods;
 }
 
-const ModuleDefinition* OnlyModule(simhost::Host& host) {
+const ModuleDefinition* OnlyModule(zrkhost::model::Host& host) {
     if (host.registrations().size() != 1 || host.registrations()[0].kind != RegistrationKind::kModule) {
         ADD_FAILURE() << "expected exactly one module, got " << host.registrations().size()
                       << " registrations";
@@ -440,7 +440,7 @@ TEST(EmulateExtensionTest, SharedRecordsProcessedTwiceEndAsAfterTheFirstTime) {
         EXPECT_EQ(host->debugLines(), Lines{});
         ASSERT_EQ(host->registrations().size(), 2u);
         if (host->registrations()[0].kind == RegistrationKind::kModule) {
-            for (const simhost::Registration& r : host->registrations()) {
+            for (const zrkhost::model::Registration& r : host->registrations()) {
                 const auto* module = static_cast<const ModuleDefinition*>(r.record);
                 ASSERT_EQ(module->methodCount, 1u);
                 EXPECT_EQ(module->methods[0].flags, 0x214u);

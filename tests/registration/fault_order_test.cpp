@@ -19,7 +19,6 @@
 
 namespace {
 
-using simhost::RegistrationKind;
 using zrk::AttributeDefinition;
 using zrk::ConstantDefinition;
 using zrk::DelegateDefinition;
@@ -33,6 +32,7 @@ using zrk::testing::ClassUnderTest;
 using zrk::testing::Grow;
 using zrk::testing::InProcessHost;
 using zrk::testing::ModuleUnderTest;
+using zrkhost::model::RegistrationKind;
 using Lines = std::vector<std::string>;
 
 // Something to point at where only the pointer matters (an editor, event instances, structures,

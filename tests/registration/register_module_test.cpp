@@ -14,13 +14,13 @@
 
 namespace {
 
-using simhost::RegistrationKind;
 using zrk::AttributeDefinition;
 using zrk::MethodDefinition;
 using zrk::testing::ChangedAfterRegistration;
 using zrk::testing::InProcessHost;
 using zrk::testing::ModuleUnderTest;
 using zrk::testing::NoopEntry;
+using zrkhost::model::RegistrationKind;
 using Lines = std::vector<std::string>;
 
 AttributeDefinition gBrokenAttribute[1] = {};

@@ -83,17 +83,17 @@ namespace zrk {
 namespace {
 
 // Each entry point of the reference host, marked as the host's own while it runs.
-#define ZRK_MARKED_ENTRY(name, raw, wrapped, params, args, missing)            \
-    raw Marked##name params {                                                  \
-        InHost inHost;                                                         \
-        return reinterpret_cast<name##Fn>(simhost::Host::Resolve(#name)) args; \
+#define ZRK_MARKED_ENTRY(name, raw, wrapped, params, args, missing)                   \
+    raw Marked##name params {                                                         \
+        InHost inHost;                                                                \
+        return reinterpret_cast<name##Fn>(zrkhost::model::Host::Resolve(#name)) args; \
     }
 ZRK_LAZY_HOST_ENTRIES(ZRK_MARKED_ENTRY)
 #undef ZRK_MARKED_ENTRY
 
 void* MarkedResolve(const char* entryName) {
     InHost inHost;
-    if (simhost::Host::Resolve(entryName) == nullptr) return nullptr;
+    if (zrkhost::model::Host::Resolve(entryName) == nullptr) return nullptr;
 #define ZRK_OFFER_MARKED(name, raw, wrapped, params, args, missing) \
     if (std::strcmp(entryName, #name) == 0) return reinterpret_cast<void*>(&Marked##name);
     ZRK_LAZY_HOST_ENTRIES(ZRK_OFFER_MARKED)
@@ -103,7 +103,7 @@ void* MarkedResolve(const char* entryName) {
 
 void MarkedCapture(const char* line, void* host) {
     InHost inHost;
-    simhost::Host::CaptureLineThunk(line, host);
+    zrkhost::model::Host::CaptureLineThunk(line, host);
 }
 
 constexpr char kLongDescription[] = "a description longer than any string keeps without the heap";
@@ -139,7 +139,7 @@ TEST(NativeExceptionExhaustionTest, EveryRowRaisesOnceAndNothingEscapes) {
             SCOPED_TRACE(std::string(row.name) +
                          (hostKeepsThrowing ? ", every build throws" : ", one throws"));
             int throwsLeft = hostKeepsThrowing ? -1 : 1;
-            simhost::Settings settings;
+            zrkhost::model::Settings settings;
             settings.debug = true;
             settings.onBuildString = [&] {
                 if (throwsLeft == 0) return;
@@ -166,10 +166,10 @@ TEST(NativeExceptionExhaustionTest, EveryRowRaisesOnceAndNothingEscapes) {
             EXPECT_EQ(built, nullptr);
             ASSERT_EQ(host->raised().size(), 1u);
             EXPECT_EQ(host->raised()[0].className, row.className);
-            const std::optional<simhost::StringValue> message =
-                hostKeepsThrowing
-                    ? std::nullopt
-                    : std::optional(simhost::StringValue{row.bareMessage, simhost::kEncodingUTF8});
+            const std::optional<zrkhost::model::StringValue> message =
+                hostKeepsThrowing ? std::nullopt
+                                  : std::optional(zrkhost::model::StringValue{row.bareMessage,
+                                                                              zrkhost::text::kEncodingUTF8});
             EXPECT_EQ(host->raised()[0].message, message);
             EXPECT_EQ(host->raised()[0].errorNumber, 0);
             EXPECT_TRUE(host->Finish().empty());

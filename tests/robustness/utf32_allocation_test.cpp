@@ -37,7 +37,7 @@ Text Smileys(size_t count) {
 }
 
 struct Build {
-    std::optional<simhost::StringValue> result;
+    std::optional<zrkhost::model::StringValue> result;
     Lines lines;
     int64_t allocations = 0;
     int64_t liveBlocks = 0;
@@ -46,12 +46,12 @@ struct Build {
 };
 
 Build BuildWith(const Text& text, bool debug, int64_t refused, bool hostThrows = false) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.hostVersion = 2012.5;
     settings.debug = debug;
     if (hostThrows) settings.onBuildString = [] { throw std::bad_alloc(); };
     zrk::testing::InProcessHost fixture(settings);
-    simhost::Host& host = fixture.host();
+    zrkhost::model::Host& host = fixture.host();
     zrk::PlatformSeam& seam = zrk::TestSeam();
     const int64_t before = seam.allocations;
     const int64_t liveBefore = seam.liveBlocks;
@@ -63,10 +63,10 @@ Build BuildWith(const Text& text, bool debug, int64_t refused, bool hostThrows =
     Build build;
     build.allocations = seam.allocations - before;
     build.liveBlocks = seam.liveBlocks - liveBefore;
-    if (const simhost::StringInfo* info = host.FindString(string)) build.result = info->value;
+    if (const zrkhost::model::StringInfo* info = host.FindString(string)) build.result = info->value;
     if (string != nullptr) zrk::REALUnlockString(string);
     build.lines = host.debugLines();
-    for (const simhost::RaisedException& r : host.raised()) build.raised.push_back(r.className);
+    for (const zrkhost::model::RaisedException& r : host.raised()) build.raised.push_back(r.className);
     build.faults = host.Finish();
     return build;
 }
@@ -79,9 +79,10 @@ TEST(RobustnessUtf32AllocationTest, EveryAllocationOfTheConversionRefusedInTurn)
             SCOPED_TRACE(std::to_string(count) + " code points" + (debug ? ", debug" : ""));
             const Build complete = BuildWith(text, debug, 0);
             // No bytes, no string.
-            const std::optional<simhost::StringValue> whole =
-                count == 0 ? std::nullopt
-                           : std::optional(simhost::StringValue{text.utf8, simhost::kEncodingUTF8});
+            const std::optional<zrkhost::model::StringValue> whole =
+                count == 0
+                    ? std::nullopt
+                    : std::optional(zrkhost::model::StringValue{text.utf8, zrkhost::text::kEncodingUTF8});
             EXPECT_EQ(complete.result, whole);
             EXPECT_EQ(complete.lines, Lines{});
             EXPECT_EQ(complete.allocations, count >= 200 ? 1 : 0);

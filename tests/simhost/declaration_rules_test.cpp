@@ -34,16 +34,17 @@ TEST(DeclarationTest, TheCompilerRefusesWhatHasNoNameOrNoType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(simhost::DeclarationFault(c.text), c.fault);
+        EXPECT_EQ(zrkhost::text::DeclarationFault(c.text), c.fault);
     }
 }
 
 TEST(DeclarationTest, NameAndParameterTypesMakeOneMemberInAnyCase) {
-    EXPECT_EQ(simhost::SignatureKey("Frame(x as Integer) as Double"),
-              simhost::SignatureKey("frame(Y As integer)"));
-    EXPECT_NE(simhost::SignatureKey("Frame(x as Integer)"), simhost::SignatureKey("Frame(x as Double)"));
-    EXPECT_NE(simhost::SignatureKey("Frame"), simhost::SignatureKey("Frame(x as Integer)"));
-    EXPECT_EQ(simhost::SignatureKey("Broken( x as ) as"), "");
+    EXPECT_EQ(zrkhost::text::SignatureKey("Frame(x as Integer) as Double"),
+              zrkhost::text::SignatureKey("frame(Y As integer)"));
+    EXPECT_NE(zrkhost::text::SignatureKey("Frame(x as Integer)"),
+              zrkhost::text::SignatureKey("Frame(x as Double)"));
+    EXPECT_NE(zrkhost::text::SignatureKey("Frame"), zrkhost::text::SignatureKey("Frame(x as Integer)"));
+    EXPECT_EQ(zrkhost::text::SignatureKey("Broken( x as ) as"), "");
 }
 
 TEST(DeclarationTest, AFieldTakesItsTypesWidth) {
@@ -57,7 +58,7 @@ TEST(DeclarationTest, AFieldTakesItsTypesWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(simhost::FieldWidth(c.type), c.width);
+        EXPECT_EQ(zrkhost::text::FieldWidth(c.type), c.width);
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using simhost::ValueType;
+using zrkhost::text::ValueType;
 
 struct Param {
     std::string name;
@@ -71,14 +71,14 @@ TEST(SimhostDeclarationTest, EachPartIsReadOnBothSidesOfItsBoundary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        simhost::Declaration parsed = simhost::ParseDeclaration(c.text);
+        zrkhost::text::Declaration parsed = zrkhost::text::ParseDeclaration(c.text);
         EXPECT_EQ(parsed.name, c.name);
         std::vector<Param> parameters;
-        for (const simhost::Parameter& p : parsed.parameters)
+        for (const zrkhost::text::Parameter& p : parsed.parameters)
             parameters.push_back({p.name, p.type, p.extends});
         EXPECT_EQ(parameters, c.parameters);
         EXPECT_EQ(parsed.resultType, c.resultType);
-        EXPECT_EQ(simhost::TypeOf(parsed.resultType), c.result);
+        EXPECT_EQ(zrkhost::text::TypeOf(parsed.resultType), c.result);
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using simhost::Host;
+using zrkhost::model::Host;
 using Lines = std::vector<std::string>;
 
 template <typename Fn>
@@ -165,7 +165,7 @@ TEST(SimhostRecordChecksTest, ModuleVersionMustBeTheReportedSdkVersion) {
 TEST(SimhostRecordChecksTest, WithoutAReportedVersionTheStampIsNotTheHostsBusiness) {
     Widget widget;
     widget.record.version = 9;
-    Host host(simhost::Settings{.hostVersion = 2023.03});
+    Host host(zrkhost::model::Settings{.hostVersion = 2023.03});
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&widget.record);
     EXPECT_EQ(host.Finish(), Lines{});
 }
@@ -191,7 +191,7 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         const char* entry;
         Record record;
         bool null;
-        simhost::OtherRegistration expected;
+        zrkhost::model::OtherRegistration expected;
         Lines faults;
     } cases[] = {
         {"control",
@@ -256,7 +256,7 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         const void* record = c.null ? nullptr : &c.record;
         Entry<void (*)(const void*)>(c.entry)(record);
         ASSERT_EQ(host.otherRegistrations().size(), 1u);
-        const simhost::OtherRegistration& got = host.otherRegistrations()[0];
+        const zrkhost::model::OtherRegistration& got = host.otherRegistrations()[0];
         EXPECT_EQ(got.entry, c.expected.entry);
         EXPECT_EQ(got.record, record);
         EXPECT_EQ(got.read, c.expected.read);
@@ -334,8 +334,8 @@ TEST(SimhostRecordChecksTest, EachBreachOfAControlStructureEnumOrInterfaceIsOneF
     const struct {
         const char* label;
         const char* entry;
-        std::function<void(simhost::ControlRecord&, simhost::StructureRecord&, simhost::EnumRecord&,
-                           simhost::InterfaceRecord&)>
+        std::function<void(zrkhost::model::ControlRecord&, zrkhost::model::StructureRecord&,
+                           zrkhost::model::EnumRecord&, zrkhost::model::InterfaceRecord&)>
             breakIt;
         Lines faults;
     } cases[] = {
@@ -385,10 +385,10 @@ TEST(SimhostRecordChecksTest, EachBreachOfAControlStructureEnumOrInterfaceIsOneF
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         methods[0].declaration = "Area() as Double";
-        simhost::ControlRecord control{.version = 13, .name = "C", .dataSize = 24};
-        simhost::StructureRecord structure{.name = "S"};
-        simhost::EnumRecord enumeration{.name = "E", .entries = texts, .entryCount = 1};
-        simhost::InterfaceRecord interface {
+        zrkhost::model::ControlRecord control{.version = 13, .name = "C", .dataSize = 24};
+        zrkhost::model::StructureRecord structure{.name = "S"};
+        zrkhost::model::EnumRecord enumeration{.name = "E", .entries = texts, .entryCount = 1};
+        zrkhost::model::InterfaceRecord interface {
             .version = 13, .name = "I", .methods = methods, .methodCount = 1
         };
         c.breakIt(control, structure, enumeration, interface);
@@ -440,14 +440,14 @@ TEST(SimhostReferencesTest, LeaksAndReleasesTooManyAreFaults) {
         {"conversion leaked, source released",
          [] {
              zrk::HostString s = Entry<zrk::REALBuildStringFn>("REALBuildString")("x", 1);
-             Entry<zrk::REALConvertStringFn>("REALConvertString")(s, simhost::kEncodingUTF8);
+             Entry<zrk::REALConvertStringFn>("REALConvertString")(s, zrkhost::text::kEncodingUTF8);
              Entry<zrk::REALUnlockStringFn>("REALUnlockString")(s);
          },
          {"leaked: string#2 \"x\" 0x08000100 (1 reference)"}},
         {"user's string released by the library",
          [] {
              Entry<zrk::REALUnlockStringFn>("REALUnlockString")(
-                 simhost::UserCode(*Host::Current()).NewString("u"));
+                 zrkhost::model::UserCode(*Host::Current()).NewString("u"));
          },
          {"REALUnlockString: string#1 released twice"}},
         {"exception object released twice",
@@ -477,7 +477,7 @@ TEST(SimhostReferencesTest, LeaksAndReleasesTooManyAreFaults) {
 TEST(SimhostReferencesTest, RaisedExceptionKeepsItsMessageAfterTheLibraryLetsGo) {
     Host host;
     zrk::HostString message = Entry<zrk::REALBuildStringWithEncodingFn>("REALBuildStringWithEncoding")(
-        "boom", 4, simhost::kEncodingUTF8);
+        "boom", 4, zrkhost::text::kEncodingUTF8);
     zrk::HostObject e = Entry<zrk::PluginNewInstanceFn>("PluginNewInstance")("OutOfBoundsException");
     EXPECT_TRUE(Entry<zrk::REALSetPropValueStringFn>("REALSetPropValueString")(e, "Message", message));
     EXPECT_TRUE(Entry<zrk::REALSetPropValueIntegerFn>("REALSetPropValueInteger")(e, "ErrorNumber", 7));
@@ -488,14 +488,14 @@ TEST(SimhostReferencesTest, RaisedExceptionKeepsItsMessageAfterTheLibraryLetsGo)
 
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, "OutOfBoundsException");
-    EXPECT_EQ(host.raised()[0].message, (simhost::StringValue{"boom", simhost::kEncodingUTF8}));
+    EXPECT_EQ(host.raised()[0].message, (zrkhost::model::StringValue{"boom", zrkhost::text::kEncodingUTF8}));
     EXPECT_EQ(host.raised()[0].errorNumber, 7);
     // The exception holds the message and the host holds the exception: neither is the library's.
     EXPECT_EQ(host.FindString(message)->libraryReferences, 0);
     EXPECT_EQ(host.FindString(message)->hostHolds, 1);
     EXPECT_EQ(host.FindObject(e)->libraryReferences, 0);
     EXPECT_EQ(host.calls(),
-              (std::vector<simhost::Call>{
+              (std::vector<zrkhost::model::Call>{
                   {"REALBuildStringWithEncoding", "\"boom\", 4, 0x08000100 -> string#1"},
                   {"PluginNewInstance", "\"OutOfBoundsException\" -> OutOfBoundsException#1"},
                   {"REALSetPropValueString", "OutOfBoundsException#1, \"Message\", string#1 -> true"},
@@ -509,7 +509,7 @@ TEST(SimhostReferencesTest, RaisedExceptionKeepsItsMessageAfterTheLibraryLetsGo)
 }
 
 TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.missingClasses = {"OutOfMemoryException"};
     Host host(settings);
     static char notAString;
@@ -556,7 +556,7 @@ TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlan
     EXPECT_EQ(host.notes(), Lines{"asked REALLoadGlobalMethod \"Ticks() As Int32\": not offered"});
 
     zrk::HostObject variant = Entry<zrk::HostObject (*)(int64_t)>("IntegerToVariant")(5);
-    EXPECT_EQ(host.Describe(simhost::Reference{variant}), "Variant#1 Integer 5");
+    EXPECT_EQ(host.Describe(zrkhost::model::Reference{variant}), "Variant#1 Integer 5");
     Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(variant);
 
     zrk::HostArray array = Entry<zrk::RuntimeArrayCreateSingleDimBoundedArrayFn>(
@@ -600,7 +600,7 @@ TEST(SimhostRuntimeTest, ObjectIsaEndsOnSuperclassesInACircle) {
 }
 
 TEST(SimhostResolverTest, AnswersBySettingsAndCountsEveryAsk) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.hostVersion = std::nullopt;
     settings.withheld = {"REALinRuntime"};
     settings.answerFromAsk = {{"REALBuildString", 3}};
@@ -633,11 +633,11 @@ TEST(SimhostResolverTest, NoActiveHostAnswersNothing) {
 }
 
 TEST(SimhostBuildHookTest, WhatTheHookThrowsReachesTheCallerAndTheCallIsRecorded) {
-    simhost::Settings settings;
+    zrkhost::model::Settings settings;
     settings.onBuildString = [] { throw std::bad_alloc(); };
     Host host(settings);
     EXPECT_THROW(Entry<zrk::REALBuildStringFn>("REALBuildString")("abc", 3), std::bad_alloc);
-    EXPECT_EQ(host.calls(), (std::vector<simhost::Call>{{"REALBuildString", "\"abc\", 3 -> threw"}}));
+    EXPECT_EQ(host.calls(), (std::vector<zrkhost::model::Call>{{"REALBuildString", "\"abc\", 3 -> threw"}}));
     EXPECT_TRUE(host.Finish().empty());  // nothing was made, so nothing leaked
 }
 

@@ -57,12 +57,12 @@ TEST(SimhostImageCheckTest, WholeImagesPassAndDamagedOnesSayWhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        simhost::Result<void> whole = simhost::CheckImageWhole(c.bytes);
+        zrkhost::text::Result<void> whole = zrkhost::image::CheckImageWhole(c.bytes);
         if (c.damage.empty()) {
             EXPECT_TRUE(whole.ok()) << whole.error().sentence;
         } else {
             ASSERT_FALSE(whole.ok());
-            EXPECT_EQ(whole.error().exitCode, simhost::kExitBadInput);
+            EXPECT_EQ(whole.error().exitCode, zrkhost::text::kExitBadInput);
             EXPECT_NE(whole.error().sentence.find(c.damage), std::string::npos) << whole.error().sentence;
         }
     }
@@ -74,21 +74,21 @@ TEST(SimhostImageCheckTest, LoadRefusesATruncatedImageBeforeLoadingIt) {
         ("zrk-truncated-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          std::filesystem::path(ZRK_PLUGIN_PATH).extension().string());
     std::ofstream(path, std::ios::binary) << ReadImage().substr(0, 20000);
-    auto refused = simhost::Plugin::Load(path.string());
+    auto refused = zrkhost::load::Plugin::Load(path.string());
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().sentence.find(": a damaged image: "), std::string::npos)
         << refused.error().sentence;
-    EXPECT_FALSE(simhost::Plugin::IsResident(path.string()));
+    EXPECT_FALSE(zrkhost::load::Plugin::IsResident(path.string()));
     std::filesystem::remove(path);
 }
 
 // The bytes a caller has read are the ones checked: the file is not read again behind them.
 TEST(SimhostImageCheckTest, LoadChecksTheBytesItIsHanded) {
-    auto refused = simhost::Plugin::Load(ZRK_PLUGIN_PATH, ReadImage().substr(0, 20000));
+    auto refused = zrkhost::load::Plugin::Load(ZRK_PLUGIN_PATH, ReadImage().substr(0, 20000));
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().sentence.find(": a damaged image: "), std::string::npos)
         << refused.error().sentence;
-    EXPECT_FALSE(simhost::Plugin::IsResident(ZRK_PLUGIN_PATH));
+    EXPECT_FALSE(zrkhost::load::Plugin::IsResident(ZRK_PLUGIN_PATH));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using simhost::Host;
+using zrkhost::model::Host;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kMarked =
@@ -120,14 +120,14 @@ TEST(PartChecksTest, ConventionsHoldForThisPartOnly) {
         SCOPED_TRACE(c.label);
         zrk::ClassDefinition record{
             .version = c.version, .name = c.className, .dataSize = c.dataSize, .flags = 0x4};
-        Host host(simhost::Settings{.hostVersion = c.hostVersion});
+        Host host(zrkhost::model::Settings{.hostVersion = c.hostVersion});
         if (c.reported) {
             reinterpret_cast<zrk::RegisterPluginVersionFn>(Host::Resolve("RegisterPluginVersion"))(
                 *c.reported);
         }
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
-        EXPECT_EQ(simhost::IsThisPart(host, c.image), c.thisPart);
-        EXPECT_EQ(simhost::CheckPartConventions(host, c.image), c.partFaults);
+        EXPECT_EQ(zrkhost::model::IsThisPart(host, c.image), c.thisPart);
+        EXPECT_EQ(zrkhost::model::CheckPartConventions(host, c.image), c.partFaults);
         EXPECT_EQ(host.Finish(), c.hostFaults);
     }
 }
@@ -142,7 +142,7 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
         reinterpret_cast<zrk::RegisterPluginVersionFn>(Host::Resolve("RegisterPluginVersion"))(13);
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
         const bool thisPart = std::string_view(name) == "NSApplicationZRK";
-        EXPECT_EQ(simhost::CheckPartConventions(host, thisPart ? kMarked : ""),
+        EXPECT_EQ(zrkhost::model::CheckPartConventions(host, thisPart ? kMarked : ""),
                   thisPart ? Lines{"PluginRegisterClass NSApplicationZRK: constantCount is 0 with a non-null "
                                    "constants"}
                            : Lines{});
@@ -153,11 +153,11 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
 TEST(PartChecksTest, ModulesAndExtensionsAreHeldToTheDerivedStampToo) {
     zrk::ModuleDefinition module{.version = 13, .name = "ApplicationNSApplicationExtensionZRK", .flags = 0x4};
     zrk::ClassDefinition extension{.version = 9, .name = "ConsoleApplication", .flags = 0x8};
-    Host host(simhost::Settings{.hostVersion = 2010.05});
+    Host host(zrkhost::model::Settings{.hostVersion = 2010.05});
     reinterpret_cast<zrk::PluginRegisterModuleFn>(Host::Resolve("PluginRegisterModule"))(&module);
     reinterpret_cast<zrk::PluginRegisterClassExtensionFn>(Host::Resolve("PluginRegisterClassExtension"))(
         &extension);
-    EXPECT_EQ(simhost::CheckPartConventions(host, kMarked),
+    EXPECT_EQ(zrkhost::model::CheckPartConventions(host, kMarked),
               (Lines{"PluginRegisterModule ApplicationNSApplicationExtensionZRK: version 13, expected 9 for "
                      "this host"}));
     EXPECT_EQ(host.Finish(), Lines{});
@@ -171,7 +171,7 @@ TEST(PartChecksTest, TheDerivedVersionFollowsTheHostsReleases) {
                 {2013.02, 11}, {2013.03, 12}, {2013.04, 13}, {2023.03, 13}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.host);
-        EXPECT_EQ(simhost::SdkVersionForHost(row.host), row.sdk);
+        EXPECT_EQ(zrkhost::model::SdkVersionForHost(row.host), row.sdk);
     }
 }
 

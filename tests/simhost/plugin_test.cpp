@@ -15,8 +15,8 @@
 
 namespace {
 
-using simhost::Plugin;
-using simhost::Scenario;
+using zrkhost::load::Plugin;
+using zrkhost::load::Scenario;
 using Lines = std::vector<std::string>;
 
 std::string TempPath(const char* name) {
@@ -45,7 +45,7 @@ TEST(SimhostPluginTest, LoadRefusesWhatIsNotAFreshPlugin) {
         auto refused = Plugin::Load(c.path);
         ASSERT_FALSE(refused.ok());
         const std::string& error = refused.error().sentence;
-        EXPECT_EQ(refused.error().exitCode, simhost::kExitBadInput) << error;
+        EXPECT_EQ(refused.error().exitCode, zrkhost::text::kExitBadInput) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
@@ -62,7 +62,7 @@ TEST(SimhostPluginTest, UnloadingLeavesNoImageBehind) {
         EXPECT_NE(plugin->main(), nullptr);
         // Only the test plug-in exports its seam.
         EXPECT_EQ(plugin->seam() != nullptr, std::string(path) == ZRK_TESTABLE_PLUGIN_PATH);
-        simhost::Result<void> unloaded = plugin->Unload();
+        zrkhost::text::Result<void> unloaded = plugin->Unload();
         EXPECT_TRUE(unloaded.ok()) << unloaded.error().sentence;
         EXPECT_FALSE(Plugin::IsResident(path));
         // A fresh image loads again, with its tables as they were at load.
@@ -71,7 +71,7 @@ TEST(SimhostPluginTest, UnloadingLeavesNoImageBehind) {
     }
 }
 
-Lines RegistrationNames(const simhost::Host& host) {
+Lines RegistrationNames(const zrkhost::model::Host& host) {
     Lines names;
     for (const auto& r : host.registrations()) names.push_back(r.name);
     return names;
@@ -94,13 +94,13 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
     std::optional<Lines> firstNames;
     for (const Way& way : ways) {
         SCOPED_TRACE(way.label);
-        simhost::Settings settings;
+        zrkhost::model::Settings settings;
         settings.debug = true;
-        simhost::RunOptions options;
+        zrkhost::load::RunOptions options;
         options.captureStandardError = way.captureStandardError;
         Scenario scenario = zrk::testing::StartScenario(way.path, settings, options);
-        simhost::Host& host = scenario.host();
-        simhost::UserCode user(host);
+        zrkhost::model::Host& host = scenario.host();
+        zrkhost::model::UserCode user(host);
         ASSERT_FALSE(host.debugLines().empty());
         EXPECT_EQ(host.debugLines().front(),
                   "Loading NSApplication in Xojo 2023.03 and plugin SDK version 13...");
@@ -123,13 +123,14 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
 }
 
 TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
-    Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, simhost::Settings{});
-    simhost::Host& host = scenario.host();
-    simhost::UserCode user(host);
+    Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, zrkhost::model::Settings{});
+    zrkhost::model::Host& host = scenario.host();
+    zrkhost::model::UserCode user(host);
     zrk::HostObject app = user.CreateInstance("NSApplicationZRK");
-    simhost::Value windows = user.CallMethod(app, "windows");
+    zrkhost::model::Value windows = user.CallMethod(app, "windows");
     EXPECT_EQ(host.Describe(windows), "array#1 kind 4 bound -1 (0 elements)");
-    EXPECT_EQ(user.CallMethod(app, "runModalForWindow", {simhost::Reference{}}), simhost::Value{int64_t{-1}});
+    EXPECT_EQ(user.CallMethod(app, "runModalForWindow", {zrkhost::model::Reference{}}),
+              zrkhost::model::Value{int64_t{-1}});
     EXPECT_EQ(host.Describe(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber")), "0.0");
     user.SetProperty(app, "Handle", int64_t{9});
     user.CallMethod(app, "Constructor");

@@ -14,7 +14,7 @@
 namespace zrk::testing {
 namespace {
 
-using simhost::RegistrationKind;
+using zrkhost::model::RegistrationKind;
 
 struct Expected {
     uint32_t version;
@@ -37,14 +37,14 @@ TEST(HostRecordVersionsTest, RecordsAreReadAsFarAsTheirVersionDefines) {
         for (const Expected& e : kVersions) {
             SCOPED_TRACE(std::string(EntryName(kind)) + " version " + std::to_string(e.version));
             Guarded guarded = GuardedRecord(kind, e.version, "GuardedZRK");
-            simhost::Host host;
+            zrkhost::model::Host host;
             host.ExpectSdkVersion(static_cast<int32_t>(e.version));
             RegisterGuarded(kind, guarded);
             EXPECT_EQ(host.Finish(), std::vector<std::string>{});
             ASSERT_EQ(host.registrations().size(), 1u);
             EXPECT_EQ(host.registrations().front().name, "GuardedZRK");
 
-            std::string snapshot = simhost::SnapshotRecord(kind, guarded.record);
+            std::string snapshot = zrkhost::model::SnapshotRecord(kind, guarded.record);
             EXPECT_EQ(Contains(snapshot, "declaration=\"Tick(n as Integer)\""), e.delegates) << snapshot;
             EXPECT_EQ(Contains(snapshot, "delegates=absent"), !e.delegates) << snapshot;
             if (kind == RegistrationKind::kModule) {
@@ -67,8 +67,8 @@ TEST(HostRecordVersionsTest, PairsAVersionHasAreStillChecked) {
         const uint64_t count = 2;
         std::memset(record + offsetof(ModuleDefinition, delegates), 0, sizeof(void*));
         std::memcpy(record + offsetof(ModuleDefinition, delegateCount), &count, sizeof count);
-        std::vector<std::string> faults =
-            simhost::CheckRecord(RegistrationKind::kModule, record, static_cast<int32_t>(version), "M");
+        std::vector<std::string> faults = zrkhost::model::CheckRecord(RegistrationKind::kModule, record,
+                                                                      static_cast<int32_t>(version), "M");
         EXPECT_EQ(faults, std::vector<std::string>{"M: delegates is null with delegateCount 2"});
     }
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-using simhost::ConvertText;
-using simhost::kEncodingASCII;
-using simhost::kEncodingUTF16;
-using simhost::kEncodingUTF32;
-using simhost::kEncodingUTF8;
+using zrkhost::text::ConvertText;
+using zrkhost::text::kEncodingASCII;
+using zrkhost::text::kEncodingUTF16;
+using zrkhost::text::kEncodingUTF32;
+using zrkhost::text::kEncodingUTF8;
 
 constexpr zrk::Encoding kLatin1 = 0x0201;
 constexpr char32_t kBad = 0xFFFD;

@@ -29,15 +29,15 @@ TEST(SimhostTextFormatTest, BytesAreQuotedOnBothSidesOfThePrintableRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quoted);
-        EXPECT_EQ(simhost::QuoteBytes(c.bytes), c.quoted);
+        EXPECT_EQ(zrkhost::text::QuoteBytes(c.bytes), c.quoted);
     }
 }
 
 TEST(SimhostTextFormatTest, NumbersAreWrittenOnBothSidesOfEachChoice) {
-    EXPECT_EQ(simhost::HexEncoding(zrk::Encoding{0}), "0x0000");
-    EXPECT_EQ(simhost::HexEncoding(zrk::Encoding{0xFFFF}), "0xFFFF");
-    EXPECT_EQ(simhost::HexEncoding(zrk::Encoding{0x10000}), "0x00010000");
-    EXPECT_EQ(simhost::HexEncoding(std::optional<zrk::Encoding>{}), "no encoding");
+    EXPECT_EQ(zrkhost::text::HexEncoding(zrk::Encoding{0}), "0x0000");
+    EXPECT_EQ(zrkhost::text::HexEncoding(zrk::Encoding{0xFFFF}), "0xFFFF");
+    EXPECT_EQ(zrkhost::text::HexEncoding(zrk::Encoding{0x10000}), "0x00010000");
+    EXPECT_EQ(zrkhost::text::HexEncoding(std::optional<zrk::Encoding>{}), "no encoding");
     const struct {
         double value;
         std::string text;
@@ -52,7 +52,7 @@ TEST(SimhostTextFormatTest, NumbersAreWrittenOnBothSidesOfEachChoice) {
     };
     for (const auto& d : doubles) {
         SCOPED_TRACE(d.text);
-        EXPECT_EQ(simhost::FormatDouble(d.value), d.text);
+        EXPECT_EQ(zrkhost::text::FormatDouble(d.value), d.text);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(SimhostTextFormatTest, OnlyAsciiLettersCompareIgnoringCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(simhost::EqualsIgnoringCase(c.a, c.b), c.equal);
+        EXPECT_EQ(zrkhost::text::EqualsIgnoringCase(c.a, c.b), c.equal);
     }
 }
 

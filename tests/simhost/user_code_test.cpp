@@ -15,13 +15,13 @@
 
 namespace {
 
-using simhost::Host;
-using simhost::Reference;
-using simhost::UsageError;
-using simhost::Value;
 using zrk::HostBoolean;
 using zrk::HostObject;
 using zrk::HostString;
+using zrkhost::model::Host;
+using zrkhost::model::Reference;
+using zrkhost::model::UsageError;
+using zrkhost::model::Value;
 
 std::vector<std::string> gEvents;
 double gRatio = 0.0;
@@ -160,14 +160,14 @@ class SimhostUserCodeTest : public ::testing::Test {
 
     Probe probe_;
     Host host_;
-    simhost::UserCode user_{host_};
+    zrkhost::model::UserCode user_{host_};
 };
 
 TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48BytesIn) {
     HostObject probe = user_.CreateInstance("ProbeZRK");
-    const simhost::ObjectInfo* info = host_.FindObject(probe);
+    const zrkhost::model::ObjectInfo* info = host_.FindObject(probe);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + simhost::kDefaultDataOffset);
+    EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + zrkhost::model::kDefaultDataOffset);
     EXPECT_EQ(info->dataSize, 16u);
     const unsigned char zeros[16] = {};
     EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
@@ -251,7 +251,7 @@ TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryO
     HostObject probe = user_.CreateInstance("ProbeZRK");
     Value made = user_.CallMethod(probe, "Make");
     ASSERT_TRUE(std::holds_alternative<Reference>(made));
-    const simhost::StringInfo* info = host_.FindString(std::get<Reference>(made).address);
+    const zrkhost::model::StringInfo* info = host_.FindString(std::get<Reference>(made).address);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->libraryReferences, 0);
     EXPECT_EQ(info->hostHolds, 1);
@@ -297,7 +297,7 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
         } control;
         static_assert(offsetof(decltype(control), forSystemUse) == 104);
 
-        Host host(simhost::Settings{.dataOffset = offset});
+        Host host(zrkhost::model::Settings{.dataOffset = offset});
         host.ExpectSdkVersion(13);
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe.record);
         reinterpret_cast<zrk::PluginRegisterClassExtensionFn>(Host::Resolve("PluginRegisterClassExtension"))(
@@ -310,9 +310,9 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
         EXPECT_EQ(classEvents[1].forSystemUse, 2u);
         EXPECT_EQ(extensionEvents[0].forSystemUse, 3u);
 
-        simhost::UserCode user(host);
+        zrkhost::model::UserCode user(host);
         HostObject instance = user.CreateInstance("ProbeZRK");
-        const simhost::ObjectInfo* info = host.FindObject(instance);
+        const zrkhost::model::ObjectInfo* info = host.FindObject(instance);
         ASSERT_NE(info, nullptr);
         auto* object = reinterpret_cast<unsigned char*>(instance);
         EXPECT_EQ(info->data, object + offset);
@@ -355,7 +355,7 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         Host host;
         host.ExpectSdkVersion(13);
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
-        simhost::UserCode user(host);
+        zrkhost::model::UserCode user(host);
         HostObject instance = user.CreateInstance("NarrowZRK");
         unsigned char* data = host.FindObject(instance)->data;
         std::memset(data, 0x5A, 16);
@@ -456,7 +456,7 @@ class SimhostIntrinsicTypesTest : public ::testing::Test {
 
     TypeProbe probe_;
     Host host_;
-    simhost::UserCode user_{host_};
+    zrkhost::model::UserCode user_{host_};
     HostObject instance_ = nullptr;
 };
 
@@ -478,8 +478,8 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
         {"UInt64", int64_t{4294967296}, "0.500000 4294967296", int64_t{4294967295}},
         {"Single", 1.25, "0.500000 1.250000", 2.5},
         {"Double", 1.25, "0.500000 1.250000", 2.5},
-        {"Currency", 1.5, "0.500000 15000", simhost::Currency{14999}},
-        {"Currency", int64_t{-2}, "0.500000 -20000", simhost::Currency{-20001}},
+        {"Currency", 1.5, "0.500000 15000", zrkhost::model::Currency{14999}},
+        {"Currency", int64_t{-2}, "0.500000 -20000", zrkhost::model::Currency{-20001}},
         {"Boolean", false, "0.500000 0", true},
         {"Color", int64_t{0xFF8000}, "0.500000 16744448", int64_t{0xFF7FFF}},
         {"Ptr", int64_t{-1}, "0.500000 18446744073709551615", int64_t{-2}},
@@ -492,7 +492,7 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
     }
     EXPECT_EQ(user_.CallMethod(instance_, "Mixed", {int64_t{-1}, 0.5, int64_t{2}, 0.25, int64_t{3}}),
               Value{4.75});
-    EXPECT_EQ(host_.Describe(simhost::Currency{-12345}), "-1.2345");
+    EXPECT_EQ(host_.Describe(zrkhost::model::Currency{-12345}), "-1.2345");
     EXPECT_TRUE(host_.Finish().empty());
 }
 

@@ -27,11 +27,11 @@ struct Guarded {
 };
 
 // A record of `version` with only the bytes that version defines readable.
-inline Guarded GuardedRecord(simhost::RegistrationKind kind, uint32_t version, const char* name) {
+inline Guarded GuardedRecord(zrkhost::model::RegistrationKind kind, uint32_t version, const char* name) {
     Guarded out;
-    size_t size = simhost::RecordSize(kind, version);
+    size_t size = zrkhost::model::RecordSize(kind, version);
     out.bytes = std::make_unique<GuardedBytes>(size);
-    if (kind == simhost::RegistrationKind::kModule) {
+    if (kind == zrkhost::model::RegistrationKind::kModule) {
         zrk::ModuleDefinition full{
             .version = version, .name = name, .methods = gGuardedMethods, .methodCount = 1};
         full.delegates = gGuardedDelegates;
@@ -53,22 +53,22 @@ inline Guarded GuardedRecord(simhost::RegistrationKind kind, uint32_t version, c
     return out;
 }
 
-inline const char* EntryName(simhost::RegistrationKind kind) {
+inline const char* EntryName(zrkhost::model::RegistrationKind kind) {
     switch (kind) {
-        case simhost::RegistrationKind::kClass:
+        case zrkhost::model::RegistrationKind::kClass:
             return "PluginRegisterClass";
-        case simhost::RegistrationKind::kExtension:
+        case zrkhost::model::RegistrationKind::kExtension:
             return "PluginRegisterClassExtension";
-        case simhost::RegistrationKind::kModule:
+        case zrkhost::model::RegistrationKind::kModule:
             return "PluginRegisterModule";
     }
     return "";
 }
 
 // Hands the record to the registration entry point of its kind on the active host.
-inline void RegisterGuarded(simhost::RegistrationKind kind, const Guarded& guarded) {
-    void* entry = simhost::Host::Resolve(EntryName(kind));
-    if (kind == simhost::RegistrationKind::kModule) {
+inline void RegisterGuarded(zrkhost::model::RegistrationKind kind, const Guarded& guarded) {
+    void* entry = zrkhost::model::Host::Resolve(EntryName(kind));
+    if (kind == zrkhost::model::RegistrationKind::kModule) {
         reinterpret_cast<zrk::PluginRegisterModuleFn>(entry)(
             static_cast<zrk::ModuleDefinition*>(guarded.record));
     } else {

@@ -11,8 +11,8 @@ namespace zrk::testing {
 enum class DebugLog : bool { kOff = false, kOn = true };
 
 // A host of `version` (nullopt: one without REALGetRBVersion) that is otherwise complete.
-inline simhost::Settings HostAt(std::optional<double> version, DebugLog debug) {
-    simhost::Settings settings;
+inline zrkhost::model::Settings HostAt(std::optional<double> version, DebugLog debug) {
+    zrkhost::model::Settings settings;
     settings.hostVersion = version;
     settings.debug = debug == DebugLog::kOn;
     return settings;

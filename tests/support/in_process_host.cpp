@@ -1,19 +1,19 @@
-// InProcessHost: the library's start-up state set around a simhost::Host and restored after it.
+// InProcessHost: the library's start-up state set around a zrkhost::model::Host and restored after it.
 #include "tests/support/in_process_host.h"
 
 #include "host/globals.h"
 
 namespace zrk::testing {
 
-InProcessHost::InProcessHost(simhost::Settings settings, InProcessOptions options)
+InProcessHost::InProcessHost(zrkhost::model::Settings settings, InProcessOptions options)
     : host_(std::move(settings)),
-      state_({.resolver = &simhost::Host::Resolve,
+      state_({.resolver = &zrkhost::model::Host::Resolve,
               .hostVersion = host_.settings().hostVersion.value_or(0.0),
               .sdkVersion = options.sdkVersion.value_or(
                   PluginSdkVersionFor(host_.settings().hostVersion.value_or(0.0))),
               .partName = options.partName,
               .debug = host_.settings().debug,
-              .captureLine = &simhost::Host::CaptureLineThunk,
+              .captureLine = &zrkhost::model::Host::CaptureLineThunk,
               .captureContext = &host_}) {
     host_.ExpectSdkVersion(gPluginSdkVersion);
 }

@@ -22,15 +22,15 @@ struct InProcessOptions {
 
 class InProcessHost {
   public:
-    explicit InProcessHost(simhost::Settings settings = {}, InProcessOptions options = {});
+    explicit InProcessHost(zrkhost::model::Settings settings = {}, InProcessOptions options = {});
     InProcessHost(const InProcessHost&) = delete;
     InProcessHost& operator=(const InProcessHost&) = delete;
 
-    simhost::Host& host() { return host_; }
-    simhost::Host* operator->() { return &host_; }
+    zrkhost::model::Host& host() { return host_; }
+    zrkhost::model::Host* operator->() { return &host_; }
 
   private:
-    simhost::Host host_;
+    zrkhost::model::Host host_;
     StartupState state_;
 };
 

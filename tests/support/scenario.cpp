@@ -5,9 +5,10 @@
 
 namespace zrk::testing {
 
-simhost::Scenario StartScenario(const std::string& pluginPath, const simhost::Settings& settings,
-                                const simhost::RunOptions& options) {
-    simhost::Result<simhost::Scenario> scenario = simhost::Scenario::Run(pluginPath, settings, options);
+zrkhost::load::Scenario StartScenario(const std::string& pluginPath, const zrkhost::model::Settings& settings,
+                                      const zrkhost::load::RunOptions& options) {
+    zrkhost::text::Result<zrkhost::load::Scenario> scenario =
+        zrkhost::load::Scenario::Run(pluginPath, settings, options);
     if (!scenario) throw ScenarioNotStarted("cannot start a scenario: " + scenario.error().sentence);
     return std::move(*scenario);
 }

@@ -22,7 +22,7 @@ class ScenarioNotStarted : public std::runtime_error {
 
 // `pluginPath` is ZRK_PLUGIN_PATH (the shipped plug-in) or ZRK_TESTABLE_PLUGIN_PATH (the one that
 // exports its platform seam).
-simhost::Scenario StartScenario(const std::string& pluginPath, const simhost::Settings& settings,
-                                const simhost::RunOptions& options = {});
+zrkhost::load::Scenario StartScenario(const std::string& pluginPath, const zrkhost::model::Settings& settings,
+                                      const zrkhost::load::RunOptions& options = {});
 
 }  // namespace zrk::testing
