@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows that check-includes.sh refuses what it must refuse: on a copy of the library's folders and
-# the reference host's (simhost/), each fault is planted alone and must be reported with its file
-# and line, and the run must fail; the unchanged copy must pass.
+# the reference host's (simhost/), each fault (an include, a link, a floor's namespace) is planted
+# alone and must be reported with its file and line, and the run must fail; the unchanged copy must
+# pass.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +52,13 @@ cases=(
     # Outside every floor, or without a folder.
     'simhost/cli/main.cpp|#include "simhost/host.h"|simhost/cli/main.cpp:1: includes simhost/host.h: not in a floor of simhost/'
     'simhost/render/listing_diff.cpp|#include "listing.h"|simhost/render/listing_diff.cpp:1: includes "listing.h" without its folder'
+    # A floor's files declare in its own namespace only, and its headers hand no floor on.
+    'simhost/model/host.cpp|namespace simhost {}|simhost/model/host.cpp:1: opens namespace simhost: the files of model/ declare in zrkhost::model'
+    'simhost/render/listing.h|namespace zrkhost::text {}|simhost/render/listing.h:1: opens namespace zrkhost::text: the files of render/ declare in zrkhost::render'
+    'simhost/cli/main.cpp|namespace zrkhost {}|simhost/cli/main.cpp:1: opens namespace zrkhost: the files of cli/ declare in zrkhost::cli'
+    'simhost/text/result.h|  inline namespace zrkhost::textual {}|simhost/text/result.h:1: opens namespace zrkhost::textual: the files of text/ declare in zrkhost::text'
+    'simhost/render/reference.h|namespace CLI {}|simhost/render/reference.h:1: opens namespace CLI: the files of render/ declare in zrkhost::render'
+    'simhost/image/package.h|using namespace zrkhost::text;|simhost/image/package.h:1: a using-directive in a header'
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file planted expected <<<"$c"

@@ -9,7 +9,10 @@
 #   text <- image, model <- load, render <- cli
 # A file of a floor may include its own floor, the floors below it and the library's interface
 # headers its row names, nothing else of the source tree; every file of simhost/ is in a floor.
-# Each floor's CMakeLists.txt links only the floors below it, and never the library.
+# Each floor's CMakeLists.txt links only the floors below it, and never the library. Each floor
+# declares in its own namespace, zrkhost::<floor> (or one inside it), and reaches the floors below
+# by their qualified names: a floor's header has no using-directive, which would hand the floors it
+# names to every file that includes it.
 #
 # usage: check-includes.sh [SOURCE_DIR]     (default: the source tree holding this script)
 # One line per fault, as FILE:LINE: what; exits 1 when there is any.
@@ -92,6 +95,10 @@ declare -A floor_headers=(
     [cli]="registration/definitions.h host/entry_points.h host/host_types.h host/platform.h host/host_versions.h"
 )
 floors="text image model load render cli"
+# Namespaces of other libraries a floor may open to forward-declare their names (CLI11's CLI::App).
+declare -A floor_foreign=(
+    [cli]="CLI"
+)
 floor_target() { if [[ $1 == cli ]]; then echo zrkhost; else echo "zrkhost_$1"; fi; }
 # "model/ text/", or "nothing but itself".
 floor_list() {
@@ -141,6 +148,23 @@ for floor in $floors; do
         faults=$((faults + 1))
     done < <(includes_of "$root/simhost/$floor")
 
+    # The floor's namespaces: every named one it opens is zrkhost::<floor> or inside it; anonymous
+    # ones are its own too. FILE:LINE:NAME, for every namespace opened at the start of a line.
+    while IFS=: read -r file line name; do
+        [[ $name == "zrkhost::$floor" || $name == "zrkhost::$floor::"* ]] && continue
+        [[ " ${floor_foreign[$floor]:-} " == *" $name "* ]] && continue
+        echo "${file#"$root"/}:$line: opens namespace $name: the files of $floor/ declare in zrkhost::$floor"
+        faults=$((faults + 1))
+    done < <(grep -rnE --include='*.cpp' --include='*.h' \
+        '^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+[A-Za-z_][A-Za-z_0-9:]*[[:space:]]*\{' \
+        "$root/simhost/$floor" | sort -t: -k1,1 -k2,2n |
+        sed -E 's/^([^:]+):([0-9]+):[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+([A-Za-z_][A-Za-z_0-9:]*).*/\1:\2:\4/')
+    while IFS=: read -r file line _; do
+        echo "${file#"$root"/}:$line: a using-directive in a header: name the floors below by their namespace"
+        faults=$((faults + 1))
+    done < <(grep -rnE --include='*.h' '^[[:space:]]*using[[:space:]]+namespace[[:space:]]' "$root/simhost/$floor" |
+        sort -t: -k1,1 -k2,2n)
+
     # The floor's own links: only the floors below it, never the library (zrk_...).
     cmake_file=$root/simhost/$floor/CMakeLists.txt
     [[ -f $cmake_file ]] || continue
@@ -158,7 +182,7 @@ for floor in $floors; do
 done
 
 if ((faults > 0)); then
-    echo "check-includes: $faults include(s) or link(s) against the layer or floor order"
+    echo "check-includes: $faults include(s), link(s) or namespace(s) against the layer or floor order"
     exit 1
 fi
-echo "check-includes: every include and link of the library points down the layers, and of the reference host down the floors"
+echo "check-includes: every include and link of the library points down the layers, and of the reference host down the floors, each floor in its own namespace"
