@@ -46,10 +46,10 @@ Result<int> List(const Options& options, const PluginFile& plugin) {
         return Refused("unexpected argument \"" + options.positional.front() + "\"");
     Result<render::Listing> listing = ListingOf(options, plugin, options.settings, options.hostVersionText);
     if (!listing) return listing.error();
-    render::RenderOptions render;
-    render.colour = UseColour(options);
+    render::RenderOptions renderOptions;
+    renderOptions.colour = UseColour(options);
     return PrintAndEnd(
-        options.json ? render::RenderListingJson(*listing) : render::RenderListing(*listing, render),
+        options.json ? render::RenderListingJson(*listing) : render::RenderListing(*listing, renderOptions),
         Passed(listing->faults, listing->partChecks) ? 0 : kExitFound);
 }
 
@@ -73,9 +73,9 @@ Result<int> Diff(const Options& options, const PluginFile& plugin) {
     if (options.json)
         return PrintAndEnd(render::RenderDiffJson(*a, *b),
                            render::DiffEntries(*a, *b).empty() ? 0 : kExitFound);
-    render::RenderOptions render;
-    render.colour = UseColour(options);
-    std::string text = render::RenderDiff(*a, *b, render);
+    render::RenderOptions renderOptions;
+    renderOptions.colour = UseColour(options);
+    std::string text = render::RenderDiff(*a, *b, renderOptions);
     if (text.empty()) {
         return PrintAndEnd(
             "no difference between " + render::DescribeHost(*a) + " and " + render::DescribeHost(*b) + "\n",

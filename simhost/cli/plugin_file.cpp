@@ -52,11 +52,11 @@ namespace {
 constexpr uint64_t kWindowsHead = 4096;
 
 // A Windows DLL handed to the Linux zrkhost: say what it is and what runs it, instead of the
-// loader's "invalid ELF header". `image` is empty for what is not a regular file: the loader
+// loader's "invalid ELF header". `bytes` is empty for what is not a regular file: the loader
 // says what that is.
-Result<void> RefuseWindowsImage(const Options& options, const std::string& path, std::string_view image) {
-    if (image.substr(0, 2) != "MZ") return {};
-    const image::PeImage pe = image::ReadPeImage(image);
+Result<void> RefuseWindowsImage(const Options& options, const std::string& path, std::string_view bytes) {
+    if (bytes.substr(0, 2) != "MZ") return {};
+    const image::PeImage pe = image::ReadPeImage(bytes);
     if (!pe.dosHeaderWhole) return {};
     const uint64_t machine = pe.signature && pe.peOffset + 6 <= kWindowsHead ? pe.machine : 0;
     if (machine == 0x8664) {
