@@ -84,9 +84,7 @@ struct EntryPoints : EntryCalls {
         // and the event by it.
         auto* events = static_cast<unsigned char*>(const_cast<void*>(copy.events.address));
         for (uint64_t i = 0; i < copy.events.elements.size(); ++i) {
-            host.model_->events.push_back(
-                {static_cast<const zrk::ClassDefinition*>(record),
-                 static_cast<const zrk::EventDefinition*>(copy.events.address) + i});
+            host.model_->events.push_back({&copy, &copy.events.elements[i]});
             WriteWord(
                 events + i * sizeof(zrk::EventDefinition) + offsetof(zrk::EventDefinition, forSystemUse),
                 host.model_->events.size());

@@ -93,8 +93,8 @@ struct Registration {
     RegistrationKind kind;
     const void* record;  // a ClassDefinition (class, extension) or a ModuleDefinition (module)
     std::string name;
-    // What the host read of the record as it accepted it: what the checks judge and the listing
-    // shows, and what the record must still read as at the end.
+    // What the host read of the record as it accepted it: what the checks judge, the listing shows
+    // and user code finds members in, and what the record must still read as at the end.
     std::shared_ptr<const RecordCopy> copy{};
 };
 
