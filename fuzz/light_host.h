@@ -1,10 +1,10 @@
 // LightHost: the three registration entry points of a host and nothing else, for the registration
 // fuzzer's common path.
 //
-// The reference host walks every field of a registered record three times (check, snapshot at
-// hand-over, snapshot at the end) and formats each into text; on the fuzzer's inputs, with arrays
-// of ten thousand members, that was most of each execution. This model keeps the same verdicts on
-// what a host relies on at registration, without the text:
+// The reference host reads every field of a registered record, every text included, at hand-over
+// and again at the end (simhost/model/record_copy.h); on the fuzzer's inputs, with arrays of ten
+// thousand members, its full reads (then three walks into text) were most of each execution. This
+// model keeps the same verdicts on what a host relies on at registration, without the texts:
 // - the record is not null and carries the stamped SDK version;
 // - a class (not an extension) has a dataSize that is a multiple of 16;
 // - neither the record nor any member array it points to changes after it was handed over,
@@ -28,6 +28,7 @@
 #include "host/platform.h"
 #include "registration/definitions.h"
 #include "simhost/model/host.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/model/record_versions.h"
 #include "tests/support/startup_state.h"
 
@@ -98,9 +99,6 @@ class LightHost {
     }
 
   private:
-    // Arrays beyond this are never read by a host (the reference host's limit too).
-    static constexpr uint64_t kMostElements = 1u << 16;
-
     static void* Resolve(const char* name) {
         const std::string_view entry(name != nullptr ? name : "");
         if (entry == "PluginRegisterClass") return reinterpret_cast<void*>(&RegisterClass);
@@ -150,7 +148,7 @@ class LightHost {
 
     template <typename T>
     static void Append(std::string& out, const T* array, uint64_t count) {
-        if (array == nullptr || count == 0 || count > kMostElements) return;
+        if (array == nullptr || count == 0 || count > zrkhost::model::kMostElements) return;
         out.append(reinterpret_cast<const char*>(array), count * sizeof(T));
     }
 

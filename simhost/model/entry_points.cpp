@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
 #include "simhost/model/other_records.h"
 #include "simhost/model/record_checks.h"
-#include "simhost/model/record_versions.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/model/registration_entries.h"
 #include "simhost/model/runtime_entries.h"
 #include "simhost/text/text_encoding.h"
@@ -72,20 +74,22 @@ struct EntryPoints : EntryCalls {
     // The host writes into the plug-in's own records as it accepts them, after checking them: into a
     // class record's forSystemUse where an instance's data area lies, into each event record's an
     // id by which the plug-in names the event later. A record in read-only memory ends the run here,
-    // as it would in the IDE.
-    static void Accept(Host& host, RegistrationKind kind, const void* record) {
+    // as it would in the IDE. `copy` learns what was written, as the record now reads.
+    static void Accept(Host& host, RegistrationKind kind, const void* record, RecordCopy& copy) {
         if (kind == RegistrationKind::kModule) return;
         auto* bytes = static_cast<unsigned char*>(const_cast<void*>(record));
-        if (kind == RegistrationKind::kClass)
+        if (kind == RegistrationKind::kClass) {
             WriteWord(bytes + offsetof(zrk::ClassDefinition, forSystemUse), host.settings_.dataOffset);
-        const zrk::ClassDefinition c = ReadClassRecord(record);
-        if (c.events == nullptr || c.eventCount == 0 || c.eventCount > kMostElements) return;
+            copy.forSystemUse = host.settings_.dataOffset;
+        }
         // The id is the event's place in the model's list, from 1: GetEventInstance finds the class
         // and the event by it.
-        for (uint64_t i = 0; i < c.eventCount; ++i) {
-            host.model_->events.push_back({static_cast<const zrk::ClassDefinition*>(record), c.events + i});
-            auto* event = reinterpret_cast<unsigned char*>(c.events + i);
-            WriteWord(event + offsetof(zrk::EventDefinition, forSystemUse), host.model_->events.size());
+        auto* events = static_cast<unsigned char*>(const_cast<void*>(copy.events.address));
+        for (uint64_t i = 0; i < copy.events.elements.size(); ++i) {
+            host.model_->events.push_back({&copy, &copy.events.elements[i]});
+            WriteWord(
+                events + i * sizeof(zrk::EventDefinition) + offsetof(zrk::EventDefinition, forSystemUse),
+                host.model_->events.size());
         }
     }
     static void WriteWord(unsigned char* at, uint64_t value) { std::memcpy(at, &value, sizeof value); }
@@ -101,23 +105,22 @@ struct EntryPoints : EntryCalls {
     static void Register(const char* entry, RegistrationKind kind, const void* record) {
         Host& host = Current(entry);
         HostLock lock(host);
-        std::string name = RecordName(kind, record);
-        Begin(host, entry, record == nullptr ? "null" : name);
         if (record == nullptr) {
+            Begin(host, entry, "null");
             host.Fault(std::string(entry) + ": null record");
             return;
         }
+        auto copy = std::make_shared<RecordCopy>(ReadRecord(kind, record));
+        const std::string name = Shown(copy->name);
+        Begin(host, entry, name);
         for (std::string& fault :
-             CheckRecord(kind, record, host.expectedSdkVersion(), std::string(entry) + " " + name)) {
+             CheckRecord(kind, *copy, host.expectedSdkVersion(), std::string(entry) + " " + name))
             host.Fault(std::move(fault));
-        }
         // A class without a name is no second class: nothing names it.
-        if (kind == RegistrationKind::kClass && ReadClassRecord(record).name != nullptr &&
-            IsRegisteredClass(host, name))
+        if (kind == RegistrationKind::kClass && copy->name && IsRegisteredClass(host, name))
             host.Fault(std::string(entry) + " " + name + ": the class is registered already");
-        Accept(host, kind, record);
-        host.registrations_.push_back({kind, record, name});
-        host.registrationSnapshots_.push_back(SnapshotRecord(kind, record));
+        Accept(host, kind, record, *copy);
+        host.registrations_.push_back({kind, record, name, std::move(copy)});
         RememberRecord(record);
     }
 
@@ -139,11 +142,12 @@ struct EntryPoints : EntryCalls {
         Host& host = Current(row.entry);
         HostLock lock(host);
         OtherRegistration registration{.entry = row.entry, .record = record};
-        if (record != nullptr && row.layout != OtherLayout::kUnread) {
-            const OtherHead head = ReadOtherHead(row.layout, record);
-            registration.version = head.version;
-            if (head.name != nullptr) registration.name = head.name;
+        std::optional<OtherRecordCopy> copy;
+        if (record != nullptr) copy = ReadOtherRecord(row.layout, record);
+        if (copy) {
             registration.read = true;
+            registration.version = copy->Version();
+            registration.name = copy->Name();
         }
         Begin(host, row.entry,
               record == nullptr   ? "null"
@@ -154,16 +158,18 @@ struct EntryPoints : EntryCalls {
             host.otherRegistrations_.push_back(std::move(registration));
             return;
         }
-        for (std::string& fault :
-             CheckOtherRecord(row.layout, record, host.expectedSdkVersion(),
-                              std::string(row.entry) + " " + registration.name.value_or("(null)")))
-            host.Fault(std::move(fault));
+        if (copy) {
+            for (std::string& fault :
+                 CheckOtherRecord(*copy, host.expectedSdkVersion(),
+                                  std::string(row.entry) + " " + registration.name.value_or("(null)")))
+                host.Fault(std::move(fault));
+        }
         if (row.layout == OtherLayout::kControl) {
             WriteWord(static_cast<unsigned char*>(const_cast<void*>(record)) +
                           offsetof(ControlRecord, forSystemUse),
                       host.settings_.dataOffset);
         }
-        registration.snapshot = SnapshotOtherRecord(row.layout, record);
+        if (copy) registration.copy = std::make_shared<const OtherRecordCopy>(std::move(*copy));
         host.otherRegistrations_.push_back(std::move(registration));
         RememberRecord(record);
     }

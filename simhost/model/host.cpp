@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "simhost/model/host_model.h"
-#include "simhost/model/record_checks.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/text/text_format.h"
 
 namespace zrkhost::model {
@@ -153,15 +153,14 @@ const std::vector<std::string>& Host::Finish() {
     if (finished_) return faults_;
     finished_ = true;
     for (std::string& leak : model_->Leaks()) Fault(std::move(leak));
-    for (size_t i = 0; i < registrations_.size(); ++i) {
-        const Registration& r = registrations_[i];
-        if (SnapshotRecord(r.kind, r.record) != registrationSnapshots_[i]) {
+    // Read again as at registration: the two copies differ where the record does.
+    for (const Registration& r : registrations_) {
+        if (r.copy != nullptr && ReadRecord(r.kind, r.record) != *r.copy)
             Fault(r.name + ": the record changed after it was registered");
-        }
     }
     for (const OtherRegistration& r : otherRegistrations_) {
         const OtherRegistrationEntry* row = FindOtherRegistrationEntry(r.entry);
-        if (r.record != nullptr && row != nullptr && SnapshotOtherRecord(row->layout, r.record) != r.snapshot)
+        if (r.copy != nullptr && row != nullptr && ReadOtherRecord(row->layout, r.record) != *r.copy)
             Fault(r.entry + " " + r.name.value_or("(null)") + ": the record changed after it was registered");
     }
     return faults_;

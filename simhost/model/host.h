@@ -86,10 +86,16 @@ struct Call {
 
 enum class RegistrationKind { kClass, kExtension, kModule };
 
+struct RecordCopy;       // simhost/model/record_copy.h
+struct OtherRecordCopy;  // simhost/model/record_copy.h
+
 struct Registration {
     RegistrationKind kind;
     const void* record;  // a ClassDefinition (class, extension) or a ModuleDefinition (module)
     std::string name;
+    // What the host read of the record as it accepted it: what the checks judge, the listing shows
+    // and user code finds members in, and what the record must still read as at the end.
+    std::shared_ptr<const RecordCopy> copy{};
 };
 
 // A record handed to one of the other registration entry points (a control, an interface, an enum,
@@ -98,10 +104,10 @@ struct Registration {
 struct OtherRegistration {
     std::string entry;  // "PluginRegisterControl"
     const void* record = nullptr;
-    bool read = false;                  // the layout is known and the record was read
-    uint32_t version = 0;               // 0 for a layout without one
-    std::optional<std::string> name{};  // nullopt: a null name, or not read
-    std::string snapshot{};             // to notice a change after registration
+    bool read = false;                              // the layout is known and the record was read
+    uint32_t version = 0;                           // 0 for a layout without one
+    std::optional<std::string> name{};              // nullopt: a null name, or not read
+    std::shared_ptr<const OtherRecordCopy> copy{};  // what was read, as for a Registration
 };
 
 // A host string as the model holds it. A plain REALBuildString carries no encoding.
@@ -259,7 +265,6 @@ class Host {
     std::map<std::string, int, std::less<>> askCounts_;
     std::vector<Registration> registrations_;
     std::vector<OtherRegistration> otherRegistrations_;
-    std::vector<std::string> registrationSnapshots_;
     std::optional<int32_t> reportedSdkVersion_;
     std::vector<RaisedException> raised_;
     std::vector<std::string> notes_;

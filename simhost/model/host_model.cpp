@@ -77,12 +77,11 @@ ArrayInfo* Host::Model::FindArray(const void* address) {
     return found == arrays.end() ? nullptr : found->second.get();
 }
 
-const zrk::ClassDefinition* Host::Model::FindClass(std::string_view className) const {
+const RecordCopy* Host::Model::FindClass(std::string_view className) const {
     const auto& registrations = host.registrations_;
     for (auto r = registrations.rbegin(); r != registrations.rend(); ++r) {
-        if (r->kind == RegistrationKind::kClass && EqualsIgnoringCase(r->name, className)) {
-            return static_cast<const zrk::ClassDefinition*>(r->record);
-        }
+        if (r->kind == RegistrationKind::kClass && EqualsIgnoringCase(r->name, className))
+            return r->copy.get();
     }
     return nullptr;
 }
@@ -149,21 +148,17 @@ void Host::Model::Unhold(void* reference) {
     if (int* holds = HostHoldsOf(*this, reference); holds != nullptr && *holds > 0) --*holds;
 }
 
-const Declaration& Host::Model::Parsed(const char* declaration) {
-    auto found = parsedDeclarations.find(declaration);
-    if (found == parsedDeclarations.end() || found->second.first != declaration) {
-        found = parsedDeclarations
-                    .insert_or_assign(declaration,
-                                      std::pair(std::string(declaration), ParseDeclaration(declaration)))
-                    .first;
-    }
-    return found->second.second;
+const Declaration& Host::Model::Parsed(const std::string& declaration) {
+    auto found = parsedDeclarations.find(&declaration);
+    if (found == parsedDeclarations.end())
+        found = parsedDeclarations.emplace(&declaration, ParseDeclaration(declaration)).first;
+    return found->second;
 }
 
-ObjectRecord* Host::Model::ClassReference(const zrk::ClassDefinition& definition) {
+ObjectRecord* Host::Model::ClassReference(const RecordCopy& definition) {
     if (auto found = classReferences.find(&definition); found != classReferences.end())
         return FindObject(found->second);
-    ObjectRecord* record = NewObject(std::string(definition.name) + " class", 0);
+    ObjectRecord* record = NewObject(Shown(definition.name) + " class", 0);
     record->classRef = &definition;
     record->info.hostHolds = 1;
     classReferences.emplace(&definition, record->block.get());

@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/text/declaration.h"
 
 namespace zrkhost::model {
 
 struct ObjectRecord {
     ObjectInfo info;
-    std::unique_ptr<unsigned char[]> block;  // Settings::dataOffset bytes of header, then the data area
-    const zrk::ClassDefinition* pluginClass = nullptr;  // null for the host's own classes
+    std::unique_ptr<unsigned char[]> block;   // Settings::dataOffset bytes of header, then the data area
+    const RecordCopy* pluginClass = nullptr;  // null for the host's own classes
     bool isException = false;
     bool destroyed = false;
     void* message = nullptr;  // "Message" of an exception: a string the host holds
     int64_t errorNumber = 0;  // "ErrorNumber" of an exception
     std::string variant;      // a Variant's type and value ("Integer 5"); empty for other objects
-    const zrk::ClassDefinition* classRef = nullptr;  // the class a class reference stands for
+    const RecordCopy* classRef = nullptr;  // the class a class reference stands for
 };
 
 struct Host::Model {
@@ -53,8 +54,8 @@ struct Host::Model {
 
     // A new instance of a registered plug-in class, its constructors run; null if no such class.
     ObjectRecord* Instantiate(std::string_view className, bool libraryOwned);
-    // The registered class record of that name (the latest registration), or null.
-    const zrk::ClassDefinition* FindClass(std::string_view className) const;
+    // What the host read of the registered class of that name (the latest registration), or null.
+    const RecordCopy* FindClass(std::string_view className) const;
 
     // References the plug-in owns: taken over by user code when a member returns one.
     void TakeOverResult(const std::string& member, void* reference);
@@ -82,8 +83,8 @@ struct Host::Model {
     // record), and the handlers user code implements: per instance and event name (lower case),
     // the value the handler returns.
     struct EventSlot {
-        const zrk::ClassDefinition* owner;
-        const zrk::EventDefinition* event;
+        const RecordCopy* owner;
+        const EventCopy* event;
     };
     std::vector<EventSlot> events;
     std::map<std::pair<const void*, std::string>, Value> handlers;
@@ -92,13 +93,13 @@ struct Host::Model {
     void* EventHandler(const void* instance, uint64_t id);
 
     // The host's class reference for a registered class, made on first use and kept by the host.
-    ObjectRecord* ClassReference(const zrk::ClassDefinition& definition);
-    std::map<const zrk::ClassDefinition*, void*> classReferences;
+    ObjectRecord* ClassReference(const RecordCopy& definition);
+    std::map<const RecordCopy*, void*> classReferences;
 
-    // The parsed form of a declaration that user code calls through, kept per address with its text
-    // beside it, so that an address holding another text now is parsed afresh.
-    const text::Declaration& Parsed(const char* declaration);
-    std::map<const char*, std::pair<std::string, text::Declaration>> parsedDeclarations;
+    // The parsed form of a declaration that user code calls through, kept per text of the records
+    // the host read, which stay as they were read.
+    const text::Declaration& Parsed(const std::string& declaration);
+    std::map<const std::string*, text::Declaration> parsedDeclarations;
 
     // The host's own object of one of its application classes ("Application"), made on first use.
     ObjectRecord& ApplicationObject(std::string_view className);

@@ -1,11 +1,11 @@
 // The records of controls, structures, enums and interfaces, in the host's layouts (64-bit
-// targets), and their one read: every check, the snapshot and the listing take the copy that
-// ReadControl, ReadStructure, ReadEnum or ReadInterface gives, never the plug-in's bytes.
+// targets), and the copy of a record's own bytes that ReadControl, ReadStructure, ReadEnum or
+// ReadInterface gives. Only the one read of a registered record (simhost/model/record_copy.h)
+// takes them, and follows the arrays they point to.
 //
 // A control record ends at 168 before version 11 (no shared members, delegates, enums) and at 232
 // from 11; versions are read as class records' are (below 9 as 9). Structure, enum and interface
-// records have one size. The arrays a copy points to stay the plug-in's: a reader follows them only
-// as far as the count, and only a count within kMostElements (simhost/model/record_checks.h).
+// records have one size.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "registration/definitions.h"
-#include "simhost/model/registration_entries.h"
 
 namespace zrkhost::model {
 
@@ -157,32 +156,6 @@ inline EnumRecord ReadEnum(const void* record) {
 }
 inline InterfaceRecord ReadInterface(const void* record) {
     return ReadWhole<InterfaceRecord>(record);
-}
-
-// What every read record kind begins with: a version where the layout has one (0 otherwise), and the
-// name.
-struct OtherHead {
-    uint32_t version = 0;
-    const char* name = nullptr;
-};
-inline OtherHead ReadOtherHead(OtherLayout layout, const void* record) {
-    switch (layout) {
-        case OtherLayout::kControl: {
-            const ControlRecord c = ReadControl(record);
-            return {c.version, c.name};
-        }
-        case OtherLayout::kInterface: {
-            const InterfaceRecord r = ReadInterface(record);
-            return {r.version, r.name};
-        }
-        case OtherLayout::kStructure:
-            return {0, ReadStructure(record).name};
-        case OtherLayout::kEnum:
-            return {0, ReadEnum(record).name};
-        case OtherLayout::kUnread:
-            break;
-    }
-    return {};
 }
 
 }  // namespace zrkhost::model

@@ -1,9 +1,7 @@
 #include "simhost/model/part_checks.h"
 
-#include <cstring>
-
-#include "registration/definitions.h"
 #include "simhost/model/record_checks.h"
+#include "simhost/model/record_copy.h"
 
 namespace zrkhost::model {
 namespace {
@@ -50,30 +48,23 @@ std::vector<std::string> CheckPartConventions(const Host& host, std::string_view
     std::optional<int32_t> derived;
     if (!host.reportedSdkVersion()) derived = SdkVersionForHost(host.settings().hostVersion.value_or(0.0));
     for (const Registration& registration : host.registrations()) {
-        if (registration.record == nullptr) continue;
+        if (registration.copy == nullptr) continue;
+        const RecordCopy& read = *registration.copy;
         const std::string record =
             std::string(registration.kind == RegistrationKind::kModule      ? "PluginRegisterModule"
                         : registration.kind == RegistrationKind::kExtension ? "PluginRegisterClassExtension"
                                                                             : "PluginRegisterClass") +
             " " + registration.name;
         const std::string where = record + ": ";
-        uint32_t version = 0;
-        std::memcpy(&version, registration.record, sizeof version);
-        if (derived && version != static_cast<uint32_t>(*derived)) {
-            faults.push_back(where + "version " + std::to_string(version) + ", expected " +
+        if (derived && read.version != static_cast<uint32_t>(*derived)) {
+            faults.push_back(where + "version " + std::to_string(read.version) + ", expected " +
                              std::to_string(*derived) + " for this host");
         }
-        if (registration.kind == RegistrationKind::kClass) {
-            uint64_t dataSize = 0;
-            std::memcpy(
-                &dataSize,
-                static_cast<const char*>(registration.record) + offsetof(zrk::ClassDefinition, dataSize),
-                sizeof dataSize);
-            if (dataSize % 16 != 0)
-                faults.push_back(where + "dataSize " + std::to_string(dataSize) + " is not a multiple of 16");
-        }
+        if (registration.kind == RegistrationKind::kClass && read.dataSize % 16 != 0)
+            faults.push_back(where + "dataSize " + std::to_string(read.dataSize) +
+                             " is not a multiple of 16");
         // The part's registration writes null beside every count of 0.
-        for (std::string& stale : StalePointers(registration.kind, registration.record, record))
+        for (std::string& stale : StalePointers(registration.kind, read, record))
             faults.push_back(std::move(stale));
     }
     size_t markers = CountMarkers(image);

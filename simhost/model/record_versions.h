@@ -3,9 +3,9 @@
 // The host's interface adds record fields by version, and a plug-in built for an older version
 // hands over a record that ends where that version's layout ends: a module stamped 13 is 192 bytes,
 // with no flags word. A host that read the full layout would read whatever follows the record in
-// the plug-in's image. So every reader of a registered record copies it through ReadClassRecord or
-// ReadModuleRecord, which read the 4-byte version first and then only the bytes that version
-// defines; the fields it lacks stay zero and are named by AbsentFields.
+// the plug-in's image. So the one read of a registered record (simhost/model/record_copy.h) copies
+// it through ReadClassRecord or ReadModuleRecord, which read the 4-byte version first and then only
+// the bytes that version defines; the fields it lacks stay zero and are named by AbsentFields.
 //
 // Versions below 9 are read as 9 (the oldest layout a host knows), versions above 15 as 15 (the
 // newest layout known here; what lies beyond is not read).

@@ -10,6 +10,7 @@
 
 #include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/text/text_format.h"
 
 namespace zrkhost::model {
@@ -184,7 +185,7 @@ struct RuntimeEntries : EntryCalls {
         Host& host = Current("pluginObjectType");
         HostLock lock(host);
         size_t call = Begin(host, "pluginObjectType", QuoteText(className));
-        const zrk::ClassDefinition* definition = className ? host.model_->FindClass(className) : nullptr;
+        const RecordCopy* definition = className ? host.model_->FindClass(className) : nullptr;
         if (className == nullptr) host.Fault("pluginObjectType: null class name");
         ObjectRecord* reference = definition ? host.model_->ClassReference(*definition) : nullptr;
         void* address = reference != nullptr ? reference->block.get() : nullptr;
@@ -192,7 +193,7 @@ struct RuntimeEntries : EntryCalls {
         return address;
     }
 
-    static const zrk::ClassDefinition* ClassOf(Host& host, const char* entry, void* classRef) {
+    static const RecordCopy* ClassOf(Host& host, const char* entry, void* classRef) {
         ObjectRecord* record = classRef != nullptr ? host.model_->FindObject(classRef) : nullptr;
         if (record == nullptr || record->classRef == nullptr) {
             host.Fault(std::string(entry) + ": " + NameOf(host, classRef) + " is not a class reference");
@@ -205,8 +206,9 @@ struct RuntimeEntries : EntryCalls {
         Host& host = Current("CreateInstance");
         HostLock lock(host);
         size_t call = Begin(host, "CreateInstance", NameOf(host, classRef));
-        const zrk::ClassDefinition* definition = ClassOf(host, "CreateInstance", classRef);
-        return Made(host, call, definition ? host.model_->Instantiate(definition->name, true) : nullptr);
+        const RecordCopy* definition = ClassOf(host, "CreateInstance", classRef);
+        return Made(host, call,
+                    definition ? host.model_->Instantiate(Shown(definition->name), true) : nullptr);
     }
 
     static zrk::HostObject PluginNewInstanceOfClass(const zrk::ClassDefinition* definition) {
@@ -241,16 +243,16 @@ struct RuntimeEntries : EntryCalls {
         Host& host = Current("RuntimeObjectIsa");
         HostLock lock(host);
         size_t call = Begin(host, "RuntimeObjectIsa", NameOf(host, object) + ", " + NameOf(host, classRef));
-        const zrk::ClassDefinition* wanted = ClassOf(host, "RuntimeObjectIsa", classRef);
+        const RecordCopy* wanted = ClassOf(host, "RuntimeObjectIsa", classRef);
         bool isa = false;
         ObjectRecord* record = object != nullptr ? KnownObject(host, "RuntimeObjectIsa", object) : nullptr;
         // The instance's class, then each superclass the plug-in registered. The plug-in's records
         // may name superclasses in a circle: no chain is longer than the classes registered.
         size_t steps = 0;
-        for (const zrk::ClassDefinition* c = record ? record->pluginClass : nullptr;
+        for (const RecordCopy* c = record ? record->pluginClass : nullptr;
              c != nullptr && wanted && steps++ <= host.registrations_.size();
-             c = c->superName ? host.model_->FindClass(c->superName) : nullptr) {
-            if (c == wanted || EqualsIgnoringCase(c->name, wanted->name)) {
+             c = c->superName ? host.model_->FindClass(*c->superName) : nullptr) {
+            if (c == wanted || EqualsIgnoringCase(Shown(c->name), Shown(wanted->name))) {
                 isa = true;
                 break;
             }

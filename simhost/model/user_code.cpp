@@ -29,16 +29,12 @@
 
 #include "simhost/model/host_model.h"
 #include "simhost/model/native_call.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/text/text_format.h"
 
 namespace zrkhost::model {
 
 using namespace zrkhost::text;
-
-using zrk::ClassDefinition;
-using zrk::MethodDefinition;
-using zrk::ModuleDefinition;
-using zrk::PropertyDefinition;
 
 namespace {
 
@@ -103,8 +99,8 @@ size_t WidthOf(NativeType type) {
     }
 }
 
-NativeType NativeTypeOfProperty(const PropertyDefinition& property) {
-    return NativeTypeOf(property.type ? property.type : "");
+NativeType NativeTypeOfProperty(const PropertyCopy& property) {
+    return NativeTypeOf(property.type.value_or(""));
 }
 
 // The handlers the plug-in calls for user code's events: one function per event id, up to this
@@ -140,23 +136,24 @@ const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, 
     return byName;
 }
 
-const MethodDefinition* FindMethod(Host::Model& model, const MethodDefinition* methods, uint64_t count,
-                                   std::string_view member, const std::string& owner) {
+const MethodCopy* FindMethod(Host::Model& model, const std::vector<MethodCopy>& methods,
+                             std::string_view member, const std::string& owner) {
     return FindByName(
-        methods, count, member,
-        [&](const MethodDefinition& m) {
+        methods.data(), methods.size(), member,
+        [&](const MethodCopy& m) {
             return std::pair<const char*, std::string_view>(
-                m.declaration, m.declaration ? std::string_view(model.Parsed(m.declaration).name) : "");
+                m.declaration ? m.declaration->c_str() : nullptr,
+                m.declaration ? std::string_view(model.Parsed(*m.declaration).name) : "");
         },
         owner);
 }
 
-const PropertyDefinition* FindProperty(const PropertyDefinition* properties, uint64_t count,
-                                       std::string_view name, const std::string& owner) {
+const PropertyCopy* FindProperty(const std::vector<PropertyCopy>& properties, std::string_view name,
+                                 const std::string& owner) {
     return FindByName(
-        properties, count, name,
-        [](const PropertyDefinition& p) {
-            return std::pair<const char*, std::string_view>(nullptr, p.name ? p.name : "");
+        properties.data(), properties.size(), name,
+        [](const PropertyCopy& p) {
+            return std::pair<const char*, std::string_view>(nullptr, p.name ? std::string_view(*p.name) : "");
         },
         owner);
 }
@@ -180,30 +177,25 @@ struct MemberCalls {
         return *record;
     }
 
-    const ClassDefinition& Class(std::string_view className) {
-        const ClassDefinition* found = model.FindClass(className);
+    const RecordCopy& Class(std::string_view className) {
+        const RecordCopy* found = model.FindClass(className);
         if (found == nullptr) throw UsageError("no registered class " + Quoted(className));
         return *found;
     }
 
     // What user code reaches without an instance: a class's shared members, or a module's members.
     struct Shared {
-        const PropertyDefinition* properties = nullptr;
-        uint64_t propertyCount = 0;
-        const MethodDefinition* methods = nullptr;
-        uint64_t methodCount = 0;
+        const std::vector<PropertyCopy>& properties;
+        const std::vector<MethodCopy>& methods;
         std::string owner;
     };
     Shared SharedMembers(std::string_view name) {
-        if (const ClassDefinition* c = model.FindClass(name)) {
-            return {c->sharedProperties, c->sharedPropertyCount, c->sharedMethods, c->sharedMethodCount,
-                    c->name};
-        }
+        if (const RecordCopy* c = model.FindClass(name))
+            return {c->sharedProperties.elements, c->sharedMethods.elements, Shown(c->name)};
         const auto& registrations = host.registrations_;
         for (auto r = registrations.rbegin(); r != registrations.rend(); ++r) {
             if (r->kind != RegistrationKind::kModule || !EqualsIgnoringCase(r->name, name)) continue;
-            const auto* m = static_cast<const ModuleDefinition*>(r->record);
-            return {m->properties, m->propertyCount, m->methods, m->methodCount, r->name};
+            return {r->copy->properties.elements, r->copy->methods.elements, r->name};
         }
         throw UsageError("no registered class or module " + Quoted(name));
     }
@@ -312,7 +304,7 @@ struct MemberCalls {
     }
 
     // The property record's `param` for its getter and setter.
-    static NativeArgument Param(const PropertyDefinition& property) {
+    static NativeArgument Param(const PropertyCopy& property) {
         NativeArgument argument;
         argument.word = static_cast<uint64_t>(static_cast<int64_t>(property.offset));
         return argument;
@@ -374,7 +366,7 @@ struct MemberCalls {
     }
 
     // The standard accessor: the field at `offset` of the data area, of the declared width.
-    unsigned char* Field(ObjectRecord& object, const PropertyDefinition& property, NativeType type,
+    unsigned char* Field(ObjectRecord& object, const PropertyCopy& property, NativeType type,
                          const std::string& what) {
         size_t width = WidthOf(type);
         if (property.offset < 0 || static_cast<uint64_t>(property.offset) + width > object.info.dataSize) {
@@ -421,15 +413,15 @@ struct MemberCalls {
         }
     }
 
-    Value ReadField(ObjectRecord& object, const PropertyDefinition& property, const std::string& what) {
+    Value ReadField(ObjectRecord& object, const PropertyCopy& property, const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
         return Load(type, Field(object, property, type, what), what, false);
     }
 
-    void WriteField(ObjectRecord& object, const PropertyDefinition& property, const Value& value,
+    void WriteField(ObjectRecord& object, const PropertyCopy& property, const Value& value,
                     const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
-        NativeArgument argument = Argument(value, type, what, property.type ? property.type : "");
+        NativeArgument argument = Argument(value, type, what, property.type.value_or(""));
         unsigned char* field = Field(object, property, type, what);
         if (field == nullptr) return;
         if (type == NativeType::kReference) {
@@ -482,13 +474,12 @@ struct MemberCalls {
     }
 
     // Reads a property or a "name as type" method; `instance` null for shared members.
-    Value Read(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
-               const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
-               std::string_view name) {
+    Value Read(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
+               const std::vector<MethodCopy>& methods, const std::string& owner, std::string_view name) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> self;
         if (instance != nullptr) self.push_back(Word(instance->block.get()));
-        if (const PropertyDefinition* p = FindProperty(properties, propertyCount, name, owner)) {
+        if (const PropertyCopy* p = FindProperty(properties, name, owner)) {
             if (zrk::IsStandardAccessor(p->getter)) {
                 if (instance == nullptr) {
                     host.Fault(what + ": a shared property cannot use the standard accessor");
@@ -499,10 +490,10 @@ struct MemberCalls {
             if (instance != nullptr) self.push_back(Param(*p));
             return Call(p->getter, self, NativeTypeOfProperty(*p), what);
         }
-        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
-            const Declaration& declaration = model.Parsed(m->declaration);
+        if (const MethodCopy* m = FindMethod(model, methods, name, owner)) {
+            const Declaration& declaration = model.Parsed(*m->declaration);
             if (!declaration.parameters.empty() || declaration.resultType.empty()) {
-                throw UsageError(what + " is a method, not a property: " + m->declaration);
+                throw UsageError(what + " is a method, not a property: " + *m->declaration);
             }
             return Call(m->function, self, NativeTypeOf(declaration.resultType), what);
         }
@@ -510,13 +501,13 @@ struct MemberCalls {
     }
 
     // Assigns a property, or a method pair through its setter with `args` before the value.
-    void Assign(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
-                const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
-                std::string_view name, const Value& value, const std::vector<Value>& args = {}) {
+    void Assign(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
+                const std::vector<MethodCopy>& methods, const std::string& owner, std::string_view name,
+                const Value& value, const std::vector<Value>& args = {}) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> arguments;
         if (instance != nullptr) arguments.push_back(Word(instance->block.get()));
-        if (const PropertyDefinition* p = FindProperty(properties, propertyCount, name, owner)) {
+        if (const PropertyCopy* p = FindProperty(properties, name, owner)) {
             if (!args.empty()) throw UsageError(what + " is a property: it takes no arguments");
             if (p->setter.IsNull()) throw UsageError(what + " is read-only");
             if (zrk::IsStandardAccessor(p->setter)) {
@@ -532,12 +523,12 @@ struct MemberCalls {
             Call(p->setter, arguments, NativeType::kNone, what);
             return;
         }
-        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
-            const Declaration& declaration = model.Parsed(m->declaration);
+        if (const MethodCopy* m = FindMethod(model, methods, name, owner)) {
+            const Declaration& declaration = model.Parsed(*m->declaration);
             if (m->setter.IsNull() || declaration.resultType.empty())
                 throw UsageError(what + " cannot be assigned");
             std::vector<uint64_t> slots;
-            Arguments(declaration, 0, args, what, m->declaration, arguments, slots);
+            Arguments(declaration, 0, args, what, m->declaration->c_str(), arguments, slots);
             arguments.push_back(Argument(value, NativeTypeOf(declaration.resultType), what));
             Call(m->setter, arguments, NativeType::kNone, what);
             ShowByRef(declaration, 0, args, slots, what);
@@ -548,12 +539,12 @@ struct MemberCalls {
 
     // A method with its declared parameters after `leading` (the instance or extended object);
     // `skip` declared parameters are already covered by `leading`.
-    Value Invoke(const MethodDefinition& method, std::vector<NativeArgument> leading, size_t skip,
+    Value Invoke(const MethodCopy& method, std::vector<NativeArgument> leading, size_t skip,
                  const std::vector<Value>& args, const std::string& owner) {
-        const Declaration& declaration = model.Parsed(method.declaration);
+        const Declaration& declaration = model.Parsed(*method.declaration);
         std::string what = owner + "." + declaration.name;
         std::vector<uint64_t> slots;
-        Arguments(declaration, skip, args, what, method.declaration, leading, slots);
+        Arguments(declaration, skip, args, what, method.declaration->c_str(), leading, slots);
         Value result = Call(method.function, leading, NativeTypeOf(declaration.resultType), what);
         ShowByRef(declaration, skip, args, slots, what);
         return result;
@@ -564,8 +555,8 @@ struct MemberCalls {
     // function's result is.
     uint64_t Handled(uint64_t id, void* instance, const uint64_t (&words)[kHandlerWords]) {
         const Host::Model::EventSlot& slot = model.events[id - 1];
-        const Declaration& declaration = model.Parsed(slot.event->declaration);
-        std::string what = std::string(slot.owner->name) + "." + declaration.name;
+        const Declaration& declaration = model.Parsed(*slot.event->declaration);
+        std::string what = Shown(slot.owner->name) + "." + declaration.name;
         auto found = model.handlers.find({instance, Lower(declaration.name)});
         std::string shown;
         for (size_t i = 0; i < declaration.parameters.size() && i < kHandlerWords; ++i) {
@@ -589,31 +580,29 @@ struct MemberCalls {
 
     // The class constructor and a parameterless "Constructor" method, as a creation runs them.
     void Construct(ObjectRecord& object) {
-        const ClassDefinition& c = *object.pluginClass;
+        const RecordCopy& c = *object.pluginClass;
         std::vector<NativeArgument> self{Word(object.block.get())};
         if (!c.constructor.IsNull())
             Call(c.constructor, self, NativeType::kNone, object.info.className + " constructor");
-        if (const MethodDefinition* m = ParameterlessMethod(c, "Constructor")) {
+        if (const MethodCopy* m = ParameterlessMethod(c, "Constructor")) {
             Call(m->function, self, NativeType::kNone, object.info.className + ".Constructor");
         }
     }
 
-    const MethodDefinition* ParameterlessMethod(const ClassDefinition& c, std::string_view name) {
-        for (uint64_t i = 0; c.methods != nullptr && i < c.methodCount; ++i) {
-            const char* text = c.methods[i].declaration;
-            if (text == nullptr) continue;
-            const Declaration& declaration = model.Parsed(text);
-            if (EqualsIgnoringCase(declaration.name, name) && declaration.parameters.empty())
-                return &c.methods[i];
+    const MethodCopy* ParameterlessMethod(const RecordCopy& c, std::string_view name) {
+        for (const MethodCopy& m : c.methods.elements) {
+            if (!m.declaration) continue;
+            const Declaration& declaration = model.Parsed(*m.declaration);
+            if (EqualsIgnoringCase(declaration.name, name) && declaration.parameters.empty()) return &m;
         }
         return nullptr;
     }
 };
 
 ObjectRecord* Host::Model::Instantiate(std::string_view className, bool libraryOwned) {
-    const ClassDefinition* c = FindClass(className);
+    const RecordCopy* c = FindClass(className);
     if (c == nullptr) return nullptr;
-    ObjectRecord* object = NewObject(c->name, c->dataSize);
+    ObjectRecord* object = NewObject(Shown(c->name), c->dataSize);
     object->pluginClass = c;
     (libraryOwned ? object->info.libraryReferences : object->info.hostHolds) = 1;
     MemberCalls(host).Construct(*object);
@@ -629,12 +618,11 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
         return true;
     }
     if (object.pluginClass == nullptr) return false;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    if (p == nullptr || p->setter.IsNull() || TypeOf(p->type ? p->type : "") != ValueType::kReference)
+    const RecordCopy& c = *object.pluginClass;
+    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    if (p == nullptr || p->setter.IsNull() || TypeOf(p->type.value_or("")) != ValueType::kReference)
         return false;
-    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property,
-                             Reference{value});
+    MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, Reference{value});
     return true;
 }
 
@@ -645,13 +633,13 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
         return true;
     }
     if (object.pluginClass == nullptr) return false;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
+    const RecordCopy& c = *object.pluginClass;
+    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    ValueType type = p != nullptr ? TypeOf(p->type.value_or("")) : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
         return false;
     try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+        MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value);
     } catch (const UsageError&) {
         return false;  // a value beyond the property's type
     }
@@ -661,27 +649,27 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
 std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
                                                     const std::vector<NativeType>& types) {
     if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const RecordCopy& c = *object.pluginClass;
+    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
     if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return std::nullopt;
     MemberCalls calls(host);
     if (zrk::IsStandardAccessor(p->getter))
-        return calls.ReadField(object, *p, c.name + std::string(".") + p->name);
+        return calls.ReadField(object, *p, Shown(c.name) + "." + Shown(p->name));
     // A getter's reference result is handed to the host, which keeps it as user code would.
-    return calls.Read(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property);
+    return calls.Read(&object, c.properties.elements, {}, Shown(c.name), property);
 }
 
 bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
                                     const std::vector<NativeType>& types, const Value& value) {
     if (object.pluginClass == nullptr || object.destroyed) return false;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const RecordCopy& c = *object.pluginClass;
+    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
     if (p == nullptr || p->setter.IsNull() ||
         std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return false;
     try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+        MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value);
     } catch (const UsageError&) {
         return false;  // a value beyond the property's type
     }
@@ -716,8 +704,8 @@ uint64_t RunHandler(uint64_t id, void* instance, const uint64_t (&words)[kHandle
 void* Host::Model::EventHandler(const void* instance, uint64_t id) {
     if (id == 0 || id > events.size() || id > kHandledEvents) return nullptr;
     const EventSlot& slot = events[id - 1];
-    if (slot.event->declaration == nullptr) return nullptr;
-    auto found = handlers.find({instance, Lower(Parsed(slot.event->declaration).name)});
+    if (!slot.event->declaration) return nullptr;
+    auto found = handlers.find({instance, Lower(Parsed(*slot.event->declaration).name)});
     return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
 }
 
@@ -725,12 +713,12 @@ void UserCode::Handle(HostObject instance, std::string_view event, const Value& 
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    for (uint64_t i = 0; c.events != nullptr && i < c.eventCount; ++i) {
-        if (c.events[i].declaration == nullptr) continue;
-        const Declaration& declaration = calls.model.Parsed(c.events[i].declaration);
+    const RecordCopy& c = *object.pluginClass;
+    for (const EventCopy& e : c.events.elements) {
+        if (!e.declaration) continue;
+        const Declaration& declaration = calls.model.Parsed(*e.declaration);
         if (!EqualsIgnoringCase(declaration.name, event)) continue;
-        std::string what = c.name + std::string(".") + declaration.name;
+        std::string what = Shown(c.name) + "." + declaration.name;
         if (declaration.parameters.size() > kHandlerWords)
             throw UsageError(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
                              " parameters");
@@ -743,7 +731,7 @@ void UserCode::Handle(HostObject instance, std::string_view event, const Value& 
         if (result == NativeType::kSingle || result == NativeType::kDouble)
             throw UsageError(what + ": a handler here returns no " + NativeTypeLabel(result));
         if (result == NativeType::kNone && !std::holds_alternative<std::monostate>(returns))
-            throw UsageError(what + " returns nothing: " + c.events[i].declaration);
+            throw UsageError(what + " returns nothing: " + *e.declaration);
         if (result != NativeType::kNone) {
             if (std::holds_alternative<std::monostate>(returns))
                 throw UsageError(what + " returns a " + NativeTypeLabel(result) + ": write handle " +
@@ -755,7 +743,7 @@ void UserCode::Handle(HostObject instance, std::string_view event, const Value& 
         calls.model.handlers[{instance, Lower(declaration.name)}] = returns;
         return;
     }
-    throw UsageError(std::string(c.name) + " has no event " + Quoted(event));
+    throw UsageError(Shown(c.name) + " has no event " + Quoted(event));
 }
 
 HostObject UserCode::CreateInstance(std::string_view className) {
@@ -770,15 +758,14 @@ void UserCode::DestroyInstance(HostObject instance) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
+    const RecordCopy& c = *object.pluginClass;
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
     std::vector<NativeArgument> self{MemberCalls::Word(instance)};
     if (!c.destructor.IsNull())
         calls.Call(c.destructor, self, NativeType::kNone, object.info.className + " destructor");
     // The host lets go of what the instance's fields held.
-    for (uint64_t i = 0; c.properties != nullptr && i < c.propertyCount; ++i) {
-        const PropertyDefinition& p = c.properties[i];
-        if (!zrk::IsStandardAccessor(p.setter) || TypeOf(p.type ? p.type : "") != ValueType::kReference)
+    for (const PropertyCopy& p : c.properties.elements) {
+        if (!zrk::IsStandardAccessor(p.setter) || TypeOf(p.type.value_or("")) != ValueType::kReference)
             continue;
         if (p.offset < 0 || static_cast<uint64_t>(p.offset) + sizeof(void*) > object.info.dataSize) continue;
         void* held = nullptr;
@@ -793,8 +780,8 @@ Value UserCode::GetProperty(HostObject instance, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    return calls.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
+    const RecordCopy& c = *object.pluginClass;
+    return calls.Read(&object, c.properties.elements, c.methods.elements, Shown(c.name), name);
 }
 
 void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
@@ -802,16 +789,15 @@ void UserCode::SetProperty(HostObject instance, std::string_view name, const Val
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value, args);
+    const RecordCopy& c = *object.pluginClass;
+    calls.Assign(&object, c.properties.elements, c.methods.elements, Shown(c.name), name, value, args);
 }
 
 Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
-    return calls.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                      shared.owner, name);
+    return calls.Read(nullptr, shared.properties, shared.methods, shared.owner, name);
 }
 
 void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
@@ -819,18 +805,17 @@ void UserCode::SetSharedProperty(std::string_view className, std::string_view na
     HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
-    calls.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                 shared.owner, name, value, args);
+    calls.Assign(nullptr, shared.properties, shared.methods, shared.owner, name, value, args);
 }
 
 Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    const MethodDefinition* m = FindMethod(calls.model, c.methods, c.methodCount, member, c.name);
-    if (m == nullptr) throw UsageError(std::string(c.name) + " has no method " + Quoted(member));
-    return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
+    const RecordCopy& c = *object.pluginClass;
+    const MethodCopy* m = FindMethod(calls.model, c.methods.elements, member, Shown(c.name));
+    if (m == nullptr) throw UsageError(Shown(c.name) + " has no method " + Quoted(member));
+    return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, Shown(c.name));
 }
 
 Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
@@ -838,8 +823,7 @@ Value UserCode::CallSharedMethod(std::string_view className, std::string_view me
     HostLock lock(host_);
     MemberCalls calls(host_);
     MemberCalls::Shared shared = calls.SharedMembers(className);
-    const MethodDefinition* m =
-        FindMethod(calls.model, shared.methods, shared.methodCount, member, shared.owner);
+    const MethodCopy* m = FindMethod(calls.model, shared.methods, member, shared.owner);
     if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
     return calls.Invoke(*m, {}, 0, args, shared.owner);
 }
@@ -848,29 +832,25 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
                                     const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    const MethodDefinition* found = nullptr;
+    const MethodCopy* found = nullptr;
     size_t skip = 0;
     std::string owner;
     int matches = 0;
     for (const Registration& r : host_.registrations()) {
         if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
-            const auto* c = static_cast<const ClassDefinition*>(r.record);
-            if (const MethodDefinition* m =
-                    FindMethod(calls.model, c->methods, c->methodCount, member, r.name)) {
+            if (const MethodCopy* m = FindMethod(calls.model, r.copy->methods.elements, member, r.name)) {
                 found = m, skip = 0, owner = r.name, ++matches;
             }
         } else if (r.kind == RegistrationKind::kModule) {
-            const auto* module = static_cast<const ModuleDefinition*>(r.record);
-            for (uint64_t i = 0; module->methods != nullptr && i < module->methodCount; ++i) {
-                const MethodDefinition& m = module->methods[i];
-                if (m.declaration == nullptr) continue;
-                const Declaration& declaration = calls.model.Parsed(m.declaration);
+            for (const MethodCopy& m : r.copy->methods.elements) {
+                if (!m.declaration) continue;
+                const Declaration& declaration = calls.model.Parsed(*m.declaration);
                 if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
                     !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
                     continue;
                 }
                 if (EqualsIgnoringCase(declaration.name, member) ||
-                    EqualsIgnoringCase(m.declaration, member)) {
+                    EqualsIgnoringCase(*m.declaration, member)) {
                     found = &m, skip = 1, owner = r.name, ++matches;
                 }
             }

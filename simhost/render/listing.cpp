@@ -9,7 +9,7 @@
 #include "host/entry_points.h"
 #include "registration/definitions.h"
 #include "simhost/model/other_records.h"
-#include "simhost/model/record_checks.h"
+#include "simhost/model/record_copy.h"
 #include "simhost/model/record_versions.h"
 #include "simhost/model/registration_entries.h"
 #include "simhost/text/declaration.h"
@@ -22,14 +22,7 @@ using namespace zrkhost::text;
 
 namespace {
 
-using zrk::AttributeDefinition;
-using zrk::ClassDefinition;
 using zrk::EntryPoint;
-using zrk::ModuleDefinition;
-
-// The listing reads as far as the host model does (kMostElements): a count the checks follow is
-// listed in full, a larger one is shown as unlisted.
-constexpr uint64_t kMaxListed = kMostElements;
 
 struct FlagName {
     uint32_t bit;
@@ -56,106 +49,101 @@ constexpr FlagName kFlagNames[] = {
     {zrk::kDeferredConsoleSafe, "deferred console-safe", nullptr},
 };
 
-std::string Text(const char* text) {
-    return text != nullptr ? std::string(text) : std::string("(null)");
-}
-
 Access AccessOf(const EntryPoint& entry) {
     if (zrk::IsStandardAccessor(entry)) return Access::kStandardAccessor;
     return entry.IsNull() ? Access::kNone : Access::kEntryPoint;
 }
 
-std::vector<ListedAttribute> Attributes(const AttributeDefinition* attributes, uint64_t count) {
+std::vector<ListedAttribute> Attributes(const ArrayCopy<AttributeCopy>& attributes) {
     std::vector<ListedAttribute> out;
-    if (attributes == nullptr || count > kMaxListed) return out;
-    for (uint64_t i = 0; i < count; ++i) out.push_back({Text(attributes[i].name), Text(attributes[i].value)});
+    for (const AttributeCopy& a : attributes.elements) out.push_back({Shown(a.name), Shown(a.value)});
     return out;
 }
 
-// Copies `count` records through `one`, unless the host could not read them.
-template <typename Record, typename Copy>
-void ListSection(ListedRegistration& out, Section section, const Record* records, uint64_t count, Copy one) {
+// Lists what the host read of an array, each element through `one`; a count it could not follow
+// leaves the section unlisted.
+template <typename Element, typename Copy>
+void ListSection(ListedRegistration& out, Section section, const ArrayCopy<Element>& array, Copy one) {
     int index = static_cast<int>(section);
-    out.counts[index] = count;
-    if (count == 0) return;
-    if (records == nullptr || count > kMaxListed) {
+    out.counts[index] = array.count;
+    if (array.count == 0) return;
+    if (array.State() != ArrayState::kReadable) {
         out.unlisted[index] = true;
         return;
     }
-    for (uint64_t i = 0; i < count; ++i) out.sections[index].push_back(one(records[i]));
+    for (const Element& element : array.elements) out.sections[index].push_back(one(element));
 }
 
-ListedMember MethodMember(const zrk::MethodDefinition& method) {
+ListedMember MethodMember(const MethodCopy& method) {
     ListedMember member;
-    member.declaration = Text(method.declaration);
+    member.declaration = Shown(method.declaration);
     member.flags = method.flags;
     member.getter = AccessOf(method.function);
     member.setter = AccessOf(method.setter);
-    member.attributes = Attributes(method.attributes, method.attributeCount);
+    member.attributes = Attributes(method.attributes);
     return member;
 }
 
-ListedMember PropertyMember(const zrk::PropertyDefinition& property) {
+ListedMember PropertyMember(const PropertyCopy& property) {
     ListedMember member;
-    member.name = Text(property.name);
-    member.type = Text(property.type);
+    member.name = Shown(property.name);
+    member.type = Shown(property.type);
     member.declaration = member.name + " as " + member.type;
     member.flags = property.flags;
     member.getter = AccessOf(property.getter);
     member.setter = AccessOf(property.setter);
     member.offset = property.offset;
-    member.attributes = Attributes(property.attributes, property.attributeCount);
+    member.attributes = Attributes(property.attributes);
     return member;
 }
 
-ListedMember EventMember(const zrk::EventDefinition& event) {
+ListedMember EventMember(const EventCopy& event) {
     ListedMember member;
-    member.declaration = Text(event.declaration);
-    member.attributes = Attributes(event.attributes, event.attributeCount);
+    member.declaration = Shown(event.declaration);
+    member.attributes = Attributes(event.attributes);
     return member;
 }
 
-ListedMember ConstantMember(const zrk::ConstantDefinition& constant) {
+ListedMember ConstantMember(const ConstantCopy& constant) {
     ListedMember member;
-    member.declaration = Text(constant.declaration);
-    member.flags = static_cast<uint32_t>(constant.reserved2);  // the host's flag word of a constant
-    member.attributes = Attributes(constant.attributes, constant.attributeCount);
+    member.declaration = Shown(constant.declaration);
+    member.flags = constant.flags;
+    member.attributes = Attributes(constant.attributes);
     return member;
 }
 
-ListedMember DelegateMember(const zrk::DelegateDefinition& delegate) {
+ListedMember DelegateMember(const DelegateCopy& delegate) {
     ListedMember member;
-    member.declaration = Text(delegate.declaration);
+    member.declaration = Shown(delegate.declaration);
     member.flags = delegate.flags;
-    member.attributes = Attributes(delegate.attributes, delegate.attributeCount);
+    member.attributes = Attributes(delegate.attributes);
     return member;
 }
 
 // The texts of a structure's fields or an enum's entries, unless the host could not read them.
-void ListTexts(const char* const* texts, uint64_t count, std::vector<std::string>& out, bool& unlisted) {
-    if (count == 0) return;
-    if (texts == nullptr || count > kMaxListed) {
+void ListTexts(const ArrayCopy<RecordText>& texts, std::vector<std::string>& out, bool& unlisted) {
+    if (texts.count == 0) return;
+    if (texts.State() != ArrayState::kReadable) {
         unlisted = true;
         return;
     }
-    for (uint64_t i = 0; i < count; ++i) out.push_back(Text(texts[i]));
+    for (const RecordText& text : texts.elements) out.push_back(Shown(text));
 }
 
-std::string EnumType(const char* type) {
-    return type == nullptr || *type == '\0' ? "Integer" : type;
+std::string EnumType(const RecordText& type) {
+    return !type || type->empty() ? "Integer" : *type;
 }
 
 // An enum of a class or module: "Fruit as Integer", its entries apart.
-ListedMember EnumMember(const zrk::EnumDefinition& definition) {
-    const EnumRecord record = ReadEnum(&definition);
+ListedMember EnumMember(const EnumCopy& e) {
     ListedMember member;
-    member.name = Text(record.name);
-    member.type = EnumType(record.type);
+    member.name = Shown(e.name);
+    member.type = EnumType(e.type);
     member.declaration = member.name + " as " + member.type;
-    member.flags = record.flags;
+    member.flags = e.flags;
     bool unlisted = false;
-    ListTexts(record.entries, record.entryCount, member.entries, unlisted);
-    member.attributes = Attributes(record.attributes, record.attributeCount);
+    ListTexts(e.entries, member.entries, unlisted);
+    member.attributes = Attributes(e.attributes);
     return member;
 }
 
@@ -173,31 +161,29 @@ ListedRegistration FromClass(const Registration& registration) {
     out.kind = registration.kind;
     out.entry = registration.kind == RegistrationKind::kClass ? "PluginRegisterClass"
                                                               : "PluginRegisterClassExtension";
-    if (registration.record == nullptr) {
+    if (registration.copy == nullptr) {
         out.name = "(null)";
         return out;
     }
-    const ClassDefinition record = ReadClassRecord(registration.record);
-    out.name = Text(record.name);
-    if (record.superName != nullptr) out.superName = record.superName;
+    const RecordCopy& record = *registration.copy;
+    out.name = Shown(record.name);
+    out.superName = record.superName;
     out.dataSize = record.dataSize;
     out.flags = record.flags;
     out.version = record.version;
     out.absent = Absent(registration.kind, record.version);
     out.constructor = !record.constructor.IsNull();
     out.destructor = !record.destructor.IsNull();
-    out.attributes = Attributes(record.attributes, record.attributeCount);
-    ListSection(out, Section::kProperties, record.properties, record.propertyCount, PropertyMember);
-    ListSection(out, Section::kMethods, record.methods, record.methodCount, MethodMember);
-    ListSection(out, Section::kEvents, record.events, record.eventCount, EventMember);
-    ListSection(out, Section::kConstants, record.constants, record.constantCount, ConstantMember);
-    ListSection(out, Section::kSharedProperties, record.sharedProperties, record.sharedPropertyCount,
-                PropertyMember);
-    ListSection(out, Section::kSharedMethods, record.sharedMethods, record.sharedMethodCount, MethodMember);
+    out.attributes = Attributes(record.attributes);
+    ListSection(out, Section::kProperties, record.properties, PropertyMember);
+    ListSection(out, Section::kMethods, record.methods, MethodMember);
+    ListSection(out, Section::kEvents, record.events, EventMember);
+    ListSection(out, Section::kConstants, record.constants, ConstantMember);
+    ListSection(out, Section::kSharedProperties, record.sharedProperties, PropertyMember);
+    ListSection(out, Section::kSharedMethods, record.sharedMethods, MethodMember);
     if (!out.IsAbsent(Section::kDelegates))
-        ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
-    if (!out.IsAbsent(Section::kEnums))
-        ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember);
+        ListSection(out, Section::kDelegates, record.delegates, DelegateMember);
+    if (!out.IsAbsent(Section::kEnums)) ListSection(out, Section::kEnums, record.enums, EnumMember);
     return out;
 }
 
@@ -205,38 +191,34 @@ ListedRegistration FromModule(const Registration& registration) {
     ListedRegistration out;
     out.kind = RegistrationKind::kModule;
     out.entry = "PluginRegisterModule";
-    if (registration.record == nullptr) {
+    if (registration.copy == nullptr) {
         out.name = "(null)";
         return out;
     }
-    const ModuleDefinition record = ReadModuleRecord(registration.record);
-    out.name = Text(record.name);
+    const RecordCopy& record = *registration.copy;
+    out.name = Shown(record.name);
     out.version = record.version;
     out.absent = Absent(RegistrationKind::kModule, record.version);
     if (!out.AbsentUntil("flags")) out.flags = record.flags;
-    out.attributes = Attributes(record.attributes, record.attributeCount);
-    ListSection(out, Section::kProperties, record.properties, record.propertyCount, PropertyMember);
-    ListSection(out, Section::kMethods, record.methods, record.methodCount, MethodMember);
-    ListSection(out, Section::kConstants, record.constants, record.constantCount, ConstantMember);
+    out.attributes = Attributes(record.attributes);
+    ListSection(out, Section::kProperties, record.properties, PropertyMember);
+    ListSection(out, Section::kMethods, record.methods, MethodMember);
+    ListSection(out, Section::kConstants, record.constants, ConstantMember);
     if (!out.IsAbsent(Section::kDelegates))
-        ListSection(out, Section::kDelegates, record.delegates, record.delegateCount, DelegateMember);
-    ListSection(out, Section::kEnums, record.enums, record.enumCount, EnumMember);
-    out.structureCount = record.structureCount;
-    const auto* structures = static_cast<const StructureRecord*>(record.structures);
-    if (record.structureCount != 0 && (structures == nullptr || record.structureCount > kMaxListed)) {
-        out.structuresUnlisted = true;
-    } else {
-        for (uint64_t i = 0; i < record.structureCount; ++i) {
-            const StructureRecord structure = ReadStructure(&structures[i]);
-            ListedMember member;
-            member.declaration = Text(structure.name);
-            member.name = member.declaration;
-            member.flags = structure.flags;
-            bool unlisted = false;
-            ListTexts(structure.fields, structure.fieldCount, member.entries, unlisted);
-            member.attributes = Attributes(structure.attributes, structure.attributeCount);
-            out.structures.push_back(std::move(member));
-        }
+        ListSection(out, Section::kDelegates, record.delegates, DelegateMember);
+    ListSection(out, Section::kEnums, record.enums, EnumMember);
+    out.structureCount = record.structures.count;
+    out.structuresUnlisted =
+        record.structures.count != 0 && record.structures.State() != ArrayState::kReadable;
+    for (const StructureCopy& structure : record.structures.elements) {
+        ListedMember member;
+        member.declaration = Shown(structure.name);
+        member.name = member.declaration;
+        member.flags = structure.flags;
+        bool unlisted = false;
+        ListTexts(structure.fields, member.entries, unlisted);
+        member.attributes = Attributes(structure.attributes);
+        out.structures.push_back(std::move(member));
     }
     return out;
 }
@@ -251,63 +233,47 @@ ListedOther FromOther(const OtherRegistration& other) {
                     .read = other.read,
                     .version = other.version,
                     .name = other.name};
-    if (other.record == nullptr || !other.read || row == nullptr) return out;
+    if (other.copy == nullptr || row == nullptr) return out;
     ListedRegistration& m = out.members;
     m.entry = other.entry;
-    m.name = Text(other.name ? other.name->c_str() : nullptr);
-    switch (row->layout) {
-        case OtherLayout::kControl: {
-            const ControlRecord c = ReadControl(other.record);
-            out.flags = c.flags;
-            out.dataSize = c.dataSize;
-            out.defaultWidth = c.defaultWidth;
-            out.defaultHeight = c.defaultHeight;
-            out.toolbarPicture = c.toolbarPicture;
-            out.toolbarPictureDown = c.toolbarPictureDown;
-            if (c.interfaces != nullptr) out.interfaces = c.interfaces;
-            m.attributes = Attributes(c.attributes, c.attributeCount);
-            ListSection(m, Section::kProperties, c.properties, c.propertyCount, PropertyMember);
-            ListSection(m, Section::kMethods, c.methods, c.methodCount, MethodMember);
-            ListSection(m, Section::kEvents, c.events, c.eventCount, EventMember);
-            ListSection(m, Section::kConstants, c.constants, c.constantCount, ConstantMember);
-            if (ControlRecordSize(c.version) < sizeof c) {
-                for (Section section : {Section::kSharedProperties, Section::kSharedMethods,
-                                        Section::kDelegates, Section::kEnums})
-                    m.absent.push_back({SectionKey(section), 11});
-                break;
-            }
-            ListSection(m, Section::kSharedProperties, c.sharedProperties, c.sharedPropertyCount,
-                        PropertyMember);
-            ListSection(m, Section::kSharedMethods, c.sharedMethods, c.sharedMethodCount, MethodMember);
-            ListSection(m, Section::kDelegates, c.delegates, c.delegateCount, DelegateMember);
-            ListSection(m, Section::kEnums, c.enums, c.enumCount, EnumMember);
-            break;
+    m.name = Shown(other.name);
+    if (const auto* c = std::get_if<ControlCopy>(&other.copy->record)) {
+        out.flags = c->flags;
+        out.dataSize = c->dataSize;
+        out.defaultWidth = c->defaultWidth;
+        out.defaultHeight = c->defaultHeight;
+        out.toolbarPicture = c->toolbarPicture;
+        out.toolbarPictureDown = c->toolbarPictureDown;
+        out.interfaces = c->interfaces;
+        m.attributes = Attributes(c->attributes);
+        ListSection(m, Section::kProperties, c->properties, PropertyMember);
+        ListSection(m, Section::kMethods, c->methods, MethodMember);
+        ListSection(m, Section::kEvents, c->events, EventMember);
+        ListSection(m, Section::kConstants, c->constants, ConstantMember);
+        if (ControlRecordSize(c->version) < sizeof(ControlRecord)) {
+            for (Section section :
+                 {Section::kSharedProperties, Section::kSharedMethods, Section::kDelegates, Section::kEnums})
+                m.absent.push_back({SectionKey(section), 11});
+            return out;
         }
-        case OtherLayout::kInterface: {
-            const InterfaceRecord r = ReadInterface(other.record);
-            m.attributes = Attributes(r.attributes, r.attributeCount);
-            ListSection(m, Section::kMethods, r.methods, r.methodCount, MethodMember);
-            break;
-        }
-        case OtherLayout::kStructure: {
-            const StructureRecord r = ReadStructure(other.record);
-            out.flags = r.flags;
-            m.attributes = Attributes(r.attributes, r.attributeCount);
-            out.itemCount = r.fieldCount;
-            ListTexts(r.fields, r.fieldCount, out.items, out.itemsUnlisted);
-            break;
-        }
-        case OtherLayout::kEnum: {
-            const EnumRecord r = ReadEnum(other.record);
-            out.flags = r.flags;
-            out.type = EnumType(r.type);
-            m.attributes = Attributes(r.attributes, r.attributeCount);
-            out.itemCount = r.entryCount;
-            ListTexts(r.entries, r.entryCount, out.items, out.itemsUnlisted);
-            break;
-        }
-        case OtherLayout::kUnread:
-            break;
+        ListSection(m, Section::kSharedProperties, c->sharedProperties, PropertyMember);
+        ListSection(m, Section::kSharedMethods, c->sharedMethods, MethodMember);
+        ListSection(m, Section::kDelegates, c->delegates, DelegateMember);
+        ListSection(m, Section::kEnums, c->enums, EnumMember);
+    } else if (const auto* r = std::get_if<InterfaceCopy>(&other.copy->record)) {
+        m.attributes = Attributes(r->attributes);
+        ListSection(m, Section::kMethods, r->methods, MethodMember);
+    } else if (const auto* s = std::get_if<StructureCopy>(&other.copy->record)) {
+        out.flags = s->flags;
+        m.attributes = Attributes(s->attributes);
+        out.itemCount = s->fields.count;
+        ListTexts(s->fields, out.items, out.itemsUnlisted);
+    } else if (const auto* e = std::get_if<EnumCopy>(&other.copy->record)) {
+        out.flags = e->flags;
+        out.type = EnumType(e->type);
+        m.attributes = Attributes(e->attributes);
+        out.itemCount = e->entries.count;
+        ListTexts(e->entries, out.items, out.itemsUnlisted);
     }
     return out;
 }

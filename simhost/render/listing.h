@@ -2,8 +2,9 @@
 // class browser would show, the stable JSON document, and the difference between two hosts.
 //
 // The registered records live in the plug-in's image, which is unloaded when a scenario ends, so a
-// Listing copies everything it shows while the image is still resident. Two listings taken from
-// two scenarios can then be compared after both images are gone.
+// Listing is made from what the host read of each record when it was registered
+// (simhost/model/record_copy.h), never from the image. Two listings taken from two scenarios can
+// then be compared after both images are gone.
 #pragma once
 
 #include <cstdint>
@@ -173,10 +174,10 @@ struct Listing {
     std::optional<std::vector<std::string>> partChecks;
 };
 
-// Copies what `host` received; the plug-in's image must still be resident.
 // Every entry point the plug-in asked for, once each in the order first asked, with how often and
 // what this host answered: the listing's and the call transcript's one account of it.
 std::vector<AskedEntry> AskedEntries(const model::Host& host);
+// Copies what `host` received.
 Listing CaptureListing(const model::Host& host, std::string pluginName);
 
 struct RenderOptions {

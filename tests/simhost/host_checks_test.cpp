@@ -297,6 +297,97 @@ TEST(SimhostRecordChecksTest, RecordChangedAfterRegistrationIsReportedAtTheEnd) 
     EXPECT_NE(std::find(kept.begin(), kept.end(), &widget.record), kept.end());
 }
 
+// One record of each kind whose arrays reach two levels down, wired in place.
+struct Nested {
+    char colour[8] = "blue";
+    char otherPoke[8] = "poke";  // the same text as the declaration, at another address
+    const char* classEntries[2] = {"Apple", "Pear"};
+    const char* headingEntries[1] = {"North"};
+    const char* fields[1] = {"Left as Integer"};
+    zrk::AttributeDefinition attributes[1] = {{.name = "Colour", .value = colour}};
+    zrk::MethodDefinition methods[1] = {
+        {.declaration = "poke", .attributeCount = 1, .attributes = attributes}};
+    zrk::MethodDefinition movedMethods[1] = {};
+    zrk::ConstantDefinition constants[1] = {{.declaration = "kAnswer = 42"}};
+    zrk::PropertyDefinition properties[1] = {
+        {.name = "Level", .type = "Integer", .getter = zrk::EntryPoint{0x1000}}};
+    zrkhost::model::EnumRecord enums[1] = {{.name = "Fruit", .entries = classEntries, .entryCount = 2}};
+    zrkhost::model::StructureRecord structures[1] = {{.name = "Box", .fields = fields, .fieldCount = 1}};
+    zrk::ClassDefinition record = {.version = 13, .name = "NestedZRK", .dataSize = 16};
+    zrk::ModuleDefinition module = {.version = 13, .name = "NestedModuleZRK"};
+    zrkhost::model::ControlRecord control = {.version = 13, .name = "NestedControl", .dataSize = 16};
+    zrkhost::model::EnumRecord heading = {
+        .name = "NestedHeading", .entries = headingEntries, .entryCount = 1};
+
+    Nested() {
+        record.methods = methods;
+        record.methodCount = 1;
+        record.constants = constants;  // beside a count of 0
+        record.enums = reinterpret_cast<zrk::EnumDefinition*>(enums);
+        record.enumCount = 1;
+        module.structures = structures;
+        module.structureCount = 1;
+        control.properties = properties;
+        control.propertyCount = 1;
+    }
+};
+
+// The host compares what it reads now with what it read at registration: any text, count or word
+// it reads, however deep, and nothing it does not read.
+TEST(SimhostRecordChecksTest, AChangeAfterRegistrationIsFoundWhereverTheHostReadsIt) {
+    const std::string changed = ": the record changed after it was registered";
+    const struct {
+        const char* label;
+        std::function<void(Nested&)> change;
+        Lines faults;
+    } cases[] = {
+        {"nothing", [](Nested&) {}, {}},
+        {"a method's attribute text, in place",
+         [](Nested& n) { n.colour[0] = 'g'; },
+         {"NestedZRK" + changed}},
+        {"an entry of an enum of the class",
+         [](Nested& n) { n.classEntries[1] = "Plum"; },
+         {"NestedZRK" + changed}},
+        {"the data offset the host wrote into the class",
+         [](Nested& n) { n.record.forSystemUse = 0; },
+         {"NestedZRK" + changed}},
+        {"a field of a structure of the module",
+         [](Nested& n) { n.fields[0] = "Top as Integer"; },
+         {"NestedModuleZRK" + changed}},
+        {"a property of the control",
+         [](Nested& n) { n.properties[0].offset = 8; },
+         {"PluginRegisterControl NestedControl" + changed}},
+        {"an entry of the enum record",
+         [](Nested& n) { n.headingEntries[0] = "South"; },
+         {"PluginRegisterEnum NestedHeading" + changed}},
+        // Texts are read for what they say, arrays for their elements.
+        {"the same declaration at another address",
+         [](Nested& n) { n.methods[0].declaration = n.otherPoke; },
+         {}},
+        {"the methods moved, the same elements",
+         [](Nested& n) {
+             n.movedMethods[0] = n.methods[0];
+             n.record.methods = n.movedMethods;
+         },
+         {}},
+        // A pointer beside a count of 0 is never followed.
+        {"the pointer beside a count of 0 made null", [](Nested& n) { n.record.constants = nullptr; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Nested nested;
+        Host host;
+        host.ExpectSdkVersion(13);
+        Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&nested.record);
+        Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&nested.module);
+        Entry<void (*)(const void*)>("PluginRegisterControl")(&nested.control);
+        Entry<void (*)(const void*)>("PluginRegisterEnum")(&nested.heading);
+        ASSERT_EQ(host.faults(), Lines{});
+        c.change(nested);
+        EXPECT_EQ(host.Finish(), c.faults);
+    }
+}
+
 // Class names are one namespace, in any case; an extension of the same class is no second class.
 TEST(SimhostRecordChecksTest, AClassRegisteredTwiceIsAFault) {
     Widget first;

@@ -150,6 +150,31 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
     }
 }
 
+// The part's promise reaches every array the record points to, not only the record's own pairs.
+TEST(PartChecksTest, APointerBesideACountOfZeroIsFoundInsideTheMembers) {
+    static zrk::AttributeDefinition attributes[1] = {{.name = "Hidden", .value = ""}};
+    static zrk::MethodDefinition methods[1] = {{.declaration = "poke", .attributes = attributes}};
+    static const char* entries[1] = {"North"};
+    static zrk::PropertyDefinition properties[1] = {
+        {.name = "Level", .type = "Integer", .getter = zrk::EntryPoint{0x1000}, .enumEntries = entries}};
+    zrk::ClassDefinition record{.version = 13,
+                                .name = "NSApplicationZRK",
+                                .dataSize = 16,
+                                .properties = properties,
+                                .propertyCount = 1,
+                                .methods = methods,
+                                .methodCount = 1};
+    Host host;
+    reinterpret_cast<zrk::RegisterPluginVersionFn>(Host::Resolve("RegisterPluginVersion"))(13);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    EXPECT_EQ(zrkhost::model::CheckPartConventions(host, kMarked),
+              (Lines{"PluginRegisterClass NSApplicationZRK: properties[0] enumCount is 0 with a non-null "
+                     "enumEntries",
+                     "PluginRegisterClass NSApplicationZRK: methods[0] attributeCount is 0 with a non-null "
+                     "attributes"}));
+    EXPECT_EQ(host.Finish(), Lines{});
+}
+
 TEST(PartChecksTest, ModulesAndExtensionsAreHeldToTheDerivedStampToo) {
     zrk::ModuleDefinition module{.version = 13, .name = "ApplicationNSApplicationExtensionZRK", .flags = 0x4};
     zrk::ClassDefinition extension{.version = 9, .name = "ConsoleApplication", .flags = 0x8};

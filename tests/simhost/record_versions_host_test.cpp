@@ -1,14 +1,18 @@
 // The host model reads a registered record only as far as its version defines: each record of
-// each kind and version ends where readable memory ends, and is registered (the host's checks and
-// its snapshot), then finished (the snapshot again). A read past the end faults, here and under
-// Windows.
+// each kind and version ends where readable memory ends, and is registered (the one read the
+// checks judge and the host keeps), then finished (read again to compare). A read past the end
+// faults, here and under Windows.
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "simhost/model/host.h"
 #include "simhost/model/record_checks.h"
+#include "simhost/model/record_copy.h"
+#include "simhost/model/record_versions.h"
 #include "tests/support/guarded_record.h"
 
 namespace zrk::testing {
@@ -27,8 +31,10 @@ constexpr Expected kVersions[] = {
     {13, true, false}, {14, true, true},   {15, true, true},
 };
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Absent(RegistrationKind kind, uint32_t version, std::string_view field) {
+    for (const zrkhost::model::VersionedField& absent : zrkhost::model::AbsentFields(kind, version))
+        if (absent.name == field) return true;
+    return false;
 }
 
 TEST(HostRecordVersionsTest, RecordsAreReadAsFarAsTheirVersionDefines) {
@@ -44,15 +50,21 @@ TEST(HostRecordVersionsTest, RecordsAreReadAsFarAsTheirVersionDefines) {
             ASSERT_EQ(host.registrations().size(), 1u);
             EXPECT_EQ(host.registrations().front().name, "GuardedZRK");
 
-            std::string snapshot = zrkhost::model::SnapshotRecord(kind, guarded.record);
-            EXPECT_EQ(Contains(snapshot, "declaration=\"Tick(n as Integer)\""), e.delegates) << snapshot;
-            EXPECT_EQ(Contains(snapshot, "delegates=absent"), !e.delegates) << snapshot;
+            // What the host kept of the record: the members a version lacks are not there.
+            ASSERT_NE(host.registrations().front().copy, nullptr);
+            const zrkhost::model::RecordCopy& read = *host.registrations().front().copy;
+            ASSERT_EQ(read.delegates.elements.size(), e.delegates ? 1u : 0u);
+            if (e.delegates) {
+                EXPECT_EQ(read.delegates.elements[0].declaration, "Tick(n as Integer)");
+            }
+            EXPECT_EQ(Absent(kind, e.version, "delegates"), !e.delegates);
             if (kind == RegistrationKind::kModule) {
-                EXPECT_EQ(Contains(snapshot, " flags=512 "), e.moduleFlags) << snapshot;
-                EXPECT_EQ(Contains(snapshot, "flags=absent"), !e.moduleFlags) << snapshot;
+                EXPECT_EQ(read.flags, e.moduleFlags ? 0x200u : 0u);
+                EXPECT_EQ(Absent(kind, e.version, "flags"), !e.moduleFlags);
             } else {
-                EXPECT_TRUE(Contains(snapshot, " flags=512 ")) << snapshot;
-                EXPECT_EQ(Contains(snapshot, "enums=absent"), !e.delegates) << snapshot;
+                EXPECT_EQ(read.flags, 0x200u);
+                EXPECT_EQ(read.enums.elements.size(), e.delegates ? 1u : 0u);
+                EXPECT_EQ(Absent(kind, e.version, "enums"), !e.delegates);
             }
         }
     }
@@ -67,8 +79,9 @@ TEST(HostRecordVersionsTest, PairsAVersionHasAreStillChecked) {
         const uint64_t count = 2;
         std::memset(record + offsetof(ModuleDefinition, delegates), 0, sizeof(void*));
         std::memcpy(record + offsetof(ModuleDefinition, delegateCount), &count, sizeof count);
-        std::vector<std::string> faults = zrkhost::model::CheckRecord(RegistrationKind::kModule, record,
-                                                                      static_cast<int32_t>(version), "M");
+        std::vector<std::string> faults = zrkhost::model::CheckRecord(
+            RegistrationKind::kModule, zrkhost::model::ReadRecord(RegistrationKind::kModule, record),
+            static_cast<int32_t>(version), "M");
         EXPECT_EQ(faults, std::vector<std::string>{"M: delegates is null with delegateCount 2"});
     }
 }
