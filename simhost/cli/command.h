@@ -142,8 +142,7 @@ void SetPhase(const std::string& phase);
 // a crash through a null pointer was calling.
 void NoteAsk(const char* name, bool answered);
 std::string Phase();
-// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure; a
-// UsageError of the host model that no statement turned into its refusal is refused.
+// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure.
 Result<void> InPlugin(const std::string& plugin, const std::string& phase,
                       const std::function<Result<void>()>& inside);
 // The end of a scenario runs the plug-in's destructors and unloads the image; its faults.

@@ -183,8 +183,6 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
         Result<void> done = inside();
         if (done) SetPhase("");
         return done;
-    } catch (const simhost::UsageError& error) {
-        return Refused(error.what());
     } catch (const std::exception& error) {
         return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
                       error.what());

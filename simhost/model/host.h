@@ -27,7 +27,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -133,13 +132,6 @@ struct Currency {
 // width, Double or Single, Currency or a reference. Also what user code passes as an argument or
 // assigns.
 using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
-
-// Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
-// value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the model knows of a reference, for inspection by tests.
 struct StringInfo {

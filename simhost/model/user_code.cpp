@@ -29,6 +29,7 @@
 
 #include "simhost/model/host_model.h"
 #include "simhost/model/native_call.h"
+#include "simhost/text/result.h"
 #include "simhost/text/text_format.h"
 
 namespace simhost {
@@ -116,10 +117,11 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// A member named by its whole declaration, or by its name when only one member bears it.
+// A member named by its whole declaration, or by its name when only one member bears it; null when
+// none does.
 template <typename Row, typename Name>
-const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, Name nameOf,
-                      const std::string& owner) {
+Result<const Row*> FindByName(const Row* rows, uint64_t count, std::string_view member, Name nameOf,
+                              const std::string& owner) {
     if (rows == nullptr) return nullptr;
     const Row* byName = nullptr;
     int named = 0;
@@ -132,14 +134,15 @@ const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, 
         }
     }
     if (named > 1) {
-        throw UsageError(owner + " has " + std::to_string(named) + " members named " + Quoted(member) +
-                         "; name one by its declaration");
+        return Refused(owner + " has " + std::to_string(named) + " members named " + Quoted(member) +
+                       "; name one by its declaration");
     }
     return byName;
 }
 
-const MethodDefinition* FindMethod(Host::Model& model, const MethodDefinition* methods, uint64_t count,
-                                   std::string_view member, const std::string& owner) {
+Result<const MethodDefinition*> FindMethod(Host::Model& model, const MethodDefinition* methods,
+                                           uint64_t count, std::string_view member,
+                                           const std::string& owner) {
     return FindByName(
         methods, count, member,
         [&](const MethodDefinition& m) {
@@ -149,14 +152,21 @@ const MethodDefinition* FindMethod(Host::Model& model, const MethodDefinition* m
         owner);
 }
 
-const PropertyDefinition* FindProperty(const PropertyDefinition* properties, uint64_t count,
-                                       std::string_view name, const std::string& owner) {
+Result<const PropertyDefinition*> FindProperty(const PropertyDefinition* properties, uint64_t count,
+                                               std::string_view name, const std::string& owner) {
     return FindByName(
         properties, count, name,
         [](const PropertyDefinition& p) {
             return std::pair<const char*, std::string_view>(nullptr, p.name ? p.name : "");
         },
         owner);
+}
+
+// The property the plug-in names through an entry point; a name two properties share names none,
+// as user code could not reach either by it.
+const PropertyDefinition* PropertyNamed(const ClassDefinition& c, std::string_view name) {
+    Result<const PropertyDefinition*> found = FindProperty(c.properties, c.propertyCount, name, c.name);
+    return found ? *found : nullptr;
 }
 
 }  // namespace
@@ -169,19 +179,21 @@ struct MemberCalls {
 
     explicit MemberCalls(Host& h) : host(h), model(*h.model_) {}
 
-    ObjectRecord& Instance(HostObject instance) {
+    // Never null.
+    Result<ObjectRecord*> Instance(HostObject instance) {
         ObjectRecord* record = instance != nullptr ? model.FindObject(instance) : nullptr;
         if (record == nullptr || record->pluginClass == nullptr) {
-            throw UsageError(model.NameOf(instance) + " is not an instance of a registered class");
+            return Refused(model.NameOf(instance) + " is not an instance of a registered class");
         }
-        if (record->destroyed) throw UsageError(model.NameOf(instance) + " was destroyed");
-        return *record;
+        if (record->destroyed) return Refused(model.NameOf(instance) + " was destroyed");
+        return record;
     }
 
-    const ClassDefinition& Class(std::string_view className) {
+    // Never null.
+    Result<const ClassDefinition*> Class(std::string_view className) {
         const ClassDefinition* found = model.FindClass(className);
-        if (found == nullptr) throw UsageError("no registered class " + Quoted(className));
-        return *found;
+        if (found == nullptr) return Refused("no registered class " + Quoted(className));
+        return found;
     }
 
     // What user code reaches without an instance: a class's shared members, or a module's members.
@@ -192,18 +204,18 @@ struct MemberCalls {
         uint64_t methodCount = 0;
         std::string owner;
     };
-    Shared SharedMembers(std::string_view name) {
+    Result<Shared> SharedMembers(std::string_view name) {
         if (const ClassDefinition* c = model.FindClass(name)) {
-            return {c->sharedProperties, c->sharedPropertyCount, c->sharedMethods, c->sharedMethodCount,
-                    c->name};
+            return Shared{c->sharedProperties, c->sharedPropertyCount, c->sharedMethods, c->sharedMethodCount,
+                          c->name};
         }
         const auto& registrations = host.registrations_;
         for (auto r = registrations.rbegin(); r != registrations.rend(); ++r) {
             if (r->kind != RegistrationKind::kModule || !EqualsIgnoringCase(r->name, name)) continue;
             const auto* m = static_cast<const ModuleDefinition*>(r->record);
-            return {m->properties, m->propertyCount, m->methods, m->methodCount, r->name};
+            return Shared{m->properties, m->propertyCount, m->methods, m->methodCount, r->name};
         }
-        throw UsageError("no registered class or module " + Quoted(name));
+        return Refused("no registered class or module " + Quoted(name));
     }
 
     // A value as user code names it, for a message: the String "x", the Integer 3, Nil.
@@ -239,52 +251,54 @@ struct MemberCalls {
     }
 
     // User code's value as the declared type travels; `declared` names that type as the declaration does.
-    NativeArgument Argument(const Value& value, NativeType type, const std::string& what,
-                            std::string_view declared = {}) {
+    Result<NativeArgument> Argument(const Value& value, NativeType type, const std::string& what,
+                                    std::string_view declared = {}) {
         NativeArgument argument;
         auto wrong = [&]() {
-            return UsageError(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
+            return Refused(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
         };
         if (const IntegerType* integer = IntegerTypeOf(type)) {
-            if (!std::holds_alternative<int64_t>(value)) throw wrong();
+            if (!std::holds_alternative<int64_t>(value)) return wrong();
             int64_t number = std::get<int64_t>(value);
             if (number < integer->low || number > integer->high) {
-                throw UsageError(what + " takes " + WithArticle(type, {}) + ", and " +
-                                 std::to_string(number) + " is out of its range");
+                return Refused(what + " takes " + WithArticle(type, {}) + ", and " + std::to_string(number) +
+                               " is out of its range");
             }
             argument.word = static_cast<uint64_t>(number);
             return argument;
         }
         switch (type) {
             case NativeType::kBoolean:
-                if (!std::holds_alternative<bool>(value)) throw wrong();
+                if (!std::holds_alternative<bool>(value)) return wrong();
                 argument.word = std::get<bool>(value) ? 1 : 0;
                 break;
             case NativeType::kSingle:
-                if (!std::holds_alternative<double>(value)) throw wrong();
+                if (!std::holds_alternative<double>(value)) return wrong();
                 argument.kind = NativeArgument::Kind::kSingle;
                 argument.single = static_cast<float>(std::get<double>(value));
                 break;
             case NativeType::kDouble:
-                if (!std::holds_alternative<double>(value)) throw wrong();
+                if (!std::holds_alternative<double>(value)) return wrong();
                 argument.kind = NativeArgument::Kind::kDouble;
                 argument.value = std::get<double>(value);
                 break;
-            case NativeType::kCurrency:
-                argument.word = static_cast<uint64_t>(CurrencyOf(value, what, wrong));
+            case NativeType::kCurrency: {
+                Result<int64_t> tenThousandths = CurrencyOf(value, what, wrong);
+                if (!tenThousandths) return tenThousandths.error();
+                argument.word = static_cast<uint64_t>(*tenThousandths);
                 break;
+            }
             case NativeType::kReference: {
-                if (!std::holds_alternative<Reference>(value)) throw wrong();
+                if (!std::holds_alternative<Reference>(value)) return wrong();
                 void* address = std::get<Reference>(value).address;
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
-                    throw UsageError(what + ": " + model.NameOf(address) + " is nothing the host made");
+                    return Refused(what + ": " + model.NameOf(address) + " is nothing the host made");
                 }
                 argument.word = reinterpret_cast<uintptr_t>(address);
                 break;
             }
             default:
-                throw UsageError(what + ": parameters of type " + NativeTypeLabel(type) +
-                                 " are not supported");
+                return Refused(what + ": parameters of type " + NativeTypeLabel(type) + " are not supported");
         }
         return argument;
     }
@@ -292,7 +306,7 @@ struct MemberCalls {
     // A Currency from user code's Currency, Integer (whole units) or Double (rounded to the
     // ten-thousandth).
     template <typename Wrong>
-    static int64_t CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
+    static Result<int64_t> CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
         constexpr double kScale = 10000.0;
         if (const Currency* c = std::get_if<Currency>(&value)) return c->tenThousandths;
         double units = 0.0;
@@ -301,11 +315,11 @@ struct MemberCalls {
         } else if (const double* d = std::get_if<double>(&value)) {
             units = *d;
         } else {
-            throw wrong();
+            return wrong();
         }
         double scaled = std::round(units * kScale);
         if (!(scaled >= -9.2e18 && scaled <= 9.2e18))
-            throw UsageError(what + ": a Currency cannot hold " + FormatDouble(units));
+            return Refused(what + ": a Currency cannot hold " + FormatDouble(units));
         return static_cast<int64_t>(scaled);
     }
 
@@ -345,15 +359,13 @@ struct MemberCalls {
     }
 
     // Calls into the plug-in and turns the result into a Value; a reference the member returns is
-    // handed from the plug-in to user code.
+    // handed from the plug-in to user code. The host's own calls pass no more than the instance, the
+    // property's `param` and the value; what user code adds goes through CallWithArguments.
     Value Call(const zrk::EntryPoint& entry, const std::vector<NativeArgument>& arguments, NativeType result,
                const std::string& what) {
         if (entry.IsNull() || zrk::IsStandardAccessor(entry)) {
             host.Fault(what + ": no entry point to call");
             return {};
-        }
-        if (arguments.size() > kMostNativeArguments) {
-            throw UsageError(what + ": more than " + std::to_string(kMostNativeArguments) + " arguments");
         }
         NativeResult raw;
         {
@@ -369,6 +381,16 @@ struct MemberCalls {
             raw = CallNative(entry.Bits(), arguments, result);
         }
         return ValueOf(result, raw.word, raw.value, what, true);
+    }
+
+    // Call, with arguments user code gave: refused when they are more than a native call passes.
+    Result<Value> CallWithArguments(const zrk::EntryPoint& entry,
+                                    const std::vector<NativeArgument>& arguments, NativeType result,
+                                    const std::string& what) {
+        bool callable = !entry.IsNull() && !zrk::IsStandardAccessor(entry);
+        if (callable && arguments.size() > kMostNativeArguments)
+            return Refused(what + ": more than " + std::to_string(kMostNativeArguments) + " arguments");
+        return Call(entry, arguments, result, what);
     }
 
     // The standard accessor: the field at `offset` of the data area, of the declared width.
@@ -424,44 +446,48 @@ struct MemberCalls {
         return Load(type, Field(object, property, type, what), what, false);
     }
 
-    void WriteField(ObjectRecord& object, const PropertyDefinition& property, const Value& value,
-                    const std::string& what) {
+    Result<void> WriteField(ObjectRecord& object, const PropertyDefinition& property, const Value& value,
+                            const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
-        NativeArgument argument = Argument(value, type, what, property.type ? property.type : "");
+        Result<NativeArgument> argument = Argument(value, type, what, property.type ? property.type : "");
+        if (!argument) return argument.error();
         unsigned char* field = Field(object, property, type, what);
-        if (field == nullptr) return;
+        if (field == nullptr) return {};
         if (type == NativeType::kReference) {
             void* previous = nullptr;
             std::memcpy(&previous, field, sizeof previous);
-            model.Hold(reinterpret_cast<void*>(static_cast<uintptr_t>(argument.word)));
+            model.Hold(reinterpret_cast<void*>(static_cast<uintptr_t>(argument->word)));
             model.Unhold(previous);
         }
-        Store(type, argument, field);
+        Store(type, *argument, field);
+        return {};
     }
 
     // The declared parameters from `skip` on, given `args`: each as its type travels, a ByRef one
     // as the address of a slot in `slots` that holds the value.
-    void Arguments(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
-                   const std::string& what, const char* text, std::vector<NativeArgument>& out,
-                   std::vector<uint64_t>& slots) {
+    Result<void> Arguments(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
+                           const std::string& what, const char* text, std::vector<NativeArgument>& out,
+                           std::vector<uint64_t>& slots) {
         size_t expected = declaration.parameters.size() - skip;
         if (args.size() != expected) {
-            throw UsageError(what + " takes " + std::to_string(expected) +
-                             (expected == 1 ? " argument" : " arguments") + ", not " +
-                             std::to_string(args.size()) + ": " + text);
+            return Refused(what + " takes " + std::to_string(expected) +
+                           (expected == 1 ? " argument" : " arguments") + ", not " +
+                           std::to_string(args.size()) + ": " + text);
         }
         slots.assign(args.size(), 0);
         for (size_t i = 0; i < args.size(); ++i) {
             const Parameter& parameter = declaration.parameters[skip + i];
             NativeType type = NativeTypeOf(parameter.type);
-            NativeArgument argument =
+            Result<NativeArgument> argument =
                 Argument(args[i], type, what + " parameter " + parameter.name, parameter.type);
+            if (!argument) return argument.error();
             if (parameter.byRef) {
-                Store(type, argument, reinterpret_cast<unsigned char*>(&slots[i]));
-                argument = Word(&slots[i]);
+                Store(type, *argument, reinterpret_cast<unsigned char*>(&slots[i]));
+                *argument = Word(&slots[i]);
             }
-            out.push_back(argument);
+            out.push_back(*argument);
         }
+        return {};
     }
 
     // After the call: each ByRef argument as the member left it, shown to user code. A reference
@@ -480,80 +506,100 @@ struct MemberCalls {
     }
 
     // Reads a property or a "name as type" method; `instance` null for shared members.
-    Value Read(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
-               const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
-               std::string_view name) {
+    Result<Value> Read(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
+                       const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
+                       std::string_view name) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> self;
         if (instance != nullptr) self.push_back(Word(instance->block.get()));
-        if (const PropertyDefinition* p = FindProperty(properties, propertyCount, name, owner)) {
+        Result<const PropertyDefinition*> property = FindProperty(properties, propertyCount, name, owner);
+        if (!property) return property.error();
+        if (const PropertyDefinition* p = *property) {
             if (zrk::IsStandardAccessor(p->getter)) {
                 if (instance == nullptr) {
                     host.Fault(what + ": a shared property cannot use the standard accessor");
-                    return {};
+                    return Value{};
                 }
                 return ReadField(*instance, *p, what);
             }
             if (instance != nullptr) self.push_back(Param(*p));
             return Call(p->getter, self, NativeTypeOfProperty(*p), what);
         }
-        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
+        Result<const MethodDefinition*> method = FindMethod(model, methods, methodCount, name, owner);
+        if (!method) return method.error();
+        if (const MethodDefinition* m = *method) {
             const Declaration& declaration = model.Parsed(m->declaration);
             if (!declaration.parameters.empty() || declaration.resultType.empty()) {
-                throw UsageError(what + " is a method, not a property: " + m->declaration);
+                return Refused(what + " is a method, not a property: " + m->declaration);
             }
             return Call(m->function, self, NativeTypeOf(declaration.resultType), what);
         }
-        throw UsageError(owner + " has no property " + Quoted(name));
+        return Refused(owner + " has no property " + Quoted(name));
     }
 
     // Assigns a property, or a method pair through its setter with `args` before the value.
-    void Assign(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
-                const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
-                std::string_view name, const Value& value, const std::vector<Value>& args = {}) {
+    Result<void> Assign(ObjectRecord* instance, const PropertyDefinition* properties, uint64_t propertyCount,
+                        const MethodDefinition* methods, uint64_t methodCount, const std::string& owner,
+                        std::string_view name, const Value& value, const std::vector<Value>& args = {}) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> arguments;
         if (instance != nullptr) arguments.push_back(Word(instance->block.get()));
-        if (const PropertyDefinition* p = FindProperty(properties, propertyCount, name, owner)) {
-            if (!args.empty()) throw UsageError(what + " is a property: it takes no arguments");
-            if (p->setter.IsNull()) throw UsageError(what + " is read-only");
+        Result<const PropertyDefinition*> property = FindProperty(properties, propertyCount, name, owner);
+        if (!property) return property.error();
+        if (const PropertyDefinition* p = *property) {
+            if (!args.empty()) return Refused(what + " is a property: it takes no arguments");
+            if (p->setter.IsNull()) return Refused(what + " is read-only");
             if (zrk::IsStandardAccessor(p->setter)) {
                 if (instance == nullptr) {
                     host.Fault(what + ": a shared property cannot use the standard accessor");
-                    return;
+                    return {};
                 }
-                WriteField(*instance, *p, value, what);
-                return;
+                return WriteField(*instance, *p, value, what);
             }
             if (instance != nullptr) arguments.push_back(Param(*p));
-            arguments.push_back(Argument(value, NativeTypeOfProperty(*p), what));
+            Result<NativeArgument> assigned = Argument(value, NativeTypeOfProperty(*p), what);
+            if (!assigned) return assigned.error();
+            arguments.push_back(*assigned);
             Call(p->setter, arguments, NativeType::kNone, what);
-            return;
+            return {};
         }
-        if (const MethodDefinition* m = FindMethod(model, methods, methodCount, name, owner)) {
-            const Declaration& declaration = model.Parsed(m->declaration);
-            if (m->setter.IsNull() || declaration.resultType.empty())
-                throw UsageError(what + " cannot be assigned");
-            std::vector<uint64_t> slots;
-            Arguments(declaration, 0, args, what, m->declaration, arguments, slots);
-            arguments.push_back(Argument(value, NativeTypeOf(declaration.resultType), what));
-            Call(m->setter, arguments, NativeType::kNone, what);
-            ShowByRef(declaration, 0, args, slots, what);
-            return;
-        }
-        throw UsageError(owner + " has no property " + Quoted(name));
+        Result<const MethodDefinition*> method = FindMethod(model, methods, methodCount, name, owner);
+        if (!method) return method.error();
+        if (*method == nullptr) return Refused(owner + " has no property " + Quoted(name));
+        return AssignPair(**method, std::move(arguments), value, args, what);
+    }
+
+    // A method pair through its setter: its declared parameters from `args`, then the value.
+    Result<void> AssignPair(const MethodDefinition& m, std::vector<NativeArgument> arguments,
+                            const Value& value, const std::vector<Value>& args, const std::string& what) {
+        const Declaration& declaration = model.Parsed(m.declaration);
+        if (m.setter.IsNull() || declaration.resultType.empty()) return Refused(what + " cannot be assigned");
+        std::vector<uint64_t> slots;
+        if (Result<void> given = Arguments(declaration, 0, args, what, m.declaration, arguments, slots);
+            !given)
+            return given;
+        Result<NativeArgument> assigned = Argument(value, NativeTypeOf(declaration.resultType), what);
+        if (!assigned) return assigned.error();
+        arguments.push_back(*assigned);
+        Result<Value> called = CallWithArguments(m.setter, arguments, NativeType::kNone, what);
+        if (!called) return called.error();
+        ShowByRef(declaration, 0, args, slots, what);
+        return {};
     }
 
     // A method with its declared parameters after `leading` (the instance or extended object);
     // `skip` declared parameters are already covered by `leading`.
-    Value Invoke(const MethodDefinition& method, std::vector<NativeArgument> leading, size_t skip,
-                 const std::vector<Value>& args, const std::string& owner) {
+    Result<Value> Invoke(const MethodDefinition& method, std::vector<NativeArgument> leading, size_t skip,
+                         const std::vector<Value>& args, const std::string& owner) {
         const Declaration& declaration = model.Parsed(method.declaration);
         std::string what = owner + "." + declaration.name;
         std::vector<uint64_t> slots;
-        Arguments(declaration, skip, args, what, method.declaration, leading, slots);
-        Value result = Call(method.function, leading, NativeTypeOf(declaration.resultType), what);
-        ShowByRef(declaration, skip, args, slots, what);
+        if (Result<void> given = Arguments(declaration, skip, args, what, method.declaration, leading, slots);
+            !given)
+            return given.error();
+        Result<Value> result =
+            CallWithArguments(method.function, leading, NativeTypeOf(declaration.resultType), what);
+        if (result) ShowByRef(declaration, skip, args, slots, what);
         return result;
     }
 
@@ -576,13 +622,16 @@ struct MemberCalls {
         host.Note("event " + model.NameOf(instance) + "." + declaration.name + "(" + shown + ")" +
                   (std::holds_alternative<std::monostate>(returns) ? "" : " -> " + host.Describe(returns)));
         if (std::holds_alternative<std::monostate>(returns)) return 0;
-        NativeArgument result = Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        // Handle refused a value the result cannot hold, so this one fits.
+        Result<NativeArgument> result =
+            Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        if (!result) return 0;
         if (void* reference =
                 std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address : nullptr) {
             if (StringInfo* s = model.FindString(reference)) ++s->libraryReferences;
             if (ObjectRecord* o = model.FindObject(reference)) ++o->info.libraryReferences;
         }
-        return result.word;
+        return result->word;
     }
 
     // The class constructor and a parameterless "Constructor" method, as a creation runs them.
@@ -628,12 +677,12 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
     }
     if (object.pluginClass == nullptr) return false;
     const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const PropertyDefinition* p = PropertyNamed(c, property);
     if (p == nullptr || p->setter.IsNull() || TypeOf(p->type ? p->type : "") != ValueType::kReference)
         return false;
-    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property,
-                             Reference{value});
-    return true;
+    return MemberCalls(host)
+        .Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, Reference{value})
+        .ok();
 }
 
 bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value) {
@@ -644,46 +693,44 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
     }
     if (object.pluginClass == nullptr) return false;
     const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const PropertyDefinition* p = PropertyNamed(c, property);
     ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
         return false;
-    try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
-    } catch (const UsageError&) {
-        return false;  // a value beyond the property's type
-    }
-    return true;
+    // False for a value beyond the property's type.
+    return MemberCalls(host)
+        .Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value)
+        .ok();
 }
 
 std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
                                                     const std::vector<NativeType>& types) {
     if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
     const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const PropertyDefinition* p = PropertyNamed(c, property);
     if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return std::nullopt;
     MemberCalls calls(host);
     if (zrk::IsStandardAccessor(p->getter))
         return calls.ReadField(object, *p, c.name + std::string(".") + p->name);
     // A getter's reference result is handed to the host, which keeps it as user code would.
-    return calls.Read(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property);
+    Result<Value> read = calls.Read(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property);
+    if (!read) return std::nullopt;
+    return *read;
 }
 
 bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
                                     const std::vector<NativeType>& types, const Value& value) {
     if (object.pluginClass == nullptr || object.destroyed) return false;
     const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
+    const PropertyDefinition* p = PropertyNamed(c, property);
     if (p == nullptr || p->setter.IsNull() ||
         std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return false;
-    try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
-    } catch (const UsageError&) {
-        return false;  // a value beyond the property's type
-    }
-    return true;
+    // False for a value beyond the property's type.
+    return MemberCalls(host)
+        .Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value)
+        .ok();
 }
 
 namespace {
@@ -719,55 +766,121 @@ void* Host::Model::EventHandler(const void* instance, uint64_t id) {
     return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
 }
 
-void UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
+namespace {
+
+// Whether user code can give a handler for `declaration` that returns `returns`: the handlers take
+// their parameters and give their result in general registers.
+Result<void> HandlerFits(MemberCalls& calls, const Declaration& declaration, const char* text,
+                         const std::string& what, const Value& returns) {
+    if (declaration.parameters.size() > kHandlerWords)
+        return Refused(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
+                       " parameters");
+    for (const Parameter& parameter : declaration.parameters) {
+        NativeType type = NativeTypeOf(parameter.type);
+        if (type == NativeType::kSingle || type == NativeType::kDouble)
+            return Refused(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
+    }
+    NativeType result = NativeTypeOf(declaration.resultType);
+    if (result == NativeType::kSingle || result == NativeType::kDouble)
+        return Refused(what + ": a handler here returns no " + NativeTypeLabel(result));
+    bool none = std::holds_alternative<std::monostate>(returns);
+    if (result == NativeType::kNone && !none) return Refused(what + " returns nothing: " + text);
+    if (result == NativeType::kNone) return {};
+    if (none)
+        return Refused(what + " returns a " + NativeTypeLabel(result) + ": write handle " + declaration.name +
+                       " returns VALUE");
+    // Refused now rather than in the call.
+    Result<NativeArgument> fits = calls.Argument(returns, result, what + " result");
+    if (!fits) return fits.error();
+    return {};
+}
+
+// A method added to `extendedClass`, through a class extension or a module method whose first
+// parameter extends it; `skip` is 1 for the latter, whose first parameter is the object.
+struct ExtensionMethod {
+    const MethodDefinition* method = nullptr;
+    size_t skip = 0;
+    std::string owner;
+};
+
+Result<ExtensionMethod> FindExtensionMethod(Host::Model& model,
+                                            const std::vector<Registration>& registrations,
+                                            std::string_view extendedClass, std::string_view member) {
+    ExtensionMethod found;
+    int matches = 0;
+    for (const Registration& r : registrations) {
+        if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
+            const auto* c = static_cast<const ClassDefinition*>(r.record);
+            Result<const MethodDefinition*> m = FindMethod(model, c->methods, c->methodCount, member, r.name);
+            if (!m) return m.error();
+            if (*m == nullptr) continue;
+            found = {*m, 0, r.name};
+            ++matches;
+        } else if (r.kind == RegistrationKind::kModule) {
+            const auto* module = static_cast<const ModuleDefinition*>(r.record);
+            for (uint64_t i = 0; module->methods != nullptr && i < module->methodCount; ++i) {
+                const MethodDefinition& m = module->methods[i];
+                if (m.declaration == nullptr) continue;
+                const Declaration& declaration = model.Parsed(m.declaration);
+                if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
+                    !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
+                    continue;
+                }
+                if (!EqualsIgnoringCase(declaration.name, member) &&
+                    !EqualsIgnoringCase(m.declaration, member))
+                    continue;
+                found = {&m, 1, r.name};
+                ++matches;
+            }
+        }
+    }
+    if (matches == 0)
+        return Refused(std::string(extendedClass) + " has no extension method " + Quoted(member));
+    if (matches > 1) {
+        return Refused(std::string(extendedClass) + " has " + std::to_string(matches) +
+                       " extension methods " + Quoted(member) + "; name one by its declaration");
+    }
+    return found;
+}
+
+}  // namespace
+
+Result<void> UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const ClassDefinition& c = *(*object)->pluginClass;
     for (uint64_t i = 0; c.events != nullptr && i < c.eventCount; ++i) {
         if (c.events[i].declaration == nullptr) continue;
         const Declaration& declaration = calls.model.Parsed(c.events[i].declaration);
         if (!EqualsIgnoringCase(declaration.name, event)) continue;
         std::string what = c.name + std::string(".") + declaration.name;
-        if (declaration.parameters.size() > kHandlerWords)
-            throw UsageError(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
-                             " parameters");
-        for (const Parameter& parameter : declaration.parameters) {
-            NativeType type = NativeTypeOf(parameter.type);
-            if (type == NativeType::kSingle || type == NativeType::kDouble)
-                throw UsageError(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
-        }
-        NativeType result = NativeTypeOf(declaration.resultType);
-        if (result == NativeType::kSingle || result == NativeType::kDouble)
-            throw UsageError(what + ": a handler here returns no " + NativeTypeLabel(result));
-        if (result == NativeType::kNone && !std::holds_alternative<std::monostate>(returns))
-            throw UsageError(what + " returns nothing: " + c.events[i].declaration);
-        if (result != NativeType::kNone) {
-            if (std::holds_alternative<std::monostate>(returns))
-                throw UsageError(what + " returns a " + NativeTypeLabel(result) + ": write handle " +
-                                 declaration.name + " returns VALUE");
-            calls.Argument(returns, result, what + " result");  // refused now rather than in the call
-        }
+        if (Result<void> fits = HandlerFits(calls, declaration, c.events[i].declaration, what, returns);
+            !fits)
+            return fits;
         calls.model.Hold(std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address
                                                                     : nullptr);
         calls.model.handlers[{instance, Lower(declaration.name)}] = returns;
-        return;
+        return {};
     }
-    throw UsageError(std::string(c.name) + " has no event " + Quoted(event));
+    return Refused(std::string(c.name) + " has no event " + Quoted(event));
 }
 
-HostObject UserCode::CreateInstance(std::string_view className) {
+Result<HostObject> UserCode::CreateInstance(std::string_view className) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    calls.Class(className);
+    if (Result<const ClassDefinition*> c = calls.Class(className); !c) return c.error();
     return static_cast<HostObject>(
         static_cast<void*>(calls.model.Instantiate(className, false)->block.get()));
 }
 
-void UserCode::DestroyInstance(HostObject instance) {
+Result<void> UserCode::DestroyInstance(HostObject instance) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
+    Result<ObjectRecord*> found = calls.Instance(instance);
+    if (!found) return found.error();
+    ObjectRecord& object = **found;
     const ClassDefinition& c = *object.pluginClass;
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
     std::vector<NativeArgument> self{MemberCalls::Word(instance)};
@@ -785,103 +898,84 @@ void UserCode::DestroyInstance(HostObject instance) {
     }
     object.destroyed = true;
     object.info.hostHolds = 0;
+    return {};
 }
 
-Value UserCode::GetProperty(HostObject instance, std::string_view name) {
+Result<Value> UserCode::GetProperty(HostObject instance, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    return calls.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const ClassDefinition& c = *(*object)->pluginClass;
+    return calls.Read(*object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
 }
 
-void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
-                           const std::vector<Value>& args) {
+Result<void> UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
+                                   const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value, args);
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const ClassDefinition& c = *(*object)->pluginClass;
+    return calls.Assign(*object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value,
+                        args);
 }
 
-Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
+Result<Value> UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    return calls.Read(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                      shared.owner, name);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    return calls.Read(nullptr, shared->properties, shared->propertyCount, shared->methods,
+                      shared->methodCount, shared->owner, name);
 }
 
-void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
-                                 const std::vector<Value>& args) {
+Result<void> UserCode::SetSharedProperty(std::string_view className, std::string_view name,
+                                         const Value& value, const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    calls.Assign(nullptr, shared.properties, shared.propertyCount, shared.methods, shared.methodCount,
-                 shared.owner, name, value, args);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    return calls.Assign(nullptr, shared->properties, shared->propertyCount, shared->methods,
+                        shared->methodCount, shared->owner, name, value, args);
 }
 
-Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
+Result<Value> UserCode::CallMethod(HostObject instance, std::string_view member,
+                                   const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const ClassDefinition& c = *object.pluginClass;
-    const MethodDefinition* m = FindMethod(calls.model, c.methods, c.methodCount, member, c.name);
-    if (m == nullptr) throw UsageError(std::string(c.name) + " has no method " + Quoted(member));
-    return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, c.name);
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const ClassDefinition& c = *(*object)->pluginClass;
+    Result<const MethodDefinition*> m = FindMethod(calls.model, c.methods, c.methodCount, member, c.name);
+    if (!m) return m.error();
+    if (*m == nullptr) return Refused(std::string(c.name) + " has no method " + Quoted(member));
+    return calls.Invoke(**m, {MemberCalls::Word(instance)}, 0, args, c.name);
 }
 
-Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
-                                 const std::vector<Value>& args) {
+Result<Value> UserCode::CallSharedMethod(std::string_view className, std::string_view member,
+                                         const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    const MethodDefinition* m =
-        FindMethod(calls.model, shared.methods, shared.methodCount, member, shared.owner);
-    if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
-    return calls.Invoke(*m, {}, 0, args, shared.owner);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    Result<const MethodDefinition*> m =
+        FindMethod(calls.model, shared->methods, shared->methodCount, member, shared->owner);
+    if (!m) return m.error();
+    if (*m == nullptr) return Refused(shared->owner + " has no shared method " + Quoted(member));
+    return calls.Invoke(**m, {}, 0, args, shared->owner);
 }
 
-Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
-                                    const std::vector<Value>& args) {
+Result<Value> UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                                            const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    const MethodDefinition* found = nullptr;
-    size_t skip = 0;
-    std::string owner;
-    int matches = 0;
-    for (const Registration& r : host_.registrations()) {
-        if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
-            const auto* c = static_cast<const ClassDefinition*>(r.record);
-            if (const MethodDefinition* m =
-                    FindMethod(calls.model, c->methods, c->methodCount, member, r.name)) {
-                found = m, skip = 0, owner = r.name, ++matches;
-            }
-        } else if (r.kind == RegistrationKind::kModule) {
-            const auto* module = static_cast<const ModuleDefinition*>(r.record);
-            for (uint64_t i = 0; module->methods != nullptr && i < module->methodCount; ++i) {
-                const MethodDefinition& m = module->methods[i];
-                if (m.declaration == nullptr) continue;
-                const Declaration& declaration = calls.model.Parsed(m.declaration);
-                if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
-                    !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
-                    continue;
-                }
-                if (EqualsIgnoringCase(declaration.name, member) ||
-                    EqualsIgnoringCase(m.declaration, member)) {
-                    found = &m, skip = 1, owner = r.name, ++matches;
-                }
-            }
-        }
-    }
-    if (matches == 0)
-        throw UsageError(std::string(extendedClass) + " has no extension method " + Quoted(member));
-    if (matches > 1) {
-        throw UsageError(std::string(extendedClass) + " has " + std::to_string(matches) +
-                         " extension methods " + Quoted(member) + "; name one by its declaration");
-    }
+    Result<ExtensionMethod> found =
+        FindExtensionMethod(calls.model, host_.registrations(), extendedClass, member);
+    if (!found) return found.error();
     ObjectRecord& object = calls.model.ApplicationObject(extendedClass);
-    return calls.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
+    return calls.Invoke(*found->method, {MemberCalls::Word(object.block.get())}, found->skip, args,
+                        found->owner);
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {

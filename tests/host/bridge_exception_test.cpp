@@ -13,6 +13,7 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using ::testing::IsEmpty;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::Ok;
 
 constexpr char kMessage[] = "This class is only supported on Mac Cocoa target.";
 
@@ -64,7 +66,7 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
         simhost::UserCode user(host);
         const size_t startupCalls = host.calls().size();
 
-        user.CreateInstance("NSServiceProviderZRK");
+        Ok(user.CreateInstance("NSServiceProviderZRK"));
 
         std::vector<std::string> calls;
         for (size_t i = startupCalls; i < host.calls().size(); ++i) calls.push_back(host.calls()[i].entry);
@@ -117,7 +119,7 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
         simhost::UserCode user(host);
         const size_t startupLines = host.debugLines().size();
 
-        user.CreateInstance("NSServiceProviderZRK");
+        Ok(user.CreateInstance("NSServiceProviderZRK"));
 
         ASSERT_EQ(host.raised().size(), 2u);
         EXPECT_EQ(host.raised()[0].className, c.firstClass);

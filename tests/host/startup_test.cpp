@@ -8,12 +8,14 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::Ok;
 using zrk::testing::StartScenario;
 
 std::vector<std::string> RegistrationNames(const simhost::Host& host) {
@@ -140,10 +142,10 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
 
         // Creating a service provider needs entry points the start-up never bound.
         simhost::UserCode user(host);
-        zrk::HostObject provider = user.CreateInstance("NSServiceProviderZRK");
+        zrk::HostObject provider = Ok(user.CreateInstance("NSServiceProviderZRK"));
         ASSERT_EQ(host.raised().size(), 1u);
         EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
-        if (provider != nullptr) user.DestroyInstance(provider);
+        if (provider != nullptr) Ok(user.DestroyInstance(provider));
         EXPECT_EQ(host.Finish(), std::vector<std::string>{});
     }
 }

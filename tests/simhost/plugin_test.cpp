@@ -11,12 +11,14 @@
 #include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using simhost::Plugin;
 using simhost::Scenario;
+using zrk::testing::Ok;
 using Lines = std::vector<std::string>;
 
 std::string TempPath(const char* name) {
@@ -115,9 +117,9 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
             EXPECT_EQ(host.debugLines(), *firstLines);
         }
         // Lines written from user code are captured the same way as those of the start-up.
-        zrk::HostObject tile = user.CreateInstance("NSDockTileZRK");
+        zrk::HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
         EXPECT_EQ(host.debugLines().back(), "ZRK Debug: NSDockTileConstructor");
-        user.DestroyInstance(tile);
+        Ok(user.DestroyInstance(tile));
         EXPECT_EQ(host.Finish(), Lines{});
     }
 }
@@ -126,13 +128,14 @@ TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
     Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, simhost::Settings{});
     simhost::Host& host = scenario.host();
     simhost::UserCode user(host);
-    zrk::HostObject app = user.CreateInstance("NSApplicationZRK");
-    simhost::Value windows = user.CallMethod(app, "windows");
+    zrk::HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+    simhost::Value windows = Ok(user.CallMethod(app, "windows"));
     EXPECT_EQ(host.Describe(windows), "array#1 kind 4 bound -1 (0 elements)");
-    EXPECT_EQ(user.CallMethod(app, "runModalForWindow", {simhost::Reference{}}), simhost::Value{int64_t{-1}});
-    EXPECT_EQ(host.Describe(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber")), "0.0");
-    user.SetProperty(app, "Handle", int64_t{9});
-    user.CallMethod(app, "Constructor");
+    EXPECT_EQ(Ok(user.CallMethod(app, "runModalForWindow", {simhost::Reference{}})),
+              simhost::Value{int64_t{-1}});
+    EXPECT_EQ(host.Describe(Ok(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber"))), "0.0");
+    Ok(user.SetProperty(app, "Handle", int64_t{9}));
+    Ok(user.CallMethod(app, "Constructor"));
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
     EXPECT_EQ(host.Finish(), Lines{});
