@@ -395,6 +395,44 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
     }
 }
 
+// A name two properties share names neither: user code is refused, and the plug-in's own lookups
+// by name (REALSetPropValue..., REALGetPropValue...) answer false rather than fail into its frames.
+TEST(SimhostSharedPropertyNameTest, NamesNeitherPropertyForUserCodeNorThePlugin) {
+    zrk::PropertyDefinition twins[2] = {
+        {.name = "Twin",
+         .type = "Integer",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor},
+        {.name = "Twin",
+         .type = "Integer",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor,
+         .offset = 8},
+    };
+    zrk::ClassDefinition record = {
+        .version = 13, .name = "TwinZRK", .dataSize = 16, .properties = twins, .propertyCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    simhost::UserCode user(host);
+    HostObject twin = Ok(user.CreateInstance("TwinZRK"));
+    EXPECT_EQ(RefusalOf(user.GetProperty(twin, "Twin")),
+              "TwinZRK has 2 members named \"Twin\"; name one by its declaration");
+
+    auto set = reinterpret_cast<zrk::REALSetPropValueIntegerFn>(Host::Resolve("REALSetPropValueInteger"));
+    auto get = reinterpret_cast<HostBoolean (*)(HostObject, const char*, int64_t*)>(
+        Host::Resolve("REALGetPropValueInteger"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(set(twin, "Twin", 7), 0);
+    int64_t read = 5;
+    EXPECT_EQ(get(twin, "Twin", &read), 0);
+    EXPECT_EQ(read, 5);
+    const unsigned char zeros[16] = {};
+    EXPECT_EQ(std::memcmp(host.FindObject(twin)->data, zeros, sizeof zeros), 0);
+    Ok(user.DestroyInstance(twin));
+    EXPECT_TRUE(host.Finish().empty());
+}
+
 }  // namespace
 
 namespace {
