@@ -655,6 +655,54 @@ TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModu
     EXPECT_EQ(host.Finish(), Lines{});
 }
 
+// One round of a thread of ClassesConcurrentCallsTest on instances of its own: every member of the
+// three classes and the accessor, each result checked through `expect(holds, what)`.
+template <typename Expect>
+void CallEveryMemberOnce(UserCode& user, int round, const Expect& expect) {
+    Host& host = user.host();
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+    // First what binds entry points on first use, so that the first uses meet.
+    const simhost::ArrayInfo* windows =
+        host.FindArray(std::get<Reference>(Ok(user.CallMethod(app, "windows"))).address);
+    expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 && windows->count == 0,
+           "windows is not a new empty array");
+    // Three raises a round: terminate, Constructor with Handle set, a new service provider.
+    Ok(user.CallMethod(app, "terminate"));
+    const int64_t handle = int64_t{round} << 8 | int64_t{1};
+    Ok(user.SetProperty(app, "Handle", Value{handle}));
+    Ok(user.CallMethod(app, "Constructor"));
+    expect(host.Describe(Ok(user.GetProperty(app, "Handle"))) == std::to_string(handle), "Handle changed");
+    Ok(user.SetProperty(app, "Handle", Value{int64_t{0}}));
+    HostObject provider = Ok(user.CreateInstance("NSServiceProviderZRK"));
+    Ok(user.SetProperty(provider, "Handle", Value{handle}));
+    Ok(user.CallMethod(provider, "Destructor"));
+    expect(host.Describe(Ok(user.GetProperty(provider, "Handle"))) == std::to_string(handle),
+           "the service provider's Handle changed");
+
+    HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
+    const Arguments arguments{user, tile};
+    auto runAll = [&](const char* className, HostObject instance, const auto& cases) {
+        for (const MemberCase& c : cases) {
+            const std::string got = host.Describe(RunCase(user, className, instance, c, arguments));
+            expect(got == c.result, std::string(className) + "." + c.member + " gave " + got);
+        }
+    };
+    runAll("NSApplicationZRK", app, kNSApplicationCases);
+    runAll("NSApplicationZRK", nullptr, kNSApplicationSharedCases);
+    runAll("NSDockTileZRK", tile, kDockTileCases);
+
+    for (const char* extended : {"Application", "ConsoleApplication", "DesktopApplication"}) {
+        expect(host.Describe(Ok(user.CallExtensionMethod(extended, "NSApplicationZRK"))) == "nil",
+               std::string(extended) + ".NSApplicationZRK is not nil");
+    }
+    expect(std::holds_alternative<bool>(Ok(user.GetSharedProperty("NSServiceProviderZRK", "Debugging"))),
+           "Debugging is not a Boolean");
+
+    Ok(user.DestroyInstance(provider));
+    Ok(user.DestroyInstance(tile));
+    Ok(user.DestroyInstance(app));
+}
+
 // Eight threads of user code call every member of the three classes and the accessor at once, a
 // thousand rounds each, while a ninth switches "Debugging" on and off through the class and a
 // module: every result and raise as on one thread, every reference released once, and every line
@@ -710,53 +758,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
                        std::get<Reference>(Ok(user.CallMethod(first, "windows"))).address) != nullptr,
                    "the first windows is not an array");
             Ok(user.CallMethod(first, "terminate"));
-            for (int round = 0; round < kRounds; ++round) {
-                HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
-                // First what binds entry points on first use, so that the first uses meet.
-                const simhost::ArrayInfo* windows =
-                    host.FindArray(std::get<Reference>(Ok(user.CallMethod(app, "windows"))).address);
-                expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 &&
-                           windows->count == 0,
-                       "windows is not a new empty array");
-                // Three raises a round: terminate, Constructor with Handle set, a new service provider.
-                Ok(user.CallMethod(app, "terminate"));
-                const int64_t handle = int64_t{round} << 8 | int64_t{1};
-                Ok(user.SetProperty(app, "Handle", Value{handle}));
-                Ok(user.CallMethod(app, "Constructor"));
-                expect(host.Describe(Ok(user.GetProperty(app, "Handle"))) == std::to_string(handle),
-                       "Handle changed");
-                Ok(user.SetProperty(app, "Handle", Value{int64_t{0}}));
-                HostObject provider = Ok(user.CreateInstance("NSServiceProviderZRK"));
-                Ok(user.SetProperty(provider, "Handle", Value{handle}));
-                Ok(user.CallMethod(provider, "Destructor"));
-                expect(host.Describe(Ok(user.GetProperty(provider, "Handle"))) == std::to_string(handle),
-                       "the service provider's Handle changed");
-
-                HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
-                const Arguments arguments{user, tile};
-                auto runAll = [&](const char* className, HostObject instance, const auto& cases) {
-                    for (const MemberCase& c : cases) {
-                        const std::string got =
-                            host.Describe(RunCase(user, className, instance, c, arguments));
-                        expect(got == c.result, std::string(className) + "." + c.member + " gave " + got);
-                    }
-                };
-                runAll("NSApplicationZRK", app, kNSApplicationCases);
-                runAll("NSApplicationZRK", nullptr, kNSApplicationSharedCases);
-                runAll("NSDockTileZRK", tile, kDockTileCases);
-
-                for (const char* extended : {"Application", "ConsoleApplication", "DesktopApplication"}) {
-                    expect(host.Describe(Ok(user.CallExtensionMethod(extended, "NSApplicationZRK"))) == "nil",
-                           std::string(extended) + ".NSApplicationZRK is not nil");
-                }
-                expect(std::holds_alternative<bool>(
-                           Ok(user.GetSharedProperty("NSServiceProviderZRK", "Debugging"))),
-                       "Debugging is not a Boolean");
-
-                Ok(user.DestroyInstance(provider));
-                Ok(user.DestroyInstance(tile));
-                Ok(user.DestroyInstance(app));
-            }
+            for (int round = 0; round < kRounds; ++round) CallEveryMemberOnce(user, round, expect);
         } catch (const std::exception& e) {
             failed.push_back(std::string("threw: ") + e.what());
         }
