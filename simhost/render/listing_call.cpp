@@ -370,6 +370,31 @@ class Transcript {
     std::string& out_;
 };
 
+// "handle Event [returns VALUE]", after its first word.
+std::optional<Statement> ParseHandle(Parser& parser, Statement statement, std::string* error) {
+    std::optional<std::string> name = parser.Identifier();
+    if (!name) {
+        *error = "handle takes an event name, as in: handle Action returns \"x\"";
+        return std::nullopt;
+    }
+    statement.kind = Statement::Kind::kHandle;
+    statement.member = *name;
+    if (std::optional<std::string> word = parser.Identifier()) {
+        if (!EqualsIgnoringCase(*word, "returns")) {
+            *error = "handle takes an event name and, for an event with a result, returns VALUE";
+            return std::nullopt;
+        }
+        std::optional<Literal> value = parser.Value(error);
+        if (!value) return std::nullopt;
+        statement.arguments.push_back(*value);
+    }
+    if (!parser.AtEnd()) {
+        *error = "unexpected text after the statement";
+        return std::nullopt;
+    }
+    return statement;
+}
+
 std::optional<Statement> Parse(std::string_view text, std::string* error) {
     Statement statement;
     statement.text = std::string(text);
@@ -385,29 +410,8 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
         statement.target = *name;
         return statement;
     }
-    if (first && EqualsIgnoringCase(*first, "handle")) {
-        std::optional<std::string> name = parser.Identifier();
-        if (!name) {
-            *error = "handle takes an event name, as in: handle Action returns \"x\"";
-            return std::nullopt;
-        }
-        statement.kind = Statement::Kind::kHandle;
-        statement.member = *name;
-        if (std::optional<std::string> word = parser.Identifier()) {
-            if (!EqualsIgnoringCase(*word, "returns")) {
-                *error = "handle takes an event name and, for an event with a result, returns VALUE";
-                return std::nullopt;
-            }
-            std::optional<Literal> value = parser.Value(error);
-            if (!value) return std::nullopt;
-            statement.arguments.push_back(*value);
-        }
-        if (!parser.AtEnd()) {
-            *error = "unexpected text after the statement";
-            return std::nullopt;
-        }
-        return statement;
-    }
+    if (first && EqualsIgnoringCase(*first, "handle"))
+        return ParseHandle(parser, std::move(statement), error);
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
