@@ -145,8 +145,9 @@ std::string Phase();
 // Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure.
 Result<void> InPlugin(const std::string& plugin, const std::string& phase,
                       const std::function<Result<void>()>& inside);
-// The end of a scenario runs the plug-in's destructors and unloads the image; its faults.
-Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host);
+// The scenario's faults once its host has ended it (Host::EndScenario), which reads the plug-in's
+// records again: inside the phase of the end of the run, so that a crash there is named so.
+Result<std::vector<std::string>> FaultsAtEnd(const std::string& plugin, simhost::Host& host);
 
 // Finds the plug-in and runs `command` on it in the child process (Isolated).
 Result<int> OnPlugin(const Options& options,

@@ -69,7 +69,7 @@ Result<int> Call(const Options& options, const PluginFile& plugin) {
             failure.sentence.replace(at + 4, 9, Phase());
         return failure;
     }
-    Result<std::vector<std::string>> faults = Finish(plugin.path, host);
+    Result<std::vector<std::string>> faults = FaultsAtEnd(plugin.path, host);
     if (!faults) return faults.error();
     listing.partChecks = PartChecks(plugin.image, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;

@@ -48,7 +48,7 @@ RunBody FreshRun(const Options& options, const PluginFile& plugin) {
             report.ended("let a C++ exception escape");
         }
         send();
-        Result<std::vector<std::string>> ended = Finish(plugin.path, host);
+        Result<std::vector<std::string>> ended = FaultsAtEnd(plugin.path, host);
         if (!ended) return ended.error();
         for (const std::string& fault : *ended) report.fault(fault);
         for (const simhost::UnansweredAsk& ask : simhost::UnansweredAsks(host))

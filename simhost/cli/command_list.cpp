@@ -22,7 +22,7 @@ Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plu
     Result<simhost::Scenario> scenario = Load(options, plugin, settings);
     if (!scenario) return scenario.error();
     simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
-    Result<std::vector<std::string>> faults = Finish(plugin.path, scenario->host());
+    Result<std::vector<std::string>> faults = FaultsAtEnd(plugin.path, scenario->host());
     if (!faults) return faults.error();
     listing.faults = std::move(*faults);
     listing.partChecks = PartChecks(plugin.image, scenario->host());

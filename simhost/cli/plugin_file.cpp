@@ -240,12 +240,11 @@ std::string FindMarker(std::string_view image) {
     return std::string(image.substr(at + kOpen.size(), end - at - kOpen.size()));
 }
 
-// The end of a scenario runs the plug-in's destructors and unloads the image.
-Result<std::vector<std::string>> Finish(const std::string& plugin, simhost::Host& host) {
+Result<std::vector<std::string>> FaultsAtEnd(const std::string& plugin, simhost::Host& host) {
     std::vector<std::string> faults;
     Result<void> ended =
         InPlugin(plugin, "the end of the run (destructors, unloading)", [&]() -> Result<void> {
-            faults = host.Finish();
+            faults = host.EndScenario();
             return {};
         });
     if (!ended) return ended.error();

@@ -162,7 +162,7 @@ struct ArrayInfo {
 class Host {
   public:
     explicit Host(Settings settings = {});
-    ~Host();  // without an earlier Finish(), finishes and prints every fault to stderr
+    ~Host();  // without an earlier EndScenario(), ends it and prints every fault to stderr
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -217,7 +217,7 @@ class Host {
     std::vector<std::string> referenceFaults() const;
     // Ends the scenario: adds the leaks and the records changed after registration to faults().
     // Idempotent; gives faults().
-    const std::vector<std::string>& Finish();
+    const std::vector<std::string>& EndScenario();
 
     // Every record address any host registered in this process; never cleared, so that records
     // the plug-in built on the heap stay reachable for leak checkers after a scenario ends.

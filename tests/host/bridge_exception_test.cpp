@@ -80,7 +80,7 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
             EXPECT_THAT(host.raised(), IsEmpty());
         }
         EXPECT_THAT(host.debugLines(), IsEmpty());
-        EXPECT_THAT(host.Finish(), IsEmpty());
+        EXPECT_THAT(host.EndScenario(), IsEmpty());
     }
 }
 
@@ -129,7 +129,7 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
         const std::vector<std::string> lines(host.debugLines().begin() + startupLines,
                                              host.debugLines().end());
         EXPECT_EQ(lines, c.lines);
-        EXPECT_THAT(host.Finish(), IsEmpty());
+        EXPECT_THAT(host.EndScenario(), IsEmpty());
     }
 }
 

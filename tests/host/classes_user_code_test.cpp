@@ -285,7 +285,7 @@ TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnly
              std::size(kNSApplicationSharedCases), arguments);
     Ok(user.DestroyInstance(tile));
     Ok(user.DestroyInstance(app));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
@@ -297,7 +297,7 @@ TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
     RunTable(user, "NSDockTileZRK", tile, kDockTileCases, std::size(kDockTileCases), Arguments{user, other});
     Ok(user.DestroyInstance(other));
     Ok(user.DestroyInstance(tile));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
@@ -321,7 +321,7 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
     ASSERT_EQ(created.size(), 2u);
     EXPECT_NE(created[0], created[1]);
     Ok(user.DestroyInstance(app));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
@@ -336,7 +336,7 @@ TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
     EXPECT_EQ(LinesOf(host, [&] { result = Ok(user.CallMethod(app, "windows")); }), Lines{});
     EXPECT_EQ(host.Describe(result), "nil");
     Ok(user.DestroyInstance(app));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
@@ -353,7 +353,7 @@ TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
         }
         Ok(user.DestroyInstance(instance));
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMode) {
@@ -385,7 +385,7 @@ TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMod
                       debug ? c.destroyed : Lines{});
         }
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 struct RaiseCase {
@@ -455,7 +455,7 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
             }
             EXPECT_EQ(host.Describe(Ok(user.GetProperty(instance, "Handle"))), std::to_string(c.handle));
             Ok(user.DestroyInstance(instance));
-            EXPECT_EQ(host.Finish(), Lines{});
+            EXPECT_EQ(host.EndScenario(), Lines{});
         }
     }
 }
@@ -520,7 +520,7 @@ TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
         methods(c.sharedMethods, c.sharedMethodCount);
     }
     EXPECT_GT(classes, 0);
-    EXPECT_EQ(scenario.host().Finish(), Lines{});
+    EXPECT_EQ(scenario.host().EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
@@ -541,7 +541,7 @@ TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     EXPECT_LE(clock.lines[1].second, clock.FirstCall("PluginNewInstance"));
     EXPECT_NE(clock.FirstCall("RuntimeRaiseException"), std::string::npos);
     if (provider != nullptr) Ok(user.DestroyInstance(provider));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 // A host that lacks the exception class falls back to RuntimeException; one that can make neither
@@ -573,7 +573,7 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
             EXPECT_EQ(host.raised()[0].message->bytes, kTerminateMessage);
         }
         Ok(user.DestroyInstance(app));
-        EXPECT_EQ(host.Finish(), Lines{});
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -609,7 +609,7 @@ TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplic
         EXPECT_EQ(RefusalOf(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK")),
                   "DesktopApplication has no extension method \"NSApplicationZRK\"");
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -652,7 +652,7 @@ TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModu
         }
     }
     Ok(user.DestroyInstance(app));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 // One round of a thread of ClassesConcurrentCallsTest on instances of its own: every member of the
@@ -784,7 +784,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
     for (const std::string& line : host.debugLines())
         if (!memberLines.contains(line)) ++foreign[line];
     EXPECT_EQ(foreign, (std::map<std::string, int>{})) << host.debugLines().size() << " lines";
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 }  // namespace

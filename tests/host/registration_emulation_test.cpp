@@ -62,7 +62,7 @@ StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::st
             EXPECT_EQ(RefusalOf(reached), name + " has no extension method \"NSApplicationZRK\"");
         }
     }
-    result.faults = host.Finish();
+    result.faults = host.EndScenario();
     return result;
 }
 

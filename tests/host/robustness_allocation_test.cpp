@@ -75,7 +75,7 @@ StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
             result.unreachable.push_back(extended);
         }
     }
-    result.faults = host.Finish();
+    result.faults = host.EndScenario();
     return result;
 }
 

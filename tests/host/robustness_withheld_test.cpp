@@ -154,7 +154,7 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
     for (HostObject instance : instances) Ok(user.DestroyInstance(instance));
     for (const simhost::RaisedException& raised : host.raised()) outcome.raised.push_back(Shown(raised));
     outcome.lines = host.debugLines();
-    outcome.faults = host.Finish();
+    outcome.faults = host.EndScenario();
     return outcome;
 }
 

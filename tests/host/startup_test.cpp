@@ -45,7 +45,7 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
         while (report < host.calls().size() && host.calls()[report].entry != "RegisterPluginVersion")
             ++report;
         for (size_t i = 0; i < report; ++i) EXPECT_NE(host.calls()[i].entry.rfind("PluginRegister", 0), 0u);
-        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+        EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
     }
 }
 
@@ -70,7 +70,7 @@ TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
     EXPECT_EQ(RegistrationNames(host),
               (std::vector<std::string>{"NSApplicationZRK", "NSServiceProviderZRK", "NSDockTileZRK",
                                         "Application", "ConsoleApplication"}));
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
 }
 
 TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
@@ -80,7 +80,7 @@ TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
     auto& host = scenario.host();
     EXPECT_FALSE(host.reportedSdkVersion().has_value());
     EXPECT_EQ(host.registrations().size(), 6u);
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});  // records stamped with the derived 13
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});  // records stamped with the derived 13
 }
 
 TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
@@ -146,7 +146,7 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
         ASSERT_EQ(host.raised().size(), 1u);
         EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
         if (provider != nullptr) Ok(user.DestroyInstance(provider));
-        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+        EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
     }
 }
 
@@ -167,7 +167,7 @@ TEST(StartupTest, CallWithResolverAfterANullOneStartsUpInFull) {
                                         "ApplicationNSApplicationExtensionZRK",
                                         "ConsoleApplicationNSApplicationExtensionZRK",
                                         "DesktopApplicationNSApplicationExtensionZRK"}));
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
 }
 
 }  // namespace

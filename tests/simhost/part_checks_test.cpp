@@ -128,7 +128,7 @@ TEST(PartChecksTest, ConventionsHoldForThisPartOnly) {
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
         EXPECT_EQ(simhost::IsThisPart(host, c.image), c.thisPart);
         EXPECT_EQ(simhost::CheckPartConventions(host, c.image), c.partFaults);
-        EXPECT_EQ(host.Finish(), c.hostFaults);
+        EXPECT_EQ(host.EndScenario(), c.hostFaults);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
                   thisPart ? Lines{"PluginRegisterClass NSApplicationZRK: constantCount is 0 with a non-null "
                                    "constants"}
                            : Lines{});
-        EXPECT_EQ(host.Finish(), Lines{});
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -160,7 +160,7 @@ TEST(PartChecksTest, ModulesAndExtensionsAreHeldToTheDerivedStampToo) {
     EXPECT_EQ(simhost::CheckPartConventions(host, kMarked),
               (Lines{"PluginRegisterModule ApplicationNSApplicationExtensionZRK: version 13, expected 9 for "
                      "this host"}));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(PartChecksTest, TheDerivedVersionFollowsTheHostsReleases) {

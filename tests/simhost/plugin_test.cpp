@@ -120,7 +120,7 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
         zrk::HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
         EXPECT_EQ(host.debugLines().back(), "ZRK Debug: NSDockTileConstructor");
         Ok(user.DestroyInstance(tile));
-        EXPECT_EQ(host.Finish(), Lines{});
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -138,7 +138,7 @@ TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
     Ok(user.CallMethod(app, "Constructor"));
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48Bytes
     Ok(user_.DestroyInstance(probe));
     EXPECT_EQ(gEvents.back(), "destructor ProbeZRK#1");
     EXPECT_EQ(RefusalOf(user_.GetProperty(probe, "Count")), "ProbeZRK#1 was destroyed");
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatItKeeps) {
@@ -201,7 +201,7 @@ TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatIt
     EXPECT_EQ(Ok(user_.GetProperty(other, "Ratio")), Value{0.25});
     EXPECT_EQ(std::vector<std::string>(gEvents.end() - 2, gEvents.end()),
               (std::vector<std::string>{"SetRatio ProbeZRK#2 31", "GetRatio ProbeZRK#2 31"}));
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, MixedArgumentsArriveInPlaceAndTheResultHasTheDeclaredType) {
@@ -213,7 +213,7 @@ TEST_F(SimhostUserCodeTest, MixedArgumentsArriveInPlaceAndTheResultHasTheDeclare
     EXPECT_EQ(Ok(user_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}})), Value{int64_t{42}});
     Ok(user_.SetSharedProperty("ProbeZRK", "On", true));
     EXPECT_EQ(Ok(user_.GetSharedProperty("ProbeZRK", "On")), Value{true});
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, OverloadsAreNamedByDeclaration) {
@@ -262,7 +262,7 @@ TEST_F(SimhostUserCodeTest, UserCodeMistakesAreRefusedWithWhatIsWrong) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.refusal(), c.expected);
     }
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryOwnedIt) {
@@ -277,7 +277,7 @@ TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryO
 
     HostString mine = user_.NewString("mine");
     Ok(user_.CallMethod(probe, "Echo", {Reference{mine}}));
-    EXPECT_EQ(host_.Finish(),
+    EXPECT_EQ(host_.EndScenario(),
               std::vector<std::string>{"ProbeZRK.Echo returned string#2 without holding a reference to it"});
 }
 
@@ -345,7 +345,7 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
         // The bytes before the data are the host's own, none of them the field.
         for (size_t i = 0; i < offset; ++i) ASSERT_NE(object[i], 0) << "byte " << i;
         Ok(user.DestroyInstance(instance));
-        EXPECT_TRUE(host.Finish().empty());
+        EXPECT_TRUE(host.EndScenario().empty());
     }
 }
 
@@ -391,7 +391,7 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         expected[4] = 1;
         EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
         Ok(user.DestroyInstance(instance));
-        EXPECT_TRUE(host.Finish().empty());
+        EXPECT_TRUE(host.EndScenario().empty());
     }
 }
 
@@ -430,7 +430,7 @@ TEST(SimhostSharedPropertyNameTest, NamesNeitherPropertyForUserCodeNorThePlugin)
     const unsigned char zeros[16] = {};
     EXPECT_EQ(std::memcmp(host.FindObject(twin)->data, zeros, sizeof zeros), 0);
     Ok(user.DestroyInstance(twin));
-    EXPECT_TRUE(host.Finish().empty());
+    EXPECT_TRUE(host.EndScenario().empty());
 }
 
 }  // namespace
@@ -553,7 +553,7 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
     EXPECT_EQ(Ok(user_.CallMethod(instance_, "Mixed", {int64_t{-1}, 0.5, int64_t{2}, 0.25, int64_t{3}})),
               Value{4.75});
     EXPECT_EQ(host_.Describe(simhost::Currency{-12345}), "-1.2345");
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostIntrinsicTypesTest, ValuesBeyondATypeAreRefused) {
@@ -595,7 +595,7 @@ TEST_F(SimhostIntrinsicTypesTest, ByRefPassesTheValuesAddressAndPairsTakeTheirAr
     EXPECT_EQ(Ok(user_.CallMethod(instance_, "Item", {int64_t{2}})), Value{int64_t{7}});
     EXPECT_EQ(RefusalOf(user_.SetProperty(instance_, "Item", int64_t{7})),  // the index is missing
               "TypesZRK.Item takes 1 argument, not 0: Item(index as Integer) as Integer");
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 }  // namespace
