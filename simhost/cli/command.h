@@ -134,8 +134,8 @@ Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked);
 std::string FindMarker(std::string_view image);
 
 // Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
-                               const simhost::Settings& settings);
+Result<simhost::Scenario> RunScenario(const Options& options, const PluginFile& plugin,
+                                      const simhost::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
 // Notes each name the resolver was asked for: the last one answered null names the entry point
@@ -169,7 +169,7 @@ bool UseColour(const Options& options);
 Result<int> ListCommand(const Options& options);  // list, or --version
 Result<int> List(const Options& options, const PluginFile& plugin);
 Result<int> Diff(const Options& options, const PluginFile& plugin);
-Result<int> Call(const Options& options, const PluginFile& plugin);
+Result<int> CallMembers(const Options& options, const PluginFile& plugin);  // call
 Result<int> Doc(const Options& options, const PluginFile& plugin);
 Result<int> Version(const Options& options);  // zrkhost --version
 Result<int> CheckPackage(const Options& options);

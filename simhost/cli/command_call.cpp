@@ -25,10 +25,10 @@ Result<std::vector<simhost::Statement>> ParseStatements(const std::vector<std::s
 
 }  // namespace
 
-Result<int> Call(const Options& options, const PluginFile& plugin) {
+Result<int> CallMembers(const Options& options, const PluginFile& plugin) {
     Result<std::vector<simhost::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
-    Result<simhost::Scenario> scenario = Load(options, plugin, options.settings);
+    Result<simhost::Scenario> scenario = RunScenario(options, plugin, options.settings);
     if (!scenario) return scenario.error();
     simhost::Host& host = scenario->host();
     simhost::Listing listing = Capture(host, plugin, options.hostVersionText);

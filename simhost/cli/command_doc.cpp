@@ -23,7 +23,7 @@ RunBody FreshRun(const Options& options, const PluginFile& plugin) {
         const std::vector<simhost::Statement>& statements = request.statements;
         simhost::Settings settings = options.settings;
         settings.debug = request.debug;
-        Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+        Result<simhost::Scenario> scenario = RunScenario(options, plugin, settings);
         if (!scenario) return scenario.error();
         simhost::Host& host = scenario->host();
         simhost::Listing listing = simhost::CaptureListing(host, FileName(plugin.path));

@@ -19,7 +19,7 @@ simhost::Listing Capture(const simhost::Host& host, const PluginFile& plugin,
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
 Result<simhost::Listing> ListingOf(const Options& options, const PluginFile& plugin,
                                    const simhost::Settings& settings, const std::string& versionText) {
-    Result<simhost::Scenario> scenario = Load(options, plugin, settings);
+    Result<simhost::Scenario> scenario = RunScenario(options, plugin, settings);
     if (!scenario) return scenario.error();
     simhost::Listing listing = Capture(scenario->host(), plugin, versionText);
     Result<std::vector<std::string>> faults = FaultsAtEnd(plugin.path, scenario->host());

@@ -192,8 +192,8 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<simhost::Scenario> Load(const Options& options, const PluginFile& plugin,
-                               const simhost::Settings& settings) {
+Result<simhost::Scenario> RunScenario(const Options& options, const PluginFile& plugin,
+                                      const simhost::Settings& settings) {
 #if !defined(_WIN32)
     if (Result<void> loadable = RefuseWindowsImage(options, plugin.path, plugin.image); !loadable)
         return loadable.error();

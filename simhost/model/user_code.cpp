@@ -52,7 +52,7 @@ struct IntegerType {
 };
 
 template <typename T>
-uint64_t Load(const unsigned char* field) {
+uint64_t IntegerAt(const unsigned char* field) {
     T value{};
     std::memcpy(&value, field, sizeof value);
     return static_cast<uint64_t>(
@@ -62,7 +62,7 @@ uint64_t Load(const unsigned char* field) {
 template <typename T>
 constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min(),
                               int64_t high = static_cast<int64_t>(std::numeric_limits<T>::max())) {
-    return {type, sizeof(T), low, high, &Load<T>};
+    return {type, sizeof(T), low, high, &IntegerAt<T>};
 }
 
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
@@ -407,7 +407,7 @@ struct MemberCalls {
     }
 
     // A value of `type` stored at `at` (a field, or the slot of a ByRef argument).
-    Value Load(NativeType type, const unsigned char* at, const std::string& what, bool handedOver) {
+    Value ValueAt(NativeType type, const unsigned char* at, const std::string& what, bool handedOver) {
         uint64_t word = 0;
         double real = 0.0;
         if (at != nullptr) {
@@ -443,7 +443,7 @@ struct MemberCalls {
 
     Value ReadField(ObjectRecord& object, const PropertyDefinition& property, const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
-        return Load(type, Field(object, property, type, what), what, false);
+        return ValueAt(type, Field(object, property, type, what), what, false);
     }
 
     Result<void> WriteField(ObjectRecord& object, const PropertyDefinition& property, const Value& value,
@@ -499,8 +499,8 @@ struct MemberCalls {
             if (!parameter.byRef) continue;
             NativeType type = NativeTypeOf(parameter.type);
             const auto* slot = reinterpret_cast<const unsigned char*>(&slots[i]);
-            Value now = Load(type, slot, what, false);
-            if (type == NativeType::kReference && now != args[i]) now = Load(type, slot, what, true);
+            Value now = ValueAt(type, slot, what, false);
+            if (type == NativeType::kReference && now != args[i]) now = ValueAt(type, slot, what, true);
             host.Note("byref " + parameter.name + " = " + host.Describe(now));
         }
     }
@@ -616,7 +616,7 @@ struct MemberCalls {
             NativeType type = NativeTypeOf(declaration.parameters[i].type);
             unsigned char bytes[8];
             std::memcpy(bytes, &words[i], sizeof bytes);  // the low bytes: the parameter's width
-            shown += (i == 0 ? "" : ", ") + host.Describe(Load(type, bytes, what, false));
+            shown += (i == 0 ? "" : ", ") + host.Describe(ValueAt(type, bytes, what, false));
         }
         Value returns = found != model.handlers.end() ? found->second : Value{};
         host.Note("event " + model.NameOf(instance) + "." + declaration.name + "(" + shown + ")" +

@@ -48,8 +48,8 @@ std::string Backticked(const std::vector<std::string>& names) {
 }
 
 // Sorts one observed row into what the porting section says about the class.
-void Classify(Porting* porting, const std::string& name, const std::string& type, bool parameterless,
-              bool assignable, const std::string& behaviour) {
+void AddToPorting(Porting* porting, const std::string& name, const std::string& type, bool parameterless,
+                  bool assignable, const std::string& behaviour) {
     auto starts = [&](const char* words) { return behaviour.rfind(words, 0) == 0; };
     if (starts("not reachable")) return;
     auto add = [](std::vector<std::string>* list, const std::string& item) {
@@ -352,8 +352,8 @@ PageRow ClassRow(Context* context, const RegistrationFacts& facts, const MemberF
     std::string shown = shared ? registration.name + "." + name : name;
     if (!type.empty()) context->gives[shown] = {type, row.behaviour};
     if (!Hidden(listed))
-        Classify(porting, shown, type, parsed.parameters.empty(), listed.setter != Access::kNone,
-                 row.behaviour);
+        AddToPorting(porting, shown, type, parsed.parameters.empty(), listed.setter != Access::kNone,
+                     row.behaviour);
     return row;
 }
 

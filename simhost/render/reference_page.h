@@ -100,9 +100,9 @@ std::string WithLines(std::string words, const std::vector<std::string>& lines, 
 // Statements as user code writes them (reference_observe.cpp).
 Statement Make(Statement::Kind kind, std::string target, std::string member, std::vector<Literal> arguments,
                std::string text);
-Statement New(const std::string& className);
-Statement Read(const std::string& target, const std::string& name);
-Statement Assign(const std::string& target, const std::string& name, Literal value);
+Statement NewStatement(const std::string& className);
+Statement ReadStatement(const std::string& target, const std::string& name);
+Statement AssignStatement(const std::string& target, const std::string& name, Literal value);
 
 // Members of one registration found in every listing, by their key, for the release ranges.
 using Presence = std::map<std::string, std::vector<bool>>;

@@ -56,7 +56,7 @@ std::string Short(const ObservedRun& run) {
 
 // Where two descriptions of one member differ with the debug log on, the part that differs says so:
 // "returns False (True with the debug log on)".
-std::string Merge(const std::string& off, const std::string& on) {
+std::string WithDebugDifference(const std::string& off, const std::string& on) {
     if (off == on) return off;
     auto split = [](const std::string& text) {
         std::vector<std::string> parts;
@@ -392,7 +392,8 @@ std::string CallWords(const ObservedCall& call, const std::string& type, std::ve
     if (!call.off.Whole()) return Short(call.off);
     if (!call.on.Whole()) return Short(call.on);
     std::vector<std::string> written = LinesOf(call.on.ran.back().effects, false);
-    std::string words = Merge(Words(call.off.ran.back(), type), Words(call.on.ran.back(), type));
+    std::string words =
+        WithDebugDifference(Words(call.off.ran.back(), type), Words(call.on.ran.back(), type));
     if (lines != nullptr) {
         *lines = written;
         return words;
@@ -409,7 +410,7 @@ std::string AssignedWords(const MemberFacts& facts, const std::string& type) {
     std::vector<std::string> assigning;
     std::string off = AssignmentWords(facts.off, type, nullptr, nullptr);
     std::string on = AssignmentWords(facts.on, type, &reading, &assigning);
-    std::string out = WithLines(Merge(off, on), reading, "reading writes");
+    std::string out = WithLines(WithDebugDifference(off, on), reading, "reading writes");
     return WithLines(out, assigning, reading.empty() ? "assigning writes" : "and assigning");
 }
 
