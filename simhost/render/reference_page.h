@@ -90,8 +90,16 @@ bool IsText(const std::string& type);
 // An object user code can call members on: not a value type, text, variant or array.
 bool IsObject(const std::string& type);
 std::string LiteralText(const Literal& literal);
-std::string MemberKey(const std::string& subject, const std::string& group, const std::string& form);
+// "Name As Type": a property as user code declares it.
 std::string PropertyForm(const ListedMember& member);
+// How a row names a member of `section`: as user code declares it, with `ByRef` and `Extends` as
+// written.
+std::string DeclaredForm(Section section, const ListedMember& member);
+// The key under which Releases knows a member in every listing that has it: its registration's
+// subject, the group it is listed in (its section's title in a class, "added" for what a module or
+// extension adds to another class) and the form user code writes it in (a method so added as the
+// extended class's own), in any case.
+std::string ReleaseKey(const ListedRegistration& registration, Section section, const ListedMember& member);
 // The quoted lines of `effects` written by the member (or, with `classEntry`, by the class's own
 // constructor or destructor).
 std::vector<std::string> LinesOf(const Effects& effects, bool classEntry);
