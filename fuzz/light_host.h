@@ -86,7 +86,7 @@ class LightHost {
     void CollectLines() {}  // they are there already
 
     // Adds the records changed since their hand-over to the faults; idempotent.
-    const std::vector<std::string>& Finish() {
+    const std::vector<std::string>& EndScenario() {
         if (finished_) return faults_;
         finished_ = true;
         for (size_t i = 0; i < registrations_.size(); ++i) {

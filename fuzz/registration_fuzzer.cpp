@@ -294,11 +294,11 @@ void RunOnce(const uint8_t* data, size_t size, bool firstRun, Run& run) {
             CheckNormalised(m->methods, m->methodCount, host, "module methods");
             CheckNormalised(m->properties, m->propertyCount, host, "module properties");
         }
-        for (const std::string& fault : reference.Finish()) {
+        for (const std::string& fault : reference.EndScenario()) {
             ZRK_FUZZ_CHECK(IsBuiltInFault(fault), "host fault", fault.substr(0, 600));
         }
     }
-    reference.Finish();
+    reference.EndScenario();
 
     Built kept;
     for (ModuleDefinition* module : emulated) {
@@ -325,7 +325,7 @@ class ReferenceHost {
         lines_.Clear();
         for (const std::string& line : fixture_->debugLines()) lines_.Add(line);
     }
-    const std::vector<std::string>& Finish() { return fixture_->Finish(); }
+    const std::vector<std::string>& EndScenario() { return fixture_->EndScenario(); }
 
   private:
     static zrkhost::model::Settings Settings(double host, bool debug) {

@@ -453,7 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZRK_FUZZ_CHECK(referenceFaults.empty(), "references", zrk::fuzz::Joined(referenceFaults));
     }
     if (!input.withheld.empty()) {
-        host.Finish();
+        host.EndScenario();
         return 0;
     }
 
@@ -492,7 +492,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ZRK_FUZZ_CHECK(lines == expectedLines, "lines",
                    zrk::fuzz::Joined(lines) + "expected\n" + zrk::fuzz::Joined(expectedLines));
-    const std::vector<std::string>& faults = host.Finish();
+    const std::vector<std::string>& faults = host.EndScenario();
     ZRK_FUZZ_CHECK(faults.empty(), "host faults", zrk::fuzz::Joined(faults));
     return 0;
 }

@@ -134,20 +134,20 @@ Result<PluginFile> FindPlugin(const Options& options, UnpackedImage* unpacked);
 std::string FindMarker(std::string_view image);
 
 // Runs a scenario; bad plug-in files are bad input, a crash or escaping exception a failure.
-Result<load::Scenario> Load(const Options& options, const PluginFile& plugin,
-                            const model::Settings& settings);
+Result<load::Scenario> RunScenario(const Options& options, const PluginFile& plugin,
+                                   const model::Settings& settings);
 // Names what the run is doing inside the plug-in, for the line that reports a crash.
 void SetPhase(const std::string& phase);
 // Notes each name the resolver was asked for: the last one answered null names the entry point
 // a crash through a null pointer was calling.
 void NoteAsk(const char* name, bool answered);
 std::string Phase();
-// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure; a
-// UsageError of the host model that no statement turned into its refusal is refused.
+// Runs `inside` under SetPhase(phase). An exception that escapes the plug-in is a failure.
 Result<void> InPlugin(const std::string& plugin, const std::string& phase,
                       const std::function<Result<void>()>& inside);
-// The end of a scenario runs the plug-in's destructors and unloads the image; its faults.
-Result<std::vector<std::string>> Finish(const std::string& plugin, model::Host& host);
+// The scenario's faults once its host has ended it (Host::EndScenario), which reads the plug-in's
+// records again: inside the phase of the end of the run, so that a crash there is named so.
+Result<std::vector<std::string>> FaultsAtEnd(const std::string& plugin, model::Host& host);
 
 // Finds the plug-in and runs `command` on it in the child process (Isolated).
 Result<int> OnPlugin(const Options& options,
@@ -169,7 +169,7 @@ bool UseColour(const Options& options);
 Result<int> ListCommand(const Options& options);  // list, or --version
 Result<int> List(const Options& options, const PluginFile& plugin);
 Result<int> Diff(const Options& options, const PluginFile& plugin);
-Result<int> Call(const Options& options, const PluginFile& plugin);
+Result<int> CallMembers(const Options& options, const PluginFile& plugin);  // call
 Result<int> Doc(const Options& options, const PluginFile& plugin);
 Result<int> Version(const Options& options);  // zrkhost --version
 Result<int> CheckPackage(const Options& options);

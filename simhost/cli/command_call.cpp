@@ -25,10 +25,10 @@ Result<std::vector<render::Statement>> ParseStatements(const std::vector<std::st
 
 }  // namespace
 
-Result<int> Call(const Options& options, const PluginFile& plugin) {
+Result<int> CallMembers(const Options& options, const PluginFile& plugin) {
     Result<std::vector<render::Statement>> statements = ParseStatements(options.positional);
     if (!statements) return statements.error();
-    Result<load::Scenario> scenario = Load(options, plugin, options.settings);
+    Result<load::Scenario> scenario = RunScenario(options, plugin, options.settings);
     if (!scenario) return scenario.error();
     model::Host& host = scenario->host();
     render::Listing listing = Capture(host, plugin, options.hostVersionText);
@@ -69,7 +69,7 @@ Result<int> Call(const Options& options, const PluginFile& plugin) {
             failure.sentence.replace(at + 4, 9, Phase());
         return failure;
     }
-    Result<std::vector<std::string>> faults = Finish(plugin.path, host);
+    Result<std::vector<std::string>> faults = FaultsAtEnd(plugin.path, host);
     if (!faults) return faults.error();
     listing.partChecks = PartChecks(plugin.image, host);
     int code = Passed(*faults, listing.partChecks) ? 0 : kExitFound;

@@ -23,7 +23,7 @@ RunBody FreshRun(const Options& options, const PluginFile& plugin) {
         const std::vector<render::Statement>& statements = request.statements;
         model::Settings settings = options.settings;
         settings.debug = request.debug;
-        Result<load::Scenario> scenario = Load(options, plugin, settings);
+        Result<load::Scenario> scenario = RunScenario(options, plugin, settings);
         if (!scenario) return scenario.error();
         model::Host& host = scenario->host();
         render::Listing listing = render::CaptureListing(host, FileName(plugin.path));
@@ -48,7 +48,7 @@ RunBody FreshRun(const Options& options, const PluginFile& plugin) {
             report.ended("let a C++ exception escape");
         }
         send();
-        Result<std::vector<std::string>> ended = Finish(plugin.path, host);
+        Result<std::vector<std::string>> ended = FaultsAtEnd(plugin.path, host);
         if (!ended) return ended.error();
         for (const std::string& fault : *ended) report.fault(fault);
         for (const render::UnansweredAsk& ask : render::UnansweredAsks(host))

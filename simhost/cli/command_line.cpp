@@ -341,7 +341,7 @@ Result<int> OnPluginOf(const Options& options) {
 constexpr Command kCommands[] = {
     {"list", kListHelp, true, ListOptions, ListCommand},
     {"diff", kDiffHelp, true, DiffOptions, OnPluginOf<Diff>},
-    {"call", kCallHelp, true, CallOptions, OnPluginOf<Call>},
+    {"call", kCallHelp, true, CallOptions, OnPluginOf<CallMembers>},
     {"doc", kDocHelp, true, DocOptions, OnPluginOf<Doc>},
     {"check-package", kCheckPackageHelp, false, NoOptions, CheckPackage},
     {"package", kPackageHelp, false, PackageOptions, Package},

@@ -18,10 +18,10 @@ render::Listing Capture(const model::Host& host, const PluginFile& plugin, const
 // A listing of one host, the scenario ended (its faults in) and its image unloaded.
 Result<render::Listing> ListingOf(const Options& options, const PluginFile& plugin,
                                   const model::Settings& settings, const std::string& versionText) {
-    Result<load::Scenario> scenario = Load(options, plugin, settings);
+    Result<load::Scenario> scenario = RunScenario(options, plugin, settings);
     if (!scenario) return scenario.error();
     render::Listing listing = Capture(scenario->host(), plugin, versionText);
-    Result<std::vector<std::string>> faults = Finish(plugin.path, scenario->host());
+    Result<std::vector<std::string>> faults = FaultsAtEnd(plugin.path, scenario->host());
     if (!faults) return faults.error();
     listing.faults = std::move(*faults);
     listing.partChecks = PartChecks(plugin.image, scenario->host());

@@ -83,7 +83,8 @@ Failure EndedEarly(const std::string& plugin, unsigned long code) {
                   std::to_string(code) + " in " + Phase());
 }
 
-int Finished(int code) {
+// Tells the parent that the child came to its own end, and passes `code` on.
+int MarkOwnEnd(int code) {
     if (gShared != nullptr) gShared->finished = 1;
     return code;
 }
@@ -225,7 +226,7 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         AddVectoredExceptionHandler(1, NoteNullCall);
         SetUnhandledExceptionFilter(EndOnCrash);
-        return Finished(RunInChild(body));
+        return MarkOwnEnd(RunInChild(body));
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE block =
@@ -285,7 +286,7 @@ Result<int> Isolated(const std::string& plugin, const std::function<Result<int>(
     if (child < 0) return body();
     if (child == 0) {
         WatchForNullCalls();
-        _exit(Finished(RunInChild(body)));
+        _exit(MarkOwnEnd(RunInChild(body)));
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -183,8 +183,6 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
         Result<void> done = inside();
         if (done) SetPhase("");
         return done;
-    } catch (const model::UsageError& error) {
-        return Refused(error.what());
     } catch (const std::exception& error) {
         return Failed(FileName(plugin) + ": an exception escaped the plug-in in " + phase + ": " +
                       error.what());
@@ -194,8 +192,8 @@ Result<void> InPlugin(const std::string& plugin, const std::string& phase,
 }
 
 // Runs one scenario; bad plug-in files are bad input.
-Result<load::Scenario> Load(const Options& options, const PluginFile& plugin,
-                            const model::Settings& settings) {
+Result<load::Scenario> RunScenario(const Options& options, const PluginFile& plugin,
+                                   const model::Settings& settings) {
 #if !defined(_WIN32)
     if (Result<void> loadable = RefuseWindowsImage(options, plugin.path, plugin.image); !loadable)
         return loadable.error();
@@ -242,12 +240,11 @@ std::string FindMarker(std::string_view image) {
     return std::string(image.substr(at + kOpen.size(), end - at - kOpen.size()));
 }
 
-// The end of a scenario runs the plug-in's destructors and unloads the image.
-Result<std::vector<std::string>> Finish(const std::string& plugin, model::Host& host) {
+Result<std::vector<std::string>> FaultsAtEnd(const std::string& plugin, model::Host& host) {
     std::vector<std::string> faults;
     Result<void> ended =
         InPlugin(plugin, "the end of the run (destructors, unloading)", [&]() -> Result<void> {
-            faults = host.Finish();
+            faults = host.EndScenario();
             return {};
         });
     if (!ended) return ended.error();

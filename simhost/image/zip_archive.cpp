@@ -324,7 +324,8 @@ struct Held {
 };
 
 // The directory record at `at` (entry `index`, counted from 0), up to where its local header is.
-Result<Held> ReadRecord(std::string_view bytes, size_t at, uint32_t index, const Directory& directory) {
+Result<Held> ReadDirectoryRecord(std::string_view bytes, size_t at, uint32_t index,
+                                 const Directory& directory) {
     std::string damaged = "central directory entry " + std::to_string(index + 1) + " is damaged";
     uint64_t directoryEnd = directory.end;
     if (at + kCentralSize > directoryEnd || Get32(bytes, at) != kCentralSignature) return Refused(damaged);
@@ -405,7 +406,7 @@ Result<std::vector<Held>> ReadDirectory(std::string_view bytes, const Directory&
     uint64_t toRead = 0;
     size_t at = directory.offset;
     for (uint32_t i = 0; i < directory.count; ++i) {
-        Result<Held> entry = ReadRecord(bytes, at, i, directory);
+        Result<Held> entry = ReadDirectoryRecord(bytes, at, i, directory);
         if (!entry) return entry.error();
         at = entry->centralEnd;
         std::string quoted = Quoted(entry->name);

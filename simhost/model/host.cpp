@@ -81,7 +81,7 @@ Host::Host(Settings settings) : settings_(std::move(settings)) {
 
 Host::~Host() {
     if (!finished_) {
-        Finish();
+        EndScenario();
         for (const std::string& fault : faults_) std::fprintf(stderr, "simhost: fault: %s\n", fault.c_str());
     }
     gCurrent = nullptr;
@@ -148,7 +148,7 @@ std::vector<std::string> Host::referenceFaults() const {
     return found;
 }
 
-const std::vector<std::string>& Host::Finish() {
+const std::vector<std::string>& Host::EndScenario() {
     HostLock lock(*this);
     if (finished_) return faults_;
     finished_ = true;

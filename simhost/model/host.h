@@ -27,7 +27,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -140,13 +139,6 @@ struct Currency {
 // assigns.
 using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
 
-// Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
-// value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // What the model knows of a reference, for inspection by tests.
 struct StringInfo {
     int id = 0;
@@ -176,7 +168,7 @@ struct ArrayInfo {
 class Host {
   public:
     explicit Host(Settings settings = {});
-    ~Host();  // without an earlier Finish(), finishes and prints every fault to stderr
+    ~Host();  // without an earlier EndScenario(), ends it and prints every fault to stderr
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -231,7 +223,7 @@ class Host {
     std::vector<std::string> referenceFaults() const;
     // Ends the scenario: adds the leaks and the records changed after registration to faults().
     // Idempotent; gives faults().
-    const std::vector<std::string>& Finish();
+    const std::vector<std::string>& EndScenario();
 
     // Every record address any host registered in this process; never cleared, so that records
     // the plug-in built on the heap stay reachable for leak checkers after a scenario ends.

@@ -3,7 +3,7 @@
 // or enum record (simhost/model/other_records.h), with every element of every array it reaches and
 // every text copied. ReadRecord and ReadOtherRecord are the one place that reads a registered
 // record's memory; the checks (simhost/model/record_checks.h), the listing and user code take the
-// copy kept in the Registration, and Host::Finish reads the record again to compare the copies.
+// copy kept in the Registration, and Host::EndScenario reads the record again to compare the copies.
 //
 // Each element is copied with the size of its record type, so a record or an array shorter than
 // the host's layout shows under the sanitizers and valgrind.

@@ -29,7 +29,7 @@ std::string QuoteText(const char* text) {
 }
 
 // A declaration as the host compares two: without blanks, in any case.
-std::string Folded(std::string_view text) {
+std::string PrototypeKey(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (!std::isspace(static_cast<unsigned char>(c)))
@@ -150,7 +150,7 @@ struct RuntimeEntries : EntryCalls {
         void* found = nullptr;
         if (prototype != nullptr) {
             for (const FrameworkMethod& method : FrameworkMethods()) {
-                if (Folded(method.prototype) == Folded(prototype)) found = method.address;
+                if (PrototypeKey(method.prototype) == PrototypeKey(prototype)) found = method.address;
             }
         }
         Result(host, call, found != nullptr ? "offered" : "null");

@@ -30,6 +30,7 @@
 #include "simhost/model/host_model.h"
 #include "simhost/model/native_call.h"
 #include "simhost/model/record_copy.h"
+#include "simhost/text/result.h"
 #include "simhost/text/text_format.h"
 
 namespace zrkhost::model {
@@ -49,7 +50,7 @@ struct IntegerType {
 };
 
 template <typename T>
-uint64_t Load(const unsigned char* field) {
+uint64_t IntegerAt(const unsigned char* field) {
     T value{};
     std::memcpy(&value, field, sizeof value);
     return static_cast<uint64_t>(
@@ -59,7 +60,7 @@ uint64_t Load(const unsigned char* field) {
 template <typename T>
 constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min(),
                               int64_t high = static_cast<int64_t>(std::numeric_limits<T>::max())) {
-    return {type, sizeof(T), low, high, &Load<T>};
+    return {type, sizeof(T), low, high, &IntegerAt<T>};
 }
 
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
@@ -114,10 +115,11 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// A member named by its whole declaration, or by its name when only one member bears it.
+// A member named by its whole declaration, or by its name when only one member bears it; null when
+// none does.
 template <typename Row, typename Name>
-const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, Name nameOf,
-                      const std::string& owner) {
+Result<const Row*> FindByName(const Row* rows, uint64_t count, std::string_view member, Name nameOf,
+                              const std::string& owner) {
     if (rows == nullptr) return nullptr;
     const Row* byName = nullptr;
     int named = 0;
@@ -130,14 +132,14 @@ const Row* FindByName(const Row* rows, uint64_t count, std::string_view member, 
         }
     }
     if (named > 1) {
-        throw UsageError(owner + " has " + std::to_string(named) + " members named " + Quoted(member) +
-                         "; name one by its declaration");
+        return Refused(owner + " has " + std::to_string(named) + " members named " + Quoted(member) +
+                       "; name one by its declaration");
     }
     return byName;
 }
 
-const MethodCopy* FindMethod(Host::Model& model, const std::vector<MethodCopy>& methods,
-                             std::string_view member, const std::string& owner) {
+Result<const MethodCopy*> FindMethod(Host::Model& model, const std::vector<MethodCopy>& methods,
+                                     std::string_view member, const std::string& owner) {
     return FindByName(
         methods.data(), methods.size(), member,
         [&](const MethodCopy& m) {
@@ -148,14 +150,21 @@ const MethodCopy* FindMethod(Host::Model& model, const std::vector<MethodCopy>& 
         owner);
 }
 
-const PropertyCopy* FindProperty(const std::vector<PropertyCopy>& properties, std::string_view name,
-                                 const std::string& owner) {
+Result<const PropertyCopy*> FindProperty(const std::vector<PropertyCopy>& properties, std::string_view name,
+                                         const std::string& owner) {
     return FindByName(
         properties.data(), properties.size(), name,
         [](const PropertyCopy& p) {
             return std::pair<const char*, std::string_view>(nullptr, p.name ? std::string_view(*p.name) : "");
         },
         owner);
+}
+
+// The property the plug-in names through an entry point; a name two properties share names none,
+// as user code could not reach either by it.
+const PropertyCopy* PropertyNamed(const RecordCopy& c, std::string_view name) {
+    Result<const PropertyCopy*> found = FindProperty(c.properties.elements, name, Shown(c.name));
+    return found ? *found : nullptr;
 }
 
 }  // namespace
@@ -168,19 +177,21 @@ struct MemberCalls {
 
     explicit MemberCalls(Host& h) : host(h), model(*h.model_) {}
 
-    ObjectRecord& Instance(HostObject instance) {
+    // Never null.
+    Result<ObjectRecord*> Instance(HostObject instance) {
         ObjectRecord* record = instance != nullptr ? model.FindObject(instance) : nullptr;
         if (record == nullptr || record->pluginClass == nullptr) {
-            throw UsageError(model.NameOf(instance) + " is not an instance of a registered class");
+            return Refused(model.NameOf(instance) + " is not an instance of a registered class");
         }
-        if (record->destroyed) throw UsageError(model.NameOf(instance) + " was destroyed");
-        return *record;
+        if (record->destroyed) return Refused(model.NameOf(instance) + " was destroyed");
+        return record;
     }
 
-    const RecordCopy& Class(std::string_view className) {
+    // Never null.
+    Result<const RecordCopy*> Class(std::string_view className) {
         const RecordCopy* found = model.FindClass(className);
-        if (found == nullptr) throw UsageError("no registered class " + Quoted(className));
-        return *found;
+        if (found == nullptr) return Refused("no registered class " + Quoted(className));
+        return found;
     }
 
     // What user code reaches without an instance: a class's shared members, or a module's members.
@@ -189,15 +200,15 @@ struct MemberCalls {
         const std::vector<MethodCopy>& methods;
         std::string owner;
     };
-    Shared SharedMembers(std::string_view name) {
+    Result<Shared> SharedMembers(std::string_view name) {
         if (const RecordCopy* c = model.FindClass(name))
-            return {c->sharedProperties.elements, c->sharedMethods.elements, Shown(c->name)};
+            return Shared{c->sharedProperties.elements, c->sharedMethods.elements, Shown(c->name)};
         const auto& registrations = host.registrations_;
         for (auto r = registrations.rbegin(); r != registrations.rend(); ++r) {
             if (r->kind != RegistrationKind::kModule || !EqualsIgnoringCase(r->name, name)) continue;
-            return {r->copy->properties.elements, r->copy->methods.elements, r->name};
+            return Shared{r->copy->properties.elements, r->copy->methods.elements, r->name};
         }
-        throw UsageError("no registered class or module " + Quoted(name));
+        return Refused("no registered class or module " + Quoted(name));
     }
 
     // A value as user code names it, for a message: the String "x", the Integer 3, Nil.
@@ -233,52 +244,54 @@ struct MemberCalls {
     }
 
     // User code's value as the declared type travels; `declared` names that type as the declaration does.
-    NativeArgument Argument(const Value& value, NativeType type, const std::string& what,
-                            std::string_view declared = {}) {
+    Result<NativeArgument> Argument(const Value& value, NativeType type, const std::string& what,
+                                    std::string_view declared = {}) {
         NativeArgument argument;
         auto wrong = [&]() {
-            return UsageError(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
+            return Refused(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
         };
         if (const IntegerType* integer = IntegerTypeOf(type)) {
-            if (!std::holds_alternative<int64_t>(value)) throw wrong();
+            if (!std::holds_alternative<int64_t>(value)) return wrong();
             int64_t number = std::get<int64_t>(value);
             if (number < integer->low || number > integer->high) {
-                throw UsageError(what + " takes " + WithArticle(type, {}) + ", and " +
-                                 std::to_string(number) + " is out of its range");
+                return Refused(what + " takes " + WithArticle(type, {}) + ", and " + std::to_string(number) +
+                               " is out of its range");
             }
             argument.word = static_cast<uint64_t>(number);
             return argument;
         }
         switch (type) {
             case NativeType::kBoolean:
-                if (!std::holds_alternative<bool>(value)) throw wrong();
+                if (!std::holds_alternative<bool>(value)) return wrong();
                 argument.word = std::get<bool>(value) ? 1 : 0;
                 break;
             case NativeType::kSingle:
-                if (!std::holds_alternative<double>(value)) throw wrong();
+                if (!std::holds_alternative<double>(value)) return wrong();
                 argument.kind = NativeArgument::Kind::kSingle;
                 argument.single = static_cast<float>(std::get<double>(value));
                 break;
             case NativeType::kDouble:
-                if (!std::holds_alternative<double>(value)) throw wrong();
+                if (!std::holds_alternative<double>(value)) return wrong();
                 argument.kind = NativeArgument::Kind::kDouble;
                 argument.value = std::get<double>(value);
                 break;
-            case NativeType::kCurrency:
-                argument.word = static_cast<uint64_t>(CurrencyOf(value, what, wrong));
+            case NativeType::kCurrency: {
+                Result<int64_t> tenThousandths = CurrencyOf(value, what, wrong);
+                if (!tenThousandths) return tenThousandths.error();
+                argument.word = static_cast<uint64_t>(*tenThousandths);
                 break;
+            }
             case NativeType::kReference: {
-                if (!std::holds_alternative<Reference>(value)) throw wrong();
+                if (!std::holds_alternative<Reference>(value)) return wrong();
                 void* address = std::get<Reference>(value).address;
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
-                    throw UsageError(what + ": " + model.NameOf(address) + " is nothing the host made");
+                    return Refused(what + ": " + model.NameOf(address) + " is nothing the host made");
                 }
                 argument.word = reinterpret_cast<uintptr_t>(address);
                 break;
             }
             default:
-                throw UsageError(what + ": parameters of type " + NativeTypeLabel(type) +
-                                 " are not supported");
+                return Refused(what + ": parameters of type " + NativeTypeLabel(type) + " are not supported");
         }
         return argument;
     }
@@ -286,7 +299,7 @@ struct MemberCalls {
     // A Currency from user code's Currency, Integer (whole units) or Double (rounded to the
     // ten-thousandth).
     template <typename Wrong>
-    static int64_t CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
+    static Result<int64_t> CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
         constexpr double kScale = 10000.0;
         if (const Currency* c = std::get_if<Currency>(&value)) return c->tenThousandths;
         double units = 0.0;
@@ -295,11 +308,11 @@ struct MemberCalls {
         } else if (const double* d = std::get_if<double>(&value)) {
             units = *d;
         } else {
-            throw wrong();
+            return wrong();
         }
         double scaled = std::round(units * kScale);
         if (!(scaled >= -9.2e18 && scaled <= 9.2e18))
-            throw UsageError(what + ": a Currency cannot hold " + FormatDouble(units));
+            return Refused(what + ": a Currency cannot hold " + FormatDouble(units));
         return static_cast<int64_t>(scaled);
     }
 
@@ -339,15 +352,13 @@ struct MemberCalls {
     }
 
     // Calls into the plug-in and turns the result into a Value; a reference the member returns is
-    // handed from the plug-in to user code.
+    // handed from the plug-in to user code. The host's own calls pass no more than the instance, the
+    // property's `param` and the value; what user code adds goes through CallWithArguments.
     Value Call(const zrk::EntryPoint& entry, const std::vector<NativeArgument>& arguments, NativeType result,
                const std::string& what) {
         if (entry.IsNull() || zrk::IsStandardAccessor(entry)) {
             host.Fault(what + ": no entry point to call");
             return {};
-        }
-        if (arguments.size() > kMostNativeArguments) {
-            throw UsageError(what + ": more than " + std::to_string(kMostNativeArguments) + " arguments");
         }
         NativeResult raw;
         {
@@ -365,6 +376,16 @@ struct MemberCalls {
         return ValueOf(result, raw.word, raw.value, what, true);
     }
 
+    // Call, with arguments user code gave: refused when they are more than a native call passes.
+    Result<Value> CallWithArguments(const zrk::EntryPoint& entry,
+                                    const std::vector<NativeArgument>& arguments, NativeType result,
+                                    const std::string& what) {
+        bool callable = !entry.IsNull() && !zrk::IsStandardAccessor(entry);
+        if (callable && arguments.size() > kMostNativeArguments)
+            return Refused(what + ": more than " + std::to_string(kMostNativeArguments) + " arguments");
+        return Call(entry, arguments, result, what);
+    }
+
     // The standard accessor: the field at `offset` of the data area, of the declared width.
     unsigned char* Field(ObjectRecord& object, const PropertyCopy& property, NativeType type,
                          const std::string& what) {
@@ -379,7 +400,7 @@ struct MemberCalls {
     }
 
     // A value of `type` stored at `at` (a field, or the slot of a ByRef argument).
-    Value Load(NativeType type, const unsigned char* at, const std::string& what, bool handedOver) {
+    Value ValueAt(NativeType type, const unsigned char* at, const std::string& what, bool handedOver) {
         uint64_t word = 0;
         double real = 0.0;
         if (at != nullptr) {
@@ -415,47 +436,51 @@ struct MemberCalls {
 
     Value ReadField(ObjectRecord& object, const PropertyCopy& property, const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
-        return Load(type, Field(object, property, type, what), what, false);
+        return ValueAt(type, Field(object, property, type, what), what, false);
     }
 
-    void WriteField(ObjectRecord& object, const PropertyCopy& property, const Value& value,
-                    const std::string& what) {
+    Result<void> WriteField(ObjectRecord& object, const PropertyCopy& property, const Value& value,
+                            const std::string& what) {
         NativeType type = NativeTypeOfProperty(property);
-        NativeArgument argument = Argument(value, type, what, property.type.value_or(""));
+        Result<NativeArgument> argument = Argument(value, type, what, property.type.value_or(""));
+        if (!argument) return argument.error();
         unsigned char* field = Field(object, property, type, what);
-        if (field == nullptr) return;
+        if (field == nullptr) return {};
         if (type == NativeType::kReference) {
             void* previous = nullptr;
             std::memcpy(&previous, field, sizeof previous);
-            model.Hold(reinterpret_cast<void*>(static_cast<uintptr_t>(argument.word)));
+            model.Hold(reinterpret_cast<void*>(static_cast<uintptr_t>(argument->word)));
             model.Unhold(previous);
         }
-        Store(type, argument, field);
+        Store(type, *argument, field);
+        return {};
     }
 
     // The declared parameters from `skip` on, given `args`: each as its type travels, a ByRef one
     // as the address of a slot in `slots` that holds the value.
-    void Arguments(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
-                   const std::string& what, const char* text, std::vector<NativeArgument>& out,
-                   std::vector<uint64_t>& slots) {
+    Result<void> Arguments(const Declaration& declaration, size_t skip, const std::vector<Value>& args,
+                           const std::string& what, const char* text, std::vector<NativeArgument>& out,
+                           std::vector<uint64_t>& slots) {
         size_t expected = declaration.parameters.size() - skip;
         if (args.size() != expected) {
-            throw UsageError(what + " takes " + std::to_string(expected) +
-                             (expected == 1 ? " argument" : " arguments") + ", not " +
-                             std::to_string(args.size()) + ": " + text);
+            return Refused(what + " takes " + std::to_string(expected) +
+                           (expected == 1 ? " argument" : " arguments") + ", not " +
+                           std::to_string(args.size()) + ": " + text);
         }
         slots.assign(args.size(), 0);
         for (size_t i = 0; i < args.size(); ++i) {
             const Parameter& parameter = declaration.parameters[skip + i];
             NativeType type = NativeTypeOf(parameter.type);
-            NativeArgument argument =
+            Result<NativeArgument> argument =
                 Argument(args[i], type, what + " parameter " + parameter.name, parameter.type);
+            if (!argument) return argument.error();
             if (parameter.byRef) {
-                Store(type, argument, reinterpret_cast<unsigned char*>(&slots[i]));
-                argument = Word(&slots[i]);
+                Store(type, *argument, reinterpret_cast<unsigned char*>(&slots[i]));
+                *argument = Word(&slots[i]);
             }
-            out.push_back(argument);
+            out.push_back(*argument);
         }
+        return {};
     }
 
     // After the call: each ByRef argument as the member left it, shown to user code. A reference
@@ -467,86 +492,109 @@ struct MemberCalls {
             if (!parameter.byRef) continue;
             NativeType type = NativeTypeOf(parameter.type);
             const auto* slot = reinterpret_cast<const unsigned char*>(&slots[i]);
-            Value now = Load(type, slot, what, false);
-            if (type == NativeType::kReference && now != args[i]) now = Load(type, slot, what, true);
+            Value now = ValueAt(type, slot, what, false);
+            if (type == NativeType::kReference && now != args[i]) now = ValueAt(type, slot, what, true);
             host.Note("byref " + parameter.name + " = " + host.Describe(now));
         }
     }
 
     // Reads a property or a "name as type" method; `instance` null for shared members.
-    Value Read(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
-               const std::vector<MethodCopy>& methods, const std::string& owner, std::string_view name) {
+    Result<Value> Read(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
+                       const std::vector<MethodCopy>& methods, const std::string& owner,
+                       std::string_view name) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> self;
         if (instance != nullptr) self.push_back(Word(instance->block.get()));
-        if (const PropertyCopy* p = FindProperty(properties, name, owner)) {
+        Result<const PropertyCopy*> property = FindProperty(properties, name, owner);
+        if (!property) return property.error();
+        if (const PropertyCopy* p = *property) {
             if (zrk::IsStandardAccessor(p->getter)) {
                 if (instance == nullptr) {
                     host.Fault(what + ": a shared property cannot use the standard accessor");
-                    return {};
+                    return Value{};
                 }
                 return ReadField(*instance, *p, what);
             }
             if (instance != nullptr) self.push_back(Param(*p));
             return Call(p->getter, self, NativeTypeOfProperty(*p), what);
         }
-        if (const MethodCopy* m = FindMethod(model, methods, name, owner)) {
+        Result<const MethodCopy*> method = FindMethod(model, methods, name, owner);
+        if (!method) return method.error();
+        if (const MethodCopy* m = *method) {
             const Declaration& declaration = model.Parsed(*m->declaration);
             if (!declaration.parameters.empty() || declaration.resultType.empty()) {
-                throw UsageError(what + " is a method, not a property: " + *m->declaration);
+                return Refused(what + " is a method, not a property: " + *m->declaration);
             }
             return Call(m->function, self, NativeTypeOf(declaration.resultType), what);
         }
-        throw UsageError(owner + " has no property " + Quoted(name));
+        return Refused(owner + " has no property " + Quoted(name));
     }
 
     // Assigns a property, or a method pair through its setter with `args` before the value.
-    void Assign(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
-                const std::vector<MethodCopy>& methods, const std::string& owner, std::string_view name,
-                const Value& value, const std::vector<Value>& args = {}) {
+    Result<void> Assign(ObjectRecord* instance, const std::vector<PropertyCopy>& properties,
+                        const std::vector<MethodCopy>& methods, const std::string& owner,
+                        std::string_view name, const Value& value, const std::vector<Value>& args = {}) {
         std::string what = owner + "." + std::string(name);
         std::vector<NativeArgument> arguments;
         if (instance != nullptr) arguments.push_back(Word(instance->block.get()));
-        if (const PropertyCopy* p = FindProperty(properties, name, owner)) {
-            if (!args.empty()) throw UsageError(what + " is a property: it takes no arguments");
-            if (p->setter.IsNull()) throw UsageError(what + " is read-only");
+        Result<const PropertyCopy*> property = FindProperty(properties, name, owner);
+        if (!property) return property.error();
+        if (const PropertyCopy* p = *property) {
+            if (!args.empty()) return Refused(what + " is a property: it takes no arguments");
+            if (p->setter.IsNull()) return Refused(what + " is read-only");
             if (zrk::IsStandardAccessor(p->setter)) {
                 if (instance == nullptr) {
                     host.Fault(what + ": a shared property cannot use the standard accessor");
-                    return;
+                    return {};
                 }
-                WriteField(*instance, *p, value, what);
-                return;
+                return WriteField(*instance, *p, value, what);
             }
             if (instance != nullptr) arguments.push_back(Param(*p));
-            arguments.push_back(Argument(value, NativeTypeOfProperty(*p), what));
+            Result<NativeArgument> assigned = Argument(value, NativeTypeOfProperty(*p), what);
+            if (!assigned) return assigned.error();
+            arguments.push_back(*assigned);
             Call(p->setter, arguments, NativeType::kNone, what);
-            return;
+            return {};
         }
-        if (const MethodCopy* m = FindMethod(model, methods, name, owner)) {
-            const Declaration& declaration = model.Parsed(*m->declaration);
-            if (m->setter.IsNull() || declaration.resultType.empty())
-                throw UsageError(what + " cannot be assigned");
-            std::vector<uint64_t> slots;
-            Arguments(declaration, 0, args, what, m->declaration->c_str(), arguments, slots);
-            arguments.push_back(Argument(value, NativeTypeOf(declaration.resultType), what));
-            Call(m->setter, arguments, NativeType::kNone, what);
-            ShowByRef(declaration, 0, args, slots, what);
-            return;
-        }
-        throw UsageError(owner + " has no property " + Quoted(name));
+        Result<const MethodCopy*> method = FindMethod(model, methods, name, owner);
+        if (!method) return method.error();
+        if (*method == nullptr) return Refused(owner + " has no property " + Quoted(name));
+        return AssignPair(**method, std::move(arguments), value, args, what);
+    }
+
+    // A method pair through its setter: its declared parameters from `args`, then the value.
+    Result<void> AssignPair(const MethodCopy& m, std::vector<NativeArgument> arguments, const Value& value,
+                            const std::vector<Value>& args, const std::string& what) {
+        const Declaration& declaration = model.Parsed(*m.declaration);
+        if (m.setter.IsNull() || declaration.resultType.empty()) return Refused(what + " cannot be assigned");
+        std::vector<uint64_t> slots;
+        if (Result<void> given =
+                Arguments(declaration, 0, args, what, m.declaration->c_str(), arguments, slots);
+            !given)
+            return given;
+        Result<NativeArgument> assigned = Argument(value, NativeTypeOf(declaration.resultType), what);
+        if (!assigned) return assigned.error();
+        arguments.push_back(*assigned);
+        Result<Value> called = CallWithArguments(m.setter, arguments, NativeType::kNone, what);
+        if (!called) return called.error();
+        ShowByRef(declaration, 0, args, slots, what);
+        return {};
     }
 
     // A method with its declared parameters after `leading` (the instance or extended object);
     // `skip` declared parameters are already covered by `leading`.
-    Value Invoke(const MethodCopy& method, std::vector<NativeArgument> leading, size_t skip,
-                 const std::vector<Value>& args, const std::string& owner) {
+    Result<Value> Invoke(const MethodCopy& method, std::vector<NativeArgument> leading, size_t skip,
+                         const std::vector<Value>& args, const std::string& owner) {
         const Declaration& declaration = model.Parsed(*method.declaration);
         std::string what = owner + "." + declaration.name;
         std::vector<uint64_t> slots;
-        Arguments(declaration, skip, args, what, method.declaration->c_str(), leading, slots);
-        Value result = Call(method.function, leading, NativeTypeOf(declaration.resultType), what);
-        ShowByRef(declaration, skip, args, slots, what);
+        if (Result<void> given =
+                Arguments(declaration, skip, args, what, method.declaration->c_str(), leading, slots);
+            !given)
+            return given.error();
+        Result<Value> result =
+            CallWithArguments(method.function, leading, NativeTypeOf(declaration.resultType), what);
+        if (result) ShowByRef(declaration, skip, args, slots, what);
         return result;
     }
 
@@ -563,19 +611,22 @@ struct MemberCalls {
             NativeType type = NativeTypeOf(declaration.parameters[i].type);
             unsigned char bytes[8];
             std::memcpy(bytes, &words[i], sizeof bytes);  // the low bytes: the parameter's width
-            shown += (i == 0 ? "" : ", ") + host.Describe(Load(type, bytes, what, false));
+            shown += (i == 0 ? "" : ", ") + host.Describe(ValueAt(type, bytes, what, false));
         }
         Value returns = found != model.handlers.end() ? found->second : Value{};
         host.Note("event " + model.NameOf(instance) + "." + declaration.name + "(" + shown + ")" +
                   (std::holds_alternative<std::monostate>(returns) ? "" : " -> " + host.Describe(returns)));
         if (std::holds_alternative<std::monostate>(returns)) return 0;
-        NativeArgument result = Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        // Handle refused a value the result cannot hold, so this one fits.
+        Result<NativeArgument> result =
+            Argument(returns, NativeTypeOf(declaration.resultType), what + " result");
+        if (!result) return 0;
         if (void* reference =
                 std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address : nullptr) {
             if (StringInfo* s = model.FindString(reference)) ++s->libraryReferences;
             if (ObjectRecord* o = model.FindObject(reference)) ++o->info.libraryReferences;
         }
-        return result.word;
+        return result->word;
     }
 
     // The class constructor and a parameterless "Constructor" method, as a creation runs them.
@@ -619,11 +670,12 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
     }
     if (object.pluginClass == nullptr) return false;
     const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    const PropertyCopy* p = PropertyNamed(c, property);
     if (p == nullptr || p->setter.IsNull() || TypeOf(p->type.value_or("")) != ValueType::kReference)
         return false;
-    MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, Reference{value});
-    return true;
+    return MemberCalls(host)
+        .Assign(&object, c.properties.elements, {}, Shown(c.name), property, Reference{value})
+        .ok();
 }
 
 bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value) {
@@ -634,46 +686,40 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
     }
     if (object.pluginClass == nullptr) return false;
     const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    const PropertyCopy* p = PropertyNamed(c, property);
     ValueType type = p != nullptr ? TypeOf(p->type.value_or("")) : ValueType::kNone;
     if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
         return false;
-    try {
-        MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value);
-    } catch (const UsageError&) {
-        return false;  // a value beyond the property's type
-    }
-    return true;
+    // False for a value beyond the property's type.
+    return MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value).ok();
 }
 
 std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
                                                     const std::vector<NativeType>& types) {
     if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
     const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    const PropertyCopy* p = PropertyNamed(c, property);
     if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return std::nullopt;
     MemberCalls calls(host);
     if (zrk::IsStandardAccessor(p->getter))
         return calls.ReadField(object, *p, Shown(c.name) + "." + Shown(p->name));
     // A getter's reference result is handed to the host, which keeps it as user code would.
-    return calls.Read(&object, c.properties.elements, {}, Shown(c.name), property);
+    Result<Value> read = calls.Read(&object, c.properties.elements, {}, Shown(c.name), property);
+    if (!read) return std::nullopt;
+    return *read;
 }
 
 bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
                                     const std::vector<NativeType>& types, const Value& value) {
     if (object.pluginClass == nullptr || object.destroyed) return false;
     const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = FindProperty(c.properties.elements, property, Shown(c.name));
+    const PropertyCopy* p = PropertyNamed(c, property);
     if (p == nullptr || p->setter.IsNull() ||
         std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
         return false;
-    try {
-        MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value);
-    } catch (const UsageError&) {
-        return false;  // a value beyond the property's type
-    }
-    return true;
+    // False for a value beyond the property's type.
+    return MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value).ok();
 }
 
 namespace {
@@ -709,55 +755,117 @@ void* Host::Model::EventHandler(const void* instance, uint64_t id) {
     return found == handlers.end() ? nullptr : reinterpret_cast<void*>(kHandlers[id - 1]);
 }
 
-void UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
+namespace {
+
+// Whether user code can give a handler for `declaration` that returns `returns`: the handlers take
+// their parameters and give their result in general registers.
+Result<void> HandlerFits(MemberCalls& calls, const Declaration& declaration, const char* text,
+                         const std::string& what, const Value& returns) {
+    if (declaration.parameters.size() > kHandlerWords)
+        return Refused(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
+                       " parameters");
+    for (const Parameter& parameter : declaration.parameters) {
+        NativeType type = NativeTypeOf(parameter.type);
+        if (type == NativeType::kSingle || type == NativeType::kDouble)
+            return Refused(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
+    }
+    NativeType result = NativeTypeOf(declaration.resultType);
+    if (result == NativeType::kSingle || result == NativeType::kDouble)
+        return Refused(what + ": a handler here returns no " + NativeTypeLabel(result));
+    bool none = std::holds_alternative<std::monostate>(returns);
+    if (result == NativeType::kNone && !none) return Refused(what + " returns nothing: " + text);
+    if (result == NativeType::kNone) return {};
+    if (none)
+        return Refused(what + " returns a " + NativeTypeLabel(result) + ": write handle " + declaration.name +
+                       " returns VALUE");
+    // Refused now rather than in the call.
+    Result<NativeArgument> fits = calls.Argument(returns, result, what + " result");
+    if (!fits) return fits.error();
+    return {};
+}
+
+// A method added to `extendedClass`, through a class extension or a module method whose first
+// parameter extends it; `skip` is 1 for the latter, whose first parameter is the object.
+struct ExtensionMethod {
+    const MethodCopy* method = nullptr;
+    size_t skip = 0;
+    std::string owner;
+};
+
+Result<ExtensionMethod> FindExtensionMethod(Host::Model& model,
+                                            const std::vector<Registration>& registrations,
+                                            std::string_view extendedClass, std::string_view member) {
+    ExtensionMethod found;
+    int matches = 0;
+    for (const Registration& r : registrations) {
+        if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
+            Result<const MethodCopy*> m = FindMethod(model, r.copy->methods.elements, member, r.name);
+            if (!m) return m.error();
+            if (*m == nullptr) continue;
+            found = {*m, 0, r.name};
+            ++matches;
+        } else if (r.kind == RegistrationKind::kModule) {
+            for (const MethodCopy& m : r.copy->methods.elements) {
+                if (!m.declaration) continue;
+                const Declaration& declaration = model.Parsed(*m.declaration);
+                if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
+                    !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
+                    continue;
+                }
+                if (!EqualsIgnoringCase(declaration.name, member) &&
+                    !EqualsIgnoringCase(*m.declaration, member))
+                    continue;
+                found = {&m, 1, r.name};
+                ++matches;
+            }
+        }
+    }
+    if (matches == 0)
+        return Refused(std::string(extendedClass) + " has no extension method " + Quoted(member));
+    if (matches > 1) {
+        return Refused(std::string(extendedClass) + " has " + std::to_string(matches) +
+                       " extension methods " + Quoted(member) + "; name one by its declaration");
+    }
+    return found;
+}
+
+}  // namespace
+
+Result<void> UserCode::Handle(HostObject instance, std::string_view event, const Value& returns) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const RecordCopy& c = *object.pluginClass;
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const RecordCopy& c = *(*object)->pluginClass;
     for (const EventCopy& e : c.events.elements) {
         if (!e.declaration) continue;
         const Declaration& declaration = calls.model.Parsed(*e.declaration);
         if (!EqualsIgnoringCase(declaration.name, event)) continue;
         std::string what = Shown(c.name) + "." + declaration.name;
-        if (declaration.parameters.size() > kHandlerWords)
-            throw UsageError(what + ": a handler here takes at most " + std::to_string(kHandlerWords) +
-                             " parameters");
-        for (const Parameter& parameter : declaration.parameters) {
-            NativeType type = NativeTypeOf(parameter.type);
-            if (type == NativeType::kSingle || type == NativeType::kDouble)
-                throw UsageError(what + ": a handler here takes no " + NativeTypeLabel(type) + " parameter");
-        }
-        NativeType result = NativeTypeOf(declaration.resultType);
-        if (result == NativeType::kSingle || result == NativeType::kDouble)
-            throw UsageError(what + ": a handler here returns no " + NativeTypeLabel(result));
-        if (result == NativeType::kNone && !std::holds_alternative<std::monostate>(returns))
-            throw UsageError(what + " returns nothing: " + *e.declaration);
-        if (result != NativeType::kNone) {
-            if (std::holds_alternative<std::monostate>(returns))
-                throw UsageError(what + " returns a " + NativeTypeLabel(result) + ": write handle " +
-                                 declaration.name + " returns VALUE");
-            calls.Argument(returns, result, what + " result");  // refused now rather than in the call
-        }
+        if (Result<void> fits = HandlerFits(calls, declaration, e.declaration->c_str(), what, returns); !fits)
+            return fits;
         calls.model.Hold(std::holds_alternative<Reference>(returns) ? std::get<Reference>(returns).address
                                                                     : nullptr);
         calls.model.handlers[{instance, Lower(declaration.name)}] = returns;
-        return;
+        return {};
     }
-    throw UsageError(Shown(c.name) + " has no event " + Quoted(event));
+    return Refused(Shown(c.name) + " has no event " + Quoted(event));
 }
 
-HostObject UserCode::CreateInstance(std::string_view className) {
+Result<HostObject> UserCode::CreateInstance(std::string_view className) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    calls.Class(className);
+    if (Result<const RecordCopy*> c = calls.Class(className); !c) return c.error();
     return static_cast<HostObject>(
         static_cast<void*>(calls.model.Instantiate(className, false)->block.get()));
 }
 
-void UserCode::DestroyInstance(HostObject instance) {
+Result<void> UserCode::DestroyInstance(HostObject instance) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
+    Result<ObjectRecord*> found = calls.Instance(instance);
+    if (!found) return found.error();
+    ObjectRecord& object = **found;
     const RecordCopy& c = *object.pluginClass;
     // A "Destructor" method is left to user code (CallMethod), as the host runs only the record's.
     std::vector<NativeArgument> self{MemberCalls::Word(instance)};
@@ -774,96 +882,80 @@ void UserCode::DestroyInstance(HostObject instance) {
     }
     object.destroyed = true;
     object.info.hostHolds = 0;
+    return {};
 }
 
-Value UserCode::GetProperty(HostObject instance, std::string_view name) {
+Result<Value> UserCode::GetProperty(HostObject instance, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const RecordCopy& c = *object.pluginClass;
-    return calls.Read(&object, c.properties.elements, c.methods.elements, Shown(c.name), name);
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const RecordCopy& c = *(*object)->pluginClass;
+    return calls.Read(*object, c.properties.elements, c.methods.elements, Shown(c.name), name);
 }
 
-void UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
-                           const std::vector<Value>& args) {
+Result<void> UserCode::SetProperty(HostObject instance, std::string_view name, const Value& value,
+                                   const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const RecordCopy& c = *object.pluginClass;
-    calls.Assign(&object, c.properties.elements, c.methods.elements, Shown(c.name), name, value, args);
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const RecordCopy& c = *(*object)->pluginClass;
+    return calls.Assign(*object, c.properties.elements, c.methods.elements, Shown(c.name), name, value, args);
 }
 
-Value UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
+Result<Value> UserCode::GetSharedProperty(std::string_view className, std::string_view name) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    return calls.Read(nullptr, shared.properties, shared.methods, shared.owner, name);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    return calls.Read(nullptr, shared->properties, shared->methods, shared->owner, name);
 }
 
-void UserCode::SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
-                                 const std::vector<Value>& args) {
+Result<void> UserCode::SetSharedProperty(std::string_view className, std::string_view name,
+                                         const Value& value, const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    calls.Assign(nullptr, shared.properties, shared.methods, shared.owner, name, value, args);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    return calls.Assign(nullptr, shared->properties, shared->methods, shared->owner, name, value, args);
 }
 
-Value UserCode::CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args) {
+Result<Value> UserCode::CallMethod(HostObject instance, std::string_view member,
+                                   const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    ObjectRecord& object = calls.Instance(instance);
-    const RecordCopy& c = *object.pluginClass;
-    const MethodCopy* m = FindMethod(calls.model, c.methods.elements, member, Shown(c.name));
-    if (m == nullptr) throw UsageError(Shown(c.name) + " has no method " + Quoted(member));
-    return calls.Invoke(*m, {MemberCalls::Word(instance)}, 0, args, Shown(c.name));
+    Result<ObjectRecord*> object = calls.Instance(instance);
+    if (!object) return object.error();
+    const RecordCopy& c = *(*object)->pluginClass;
+    Result<const MethodCopy*> m = FindMethod(calls.model, c.methods.elements, member, Shown(c.name));
+    if (!m) return m.error();
+    if (*m == nullptr) return Refused(Shown(c.name) + " has no method " + Quoted(member));
+    return calls.Invoke(**m, {MemberCalls::Word(instance)}, 0, args, Shown(c.name));
 }
 
-Value UserCode::CallSharedMethod(std::string_view className, std::string_view member,
-                                 const std::vector<Value>& args) {
+Result<Value> UserCode::CallSharedMethod(std::string_view className, std::string_view member,
+                                         const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    MemberCalls::Shared shared = calls.SharedMembers(className);
-    const MethodCopy* m = FindMethod(calls.model, shared.methods, member, shared.owner);
-    if (m == nullptr) throw UsageError(shared.owner + " has no shared method " + Quoted(member));
-    return calls.Invoke(*m, {}, 0, args, shared.owner);
+    Result<MemberCalls::Shared> shared = calls.SharedMembers(className);
+    if (!shared) return shared.error();
+    Result<const MethodCopy*> m = FindMethod(calls.model, shared->methods, member, shared->owner);
+    if (!m) return m.error();
+    if (*m == nullptr) return Refused(shared->owner + " has no shared method " + Quoted(member));
+    return calls.Invoke(**m, {}, 0, args, shared->owner);
 }
 
-Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
-                                    const std::vector<Value>& args) {
+Result<Value> UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                                            const std::vector<Value>& args) {
     HostLock lock(host_);
     MemberCalls calls(host_);
-    const MethodCopy* found = nullptr;
-    size_t skip = 0;
-    std::string owner;
-    int matches = 0;
-    for (const Registration& r : host_.registrations()) {
-        if (r.kind == RegistrationKind::kExtension && EqualsIgnoringCase(r.name, extendedClass)) {
-            if (const MethodCopy* m = FindMethod(calls.model, r.copy->methods.elements, member, r.name)) {
-                found = m, skip = 0, owner = r.name, ++matches;
-            }
-        } else if (r.kind == RegistrationKind::kModule) {
-            for (const MethodCopy& m : r.copy->methods.elements) {
-                if (!m.declaration) continue;
-                const Declaration& declaration = calls.model.Parsed(*m.declaration);
-                if (declaration.parameters.empty() || !declaration.parameters[0].extends ||
-                    !EqualsIgnoringCase(declaration.parameters[0].type, extendedClass)) {
-                    continue;
-                }
-                if (EqualsIgnoringCase(declaration.name, member) ||
-                    EqualsIgnoringCase(*m.declaration, member)) {
-                    found = &m, skip = 1, owner = r.name, ++matches;
-                }
-            }
-        }
-    }
-    if (matches == 0)
-        throw UsageError(std::string(extendedClass) + " has no extension method " + Quoted(member));
-    if (matches > 1) {
-        throw UsageError(std::string(extendedClass) + " has " + std::to_string(matches) +
-                         " extension methods " + Quoted(member) + "; name one by its declaration");
-    }
+    Result<ExtensionMethod> found =
+        FindExtensionMethod(calls.model, host_.registrations(), extendedClass, member);
+    if (!found) return found.error();
     ObjectRecord& object = calls.model.ApplicationObject(extendedClass);
-    return calls.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
+    return calls.Invoke(*found->method, {MemberCalls::Word(object.block.get())}, found->skip, args,
+                        found->owner);
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {

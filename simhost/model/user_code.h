@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/text/result.h"
 
 namespace zrkhost::model {
 
-// Every member throws UsageError for unknown classes or members and for arguments that do not fit
-// the declaration. A member is named by its name, or by its whole declaration where overloads share
-// a name; names match as the host language matches them (ASCII, any case).
+// Every member but NewString is refused (Refused: user code's mistake, never the plug-in's) for
+// unknown classes or members and for arguments that do not fit the declaration; what the plug-in
+// does wrong in a call goes to the host's faults. A member is named by its name, or by its
+// whole declaration where overloads share a name; names match as the host language matches them
+// (ASCII, any case).
 class UserCode {
   public:
     explicit UserCode(Host& host) : host_(host) {}
@@ -25,33 +28,34 @@ class UserCode {
 
     // A new instance of a registered class: data area of the registered dataSize, zero-filled; the
     // class constructor, then a parameterless "Constructor" method when the class has one.
-    HostObject CreateInstance(std::string_view className);
-    void DestroyInstance(HostObject instance);  // the class destructor, then the object goes
+    text::Result<HostObject> CreateInstance(std::string_view className);
+    text::Result<void> DestroyInstance(HostObject instance);  // the class destructor, then the object goes
     // Properties: the standard accessor reads and writes the data area at `offset`; otherwise the
     // getter or setter is called. Methods declared "name as type" (and getter/setter pairs) read
     // and assign like properties; a pair whose declaration has parameters is assigned with `args`
     // for them, the value last.
-    Value GetProperty(HostObject instance, std::string_view name);
-    void SetProperty(HostObject instance, std::string_view name, const Value& value,
-                     const std::vector<Value>& args = {});
+    text::Result<Value> GetProperty(HostObject instance, std::string_view name);
+    text::Result<void> SetProperty(HostObject instance, std::string_view name, const Value& value,
+                                   const std::vector<Value>& args = {});
     // Shared members of a class, or the members of a registered module named in its place.
-    Value GetSharedProperty(std::string_view className, std::string_view name);
-    void SetSharedProperty(std::string_view className, std::string_view name, const Value& value,
-                           const std::vector<Value>& args = {});
-    Value CallMethod(HostObject instance, std::string_view member, const std::vector<Value>& args = {});
-    Value CallSharedMethod(std::string_view className, std::string_view member,
-                           const std::vector<Value>& args = {});
+    text::Result<Value> GetSharedProperty(std::string_view className, std::string_view name);
+    text::Result<void> SetSharedProperty(std::string_view className, std::string_view name,
+                                         const Value& value, const std::vector<Value>& args = {});
+    text::Result<Value> CallMethod(HostObject instance, std::string_view member,
+                                   const std::vector<Value>& args = {});
+    text::Result<Value> CallSharedMethod(std::string_view className, std::string_view member,
+                                         const std::vector<Value>& args = {});
     // A method added to a host class ("Application"): through a class extension, or through a
     // module method whose first parameter "extends" that class. The host's own object of that
     // class is passed first.
-    Value CallExtensionMethod(std::string_view extendedClass, std::string_view member,
-                              const std::vector<Value>& args = {});
+    text::Result<Value> CallExtensionMethod(std::string_view extendedClass, std::string_view member,
+                                            const std::vector<Value>& args = {});
     // Implements the event `event` of `instance` (its class's event of that name): when the
     // plug-in asks the host for the handler (GetEventInstance) it gets one, which records each
     // call with its arguments as a note and returns `returns` in the event's result type.
     // Handlers take their parameters as integers, Booleans or references; an event with a
     // Single or Double parameter or result cannot be handled.
-    void Handle(HostObject instance, std::string_view event, const Value& returns = {});
+    text::Result<void> Handle(HostObject instance, std::string_view event, const Value& returns = {});
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = text::kEncodingUTF8);
 

@@ -169,7 +169,7 @@ struct Listing {
     std::vector<AskedEntry> asked;
     std::vector<std::string> debugLines;
     std::vector<model::Call> calls;
-    std::vector<std::string> faults;  // filled in by Finish; empty while the scenario runs
+    std::vector<std::string> faults;  // filled in as the scenario ends; empty while it runs
     // The part's own conventions (simhost/model/part_checks.h); absent for an image that is not this part.
     std::optional<std::vector<std::string>> partChecks;
 };

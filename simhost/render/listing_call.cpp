@@ -204,33 +204,39 @@ const ListedMember* FindConstant(const ListedRegistration* registration, std::st
 }
 
 // The value a class constant stands for, read from its declaration as a literal is.
-Literal ConstantValue(const Listing& listing, const ConstantName& constant) {
+Result<Literal> ConstantValue(const Listing& listing, const ConstantName& constant) {
     const ListedRegistration* registration = FindClassOrModule(listing, constant.className);
-    if (registration == nullptr) throw UsageError("no registered class \"" + constant.className + "\"");
+    if (registration == nullptr) return Refused("no registered class \"" + constant.className + "\"");
     const ListedMember* found = FindConstant(registration, constant.name);
-    if (found == nullptr) throw UsageError(registration->name + " has no constant \"" + constant.name + "\"");
+    if (found == nullptr) return Refused(registration->name + " has no constant \"" + constant.name + "\"");
     size_t equals = found->declaration.find('=');
     std::string text = equals == std::string::npos ? "" : found->declaration.substr(equals + 1);
     std::string error;
     Parser parser(text);
     std::optional<Literal> value = parser.Value(&error);
     if (!value || !parser.AtEnd() || std::holds_alternative<ConstantName>(*value)) {
-        throw UsageError(registration->name + "." + constant.name + " = " + text +
-                         ": a value user code here cannot pass");
+        return Refused(registration->name + "." + constant.name + " = " + text +
+                       ": a value user code here cannot pass");
     }
     return *value;
 }
 
-Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
+Result<Value> ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
     struct Visitor {
         UserCode& user;
         const Listing& listing;
-        Value operator()(Nil) const { return Reference{}; }
-        Value operator()(bool b) const { return b; }
-        Value operator()(int64_t i) const { return i; }
-        Value operator()(double d) const { return d; }
-        Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
-        Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }
+        Result<Value> operator()(Nil) const { return Value(Reference{}); }
+        Result<Value> operator()(bool b) const { return Value(b); }
+        Result<Value> operator()(int64_t i) const { return Value(i); }
+        Result<Value> operator()(double d) const { return Value(d); }
+        Result<Value> operator()(const std::string& s) const {
+            return Value(Reference{user.NewString(s, kEncodingUTF8)});
+        }
+        Result<Value> operator()(const ConstantName& c) const {
+            Result<Literal> value = ConstantValue(listing, c);
+            if (!value) return value.error();
+            return std::visit(*this, *value);
+        }
     };
     return std::visit(Visitor{user, listing}, literal);
 }
@@ -250,30 +256,26 @@ std::string ApplicationClass(const Listing& listing, const std::string& target, 
 }
 
 // Code outside a class cannot New it when its Constructor is private or protected.
-void CheckConstructorScope(const ListedRegistration* registration) {
-    if (registration == nullptr) return;
+Result<void> CheckConstructorScope(const ListedRegistration* registration) {
+    if (registration == nullptr) return {};
     for (const ListedMember& method : registration->members(Section::kMethods)) {
         Declaration declaration = ParseDeclaration(method.declaration);
         if (!EqualsIgnoringCase(declaration.name, "Constructor") || !declaration.parameters.empty()) continue;
         uint32_t flags = method.flags.value_or(0);
         const char* scope = (flags & 0x80) != 0 ? "private" : (flags & 0x40) != 0 ? "protected" : nullptr;
-        if (scope == nullptr) return;
-        throw UsageError(registration->name + ".Constructor is " + scope +
-                         ": only code inside the class can create one with New (--ignore-scope calls "
-                         "it anyway)");
+        if (scope == nullptr) return {};
+        return Refused(registration->name + ".Constructor is " + scope +
+                       ": only code inside the class can create one with New (--ignore-scope calls "
+                       "it anyway)");
     }
+    return {};
 }
 
 // The hint for user code that has no instance yet: the plug-in's own first class that code
 // outside it can create.
 std::string CreateHint(const Listing& listing) {
     for (const ListedRegistration& registration : listing.registrations) {
-        if (registration.kind != RegistrationKind::kClass) continue;
-        try {
-            CheckConstructorScope(&registration);
-        } catch (const UsageError&) {
-            continue;
-        }
+        if (registration.kind != RegistrationKind::kClass || !CheckConstructorScope(&registration)) continue;
         return "create one first, as in: new " + registration.name;
     }
     return "the plug-in registers no class that user code can create";
@@ -372,6 +374,31 @@ class Transcript {
     std::string& out_;
 };
 
+// "handle Event [returns VALUE]", after its first word.
+std::optional<Statement> ParseHandle(Parser& parser, Statement statement, std::string* error) {
+    std::optional<std::string> name = parser.Identifier();
+    if (!name) {
+        *error = "handle takes an event name, as in: handle Action returns \"x\"";
+        return std::nullopt;
+    }
+    statement.kind = Statement::Kind::kHandle;
+    statement.member = *name;
+    if (std::optional<std::string> word = parser.Identifier()) {
+        if (!EqualsIgnoringCase(*word, "returns")) {
+            *error = "handle takes an event name and, for an event with a result, returns VALUE";
+            return std::nullopt;
+        }
+        std::optional<Literal> value = parser.Value(error);
+        if (!value) return std::nullopt;
+        statement.arguments.push_back(*value);
+    }
+    if (!parser.AtEnd()) {
+        *error = "unexpected text after the statement";
+        return std::nullopt;
+    }
+    return statement;
+}
+
 std::optional<Statement> Parse(std::string_view text, std::string* error) {
     Statement statement;
     statement.text = std::string(text);
@@ -387,29 +414,8 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
         statement.target = *name;
         return statement;
     }
-    if (first && EqualsIgnoringCase(*first, "handle")) {
-        std::optional<std::string> name = parser.Identifier();
-        if (!name) {
-            *error = "handle takes an event name, as in: handle Action returns \"x\"";
-            return std::nullopt;
-        }
-        statement.kind = Statement::Kind::kHandle;
-        statement.member = *name;
-        if (std::optional<std::string> word = parser.Identifier()) {
-            if (!EqualsIgnoringCase(*word, "returns")) {
-                *error = "handle takes an event name and, for an event with a result, returns VALUE";
-                return std::nullopt;
-            }
-            std::optional<Literal> value = parser.Value(error);
-            if (!value) return std::nullopt;
-            statement.arguments.push_back(*value);
-        }
-        if (!parser.AtEnd()) {
-            *error = "unexpected text after the statement";
-            return std::nullopt;
-        }
-        return statement;
-    }
+    if (first && EqualsIgnoringCase(*first, "handle"))
+        return ParseHandle(parser, std::move(statement), error);
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
@@ -488,72 +494,161 @@ std::string MessageText(const RaisedException& exception) {
 
 namespace {
 
-// A read, assignment or call on the instance user code holds; `nullopt` after an assignment.
-std::optional<Value> OnInstance(UserCode& user, const ListedRegistration* registration, HostObject instance,
-                                const Statement& statement, const std::vector<Value>& arguments,
-                                bool* assigned) {
+// What a statement gave user code: the value of a read or call, nullopt after an assignment.
+using Given = std::optional<Value>;
+
+Result<Given> ValueGiven(Result<Value> value) {
+    if (!value) return value.error();
+    return Given(std::move(*value));
+}
+
+Result<Given> Assigned(const Result<void>& done) {
+    if (!done) return done.error();
+    return Given();
+}
+
+// A read, assignment or call on the instance user code holds.
+Result<Given> OnInstance(UserCode& user, const ListedRegistration* registration, HostObject instance,
+                         const Statement& statement, const std::vector<Value>& arguments) {
     switch (statement.kind) {
         case Statement::Kind::kRead:
-            return ReadsLikeProperty(registration, false, statement.member)
-                       ? user.GetProperty(instance, statement.member)
-                       : user.CallMethod(instance, statement.member);
+            return ValueGiven(ReadsLikeProperty(registration, false, statement.member)
+                                  ? user.GetProperty(instance, statement.member)
+                                  : user.CallMethod(instance, statement.member));
         case Statement::Kind::kAssign:
-            user.SetProperty(instance, statement.member, arguments.back(),
-                             {arguments.begin(), arguments.end() - 1});
-            *assigned = true;
-            return std::nullopt;
+            return Assigned(user.SetProperty(instance, statement.member, arguments.back(),
+                                             {arguments.begin(), arguments.end() - 1}));
         default:
-            return user.CallMethod(instance, statement.member, arguments);
+            return ValueGiven(user.CallMethod(instance, statement.member, arguments));
     }
 }
 
-// A read, assignment or call on a registered class or module by its name; `nullopt` after an
-// assignment.
-std::optional<Value> OnShared(UserCode& user, const Listing& listing, const ListedRegistration* registration,
-                              const Statement& statement, const std::vector<Value>& arguments,
-                              bool* assigned) {
+// A read, assignment or call on a registered class or module by its name.
+Result<Given> OnShared(UserCode& user, const Listing& listing, const ListedRegistration* registration,
+                       const Statement& statement, const std::vector<Value>& arguments) {
     switch (statement.kind) {
         case Statement::Kind::kRead:
             if (ReadsLikeProperty(registration, true, statement.member))
-                return user.GetSharedProperty(statement.target, statement.member);
+                return ValueGiven(user.GetSharedProperty(statement.target, statement.member));
             if (FindConstant(registration, statement.member) != nullptr)
-                return ToValue(user, listing, ConstantName{statement.target, statement.member});
-            return user.CallSharedMethod(statement.target, statement.member);
+                return ValueGiven(ToValue(user, listing, ConstantName{statement.target, statement.member}));
+            return ValueGiven(user.CallSharedMethod(statement.target, statement.member));
         case Statement::Kind::kAssign:
-            user.SetSharedProperty(statement.target, statement.member, arguments.back(),
-                                   {arguments.begin(), arguments.end() - 1});
-            *assigned = true;
-            return std::nullopt;
+            return Assigned(user.SetSharedProperty(statement.target, statement.member, arguments.back(),
+                                                   {arguments.begin(), arguments.end() - 1}));
         default:
-            return user.CallSharedMethod(statement.target, statement.member, arguments);
+            return ValueGiven(user.CallSharedMethod(statement.target, statement.member, arguments));
     }
 }
 
-void Settle(Host& host, const std::optional<Value>& result, bool assigned, Outcome* outcome) {
+void Settle(Host& host, const Given& result, Outcome* outcome) {
     if (!outcome->effects.raised.empty()) {
         outcome->kind = Outcome::Kind::kRaised;  // the exception replaces the result for user code
-    } else if (assigned) {
+    } else if (!result) {
         outcome->kind = Outcome::Kind::kAssigned;
-    } else if (result && std::holds_alternative<std::monostate>(*result)) {
+    } else if (std::holds_alternative<std::monostate>(*result)) {
         outcome->kind = Outcome::Kind::kDone;
     } else {
         outcome->kind = Outcome::Kind::kValue;
-        if (result) outcome->value = host.Describe(*result);
+        outcome->value = host.Describe(*result);
     }
 }
 
+// A run of user code as it goes: the instances it holds, the newest the one ".member" statements use.
+struct UserCodeState {
+    Host& host;
+    const Listing& listing;
+    bool ignoreScope;
+    const std::string& project;
+    UserCode user{host};
+    Recorder recorder{host};
+    std::vector<HostObject> alive{};
+    HostObject instance = nullptr;
+    std::string instanceClass{};
+};
+
+Result<void> Create(UserCodeState& run, const Statement& statement, Outcome* outcome) {
+    if (!run.ignoreScope) {
+        if (Result<void> allowed = CheckConstructorScope(FindClass(run.listing, statement.target)); !allowed)
+            return allowed;
+    }
+    Result<HostObject> created = run.user.CreateInstance(statement.target);
+    if (!created) return created.error();
+    outcome->effects = run.recorder.Take();
+    if (!outcome->effects.raised.empty()) {
+        // The creation raised: user code never sees the object, and the host lets it go.
+        outcome->kind = Outcome::Kind::kNoInstance;
+        outcome->value = run.host.Describe(Reference{*created});
+        if (Result<void> destroyed = run.user.DestroyInstance(*created); !destroyed) return destroyed;
+        outcome->cleanup = run.recorder.Take();
+        return {};
+    }
+    run.alive.push_back(*created);
+    run.instance = *created;
+    run.instanceClass = statement.target;
+    Settle(run.host, Value(Reference{*created}), outcome);
+    return {};
+}
+
+// A statement other than `new`: on the instance, a class or module, or a host class it extends.
+Result<Given> Reach(UserCodeState& run, const Statement& statement, const std::vector<Value>& arguments) {
+    UserCode& user = run.user;
+    const Listing& listing = run.listing;
+    if ((statement.kind == Statement::Kind::kHandle || statement.target.empty()) && run.instance == nullptr)
+        return Refused("there is no instance yet; " + CreateHint(listing));
+    if (statement.kind == Statement::Kind::kHandle) {
+        Result<void> handled =
+            user.Handle(run.instance, statement.member, arguments.empty() ? Value{} : arguments.front());
+        if (!handled) return handled.error();
+        return Given(Value{});
+    }
+    if (statement.target.empty())
+        return OnInstance(user, FindClass(listing, run.instanceClass), run.instance, statement, arguments);
+    if (const ListedRegistration* registration = FindClassOrModule(listing, statement.target))
+        return OnShared(user, listing, registration, statement, arguments);
+    if (const ListedRegistration* module = FindModule(listing, statement.target);
+        module != nullptr && statement.kind != Statement::Kind::kCall) {
+        // A module's own properties; its methods extend a class and are called through it.
+        if (statement.kind == Statement::Kind::kAssign)
+            return Assigned(user.SetSharedProperty(statement.target, statement.member, arguments.front()));
+        return ValueGiven(user.GetSharedProperty(statement.target, statement.member));
+    }
+    if (statement.kind == Statement::Kind::kAssign) {
+        return Refused("no registered class \"" + statement.target + "\" with a shared property \"" +
+                       statement.member + "\"");
+    }
+    return ValueGiven(user.CallExtensionMethod(ApplicationClass(listing, statement.target, run.project),
+                                               statement.member, arguments));
+}
+
+// One statement, its effects and what it gave user code into `outcome`.
+Result<void> RunStatement(UserCodeState& run, const Statement& statement, Outcome* outcome) {
+    std::vector<Value> arguments;
+    for (const Literal& literal : statement.arguments) {
+        Result<Value> value = ToValue(run.user, run.listing, literal);
+        if (!value) return value.error();
+        arguments.push_back(std::move(*value));
+    }
+    if (statement.kind == Statement::Kind::kNew) return Create(run, statement, outcome);
+    Result<Given> result = Reach(run, statement, arguments);
+    if (!result) return result.error();
+    outcome->effects = run.recorder.Take();
+    Settle(run.host, *result, outcome);
+    return {};
+}
+
 // The host lets the instances go when user code ends, the newest first.
-void DestroyAlive(Host& host, UserCode& user, Recorder& recorder, const std::vector<HostObject>& alive,
-                  std::vector<Outcome>* outcomes) {
-    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+Result<void> DestroyAlive(UserCodeState& run, std::vector<Outcome>* outcomes) {
+    for (auto it = run.alive.rbegin(); it != run.alive.rend(); ++it) {
         Outcome outcome;
         outcome.kind = Outcome::Kind::kDestroyed;
-        recorder.Begin();
-        outcome.value = host.Describe(Reference{*it});
-        user.DestroyInstance(*it);
-        outcome.effects = recorder.Take();
+        run.recorder.Begin();
+        outcome.value = run.host.Describe(Reference{*it});
+        if (Result<void> destroyed = run.user.DestroyInstance(*it); !destroyed) return destroyed;
+        outcome.effects = run.recorder.Take();
         outcomes->push_back(std::move(outcome));
     }
+    return {};
 }
 
 }  // namespace
@@ -562,12 +657,7 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
                          std::vector<Outcome>* outcomes,
                          const std::function<Result<void>(const Statement&)>& before, bool ignoreScope,
                          const std::string& project) {
-    Recorder recorder(host);
-    UserCode user(host);
-    std::vector<HostObject> alive;
-    HostObject instance = nullptr;
-    std::string instanceClass;
-
+    UserCodeState run{host, listing, ignoreScope, project};
     for (size_t number = 1; number <= statements.size(); ++number) {
         const Statement& statement = statements[number - 1];
         if (before) {
@@ -575,73 +665,18 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
         }
         Outcome outcome;
         outcome.statement = statement.text;
-        recorder.Begin();
-        try {
-            std::vector<Value> arguments;
-            for (const Literal& literal : statement.arguments)
-                arguments.push_back(ToValue(user, listing, literal));
-            std::optional<Value> result;
-            bool assigned = false;
-            if (statement.kind == Statement::Kind::kNew) {
-                if (!ignoreScope) CheckConstructorScope(FindClass(listing, statement.target));
-                HostObject created = user.CreateInstance(statement.target);
-                outcome.effects = recorder.Take();
-                if (!outcome.effects.raised.empty()) {
-                    // The creation raised: user code never sees the object, and the host lets it go.
-                    outcome.kind = Outcome::Kind::kNoInstance;
-                    outcome.value = host.Describe(Reference{created});
-                    user.DestroyInstance(created);
-                    outcome.cleanup = recorder.Take();
-                    outcomes->push_back(std::move(outcome));
-                    continue;
-                }
-                alive.push_back(created);
-                instance = created;
-                instanceClass = statement.target;
-                result = Reference{created};
-            } else if (statement.kind == Statement::Kind::kHandle) {
-                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
-                user.Handle(instance, statement.member, arguments.empty() ? Value{} : arguments.front());
-                result = Value{};
-            } else if (statement.target.empty()) {
-                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
-                result = OnInstance(user, FindClass(listing, instanceClass), instance, statement, arguments,
-                                    &assigned);
-            } else if (const ListedRegistration* registration =
-                           FindClassOrModule(listing, statement.target)) {
-                result = OnShared(user, listing, registration, statement, arguments, &assigned);
-            } else if (const ListedRegistration* module = FindModule(listing, statement.target);
-                       module != nullptr && statement.kind != Statement::Kind::kCall) {
-                // A module's own properties; its methods extend a class and are called through it.
-                if (statement.kind == Statement::Kind::kAssign) {
-                    user.SetSharedProperty(statement.target, statement.member, arguments.front());
-                    assigned = true;
-                } else {
-                    result = user.GetSharedProperty(statement.target, statement.member);
-                }
-            } else {
-                if (statement.kind == Statement::Kind::kAssign) {
-                    throw UsageError("no registered class \"" + statement.target +
-                                     "\" with a shared property \"" + statement.member + "\"");
-                }
-                result = user.CallExtensionMethod(ApplicationClass(listing, statement.target, project),
-                                                  statement.member, arguments);
-            }
-            if (statement.kind != Statement::Kind::kNew) outcome.effects = recorder.Take();
-            Settle(host, result, assigned, &outcome);
-            outcomes->push_back(std::move(outcome));
-        } catch (const UsageError& error) {
+        run.recorder.Begin();
+        if (Result<void> ran = RunStatement(run, statement, &outcome); !ran) {
             outcome.kind = Outcome::Kind::kRefused;
-            outcome.effects = recorder.Take();
+            outcome.effects = run.recorder.Take();
             outcome.value =
-                "statement " + std::to_string(number) + " (" + statement.text + "): " + error.what();
+                "statement " + std::to_string(number) + " (" + statement.text + "): " + ran.error().sentence;
             outcomes->push_back(outcome);
             return Refused(outcome.value);
         }
+        outcomes->push_back(std::move(outcome));
     }
-
-    DestroyAlive(host, user, recorder, alive, outcomes);
-    return {};
+    return DestroyAlive(run, outcomes);
 }
 
 std::string RenderOutcomes(const std::vector<Outcome>& outcomes, const CallOptions& options) {

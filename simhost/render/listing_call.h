@@ -91,10 +91,10 @@ std::string MessageText(const model::RaisedException& exception);
 
 // Runs the statements in order as user code would, each as if inside its own Try, and destroys the
 // instances still alive at the end; appends an Outcome as each statement ends. `before` runs ahead
-// of each statement; its failure ends the run there. A statement the host model refuses (its
-// UsageError) ends the run refused, with the statement it belongs to, after its kRefused outcome
-// is appended. With `ignoreScope`, `new` calls a private or protected Constructor. App is the
-// application object of a `project` ("desktop", "console" or "web") project.
+// of each statement; its failure ends the run there. A statement the host model refuses ends the
+// run refused, with the statement it belongs to, after its kRefused outcome is appended. With `ignoreScope`,
+// `new` calls a private or protected Constructor. App is the application object of a `project` ("desktop",
+// "console" or "web") project.
 text::Result<void> RunUserCode(model::Host& host, const Listing& listing,
                                const std::vector<Statement>& statements, std::vector<Outcome>* outcomes,
                                const std::function<text::Result<void>(const Statement&)>& before = {},

@@ -52,8 +52,8 @@ std::string Backticked(const std::vector<std::string>& names) {
 }
 
 // Sorts one observed row into what the porting section says about the class.
-void Classify(Porting* porting, const std::string& name, const std::string& type, bool parameterless,
-              bool assignable, const std::string& behaviour) {
+void AddToPorting(Porting* porting, const std::string& name, const std::string& type, bool parameterless,
+                  bool assignable, const std::string& behaviour) {
     auto starts = [&](const char* words) { return behaviour.rfind(words, 0) == 0; };
     if (starts("not reachable")) return;
     auto add = [](std::vector<std::string>* list, const std::string& item) {
@@ -269,15 +269,6 @@ void Intro(Page* page, const ReferenceInput& input) {
                           ": see The debug log, at the end.");
 }
 
-// The scope of the class's parameterless Constructor, as the notes of its row say it.
-std::string ConstructorScope(const ListedRegistration& registration) {
-    std::string scope;
-    for (const ListedMember& member : registration.members(Section::kMethods)) {
-        if (IsConstructor(member)) scope = Notes(member);
-    }
-    return scope;
-}
-
 // Why user code never holds an instance although code inside the class can make one: New is
 // refused, and what else gives one gives Nil here. Empty when something gives one.
 std::string Unreachable(const RegistrationFacts& facts, const Reaches& ways, const std::string& scope) {
@@ -332,23 +323,13 @@ void ClassIntro(PageChapter* chapter, Porting* porting, const Context& context,
 
 // One member's row, and what the porting section and the types of other parts learn from it.
 PageRow ClassRow(Context* context, const RegistrationFacts& facts, const MemberFacts& member,
-                 const std::string& group, Porting* porting) {
+                 Porting* porting) {
     const ListedRegistration& registration = *facts.registration;
     const ListedMember& listed = *member.member;
     Section section = member.section;
     bool shared = section == Section::kSharedProperties || section == Section::kSharedMethods;
     bool property = section == Section::kProperties || section == Section::kSharedProperties;
-    std::vector<std::string> owner = ProjectTypes(registration.flags.value_or(0));
-    PageRow row;
-    row.declaration = XojoCase(property ? PropertyForm(listed) : listed.declaration);
-    row.notes = Notes(listed);
-    std::string key = MemberKey(registration.Subject(), group, row.declaration);
-    row.versions = context->releases.Member(key);
-    row.compatibility = context->releases.Compatibility(
-        key, TypesText(Within(listed.flags ? ProjectTypes(*listed.flags) : owner, owner)));
-    if (section == Section::kConstants)
-        row.declaration = listed.declaration.substr(0, listed.declaration.find(" = "));
-    row.behaviour = MemberWords(facts, member, !ConstructorScope(registration).empty());
+    PageRow row = MemberRow(context->releases, facts, member);
     if (section == Section::kConstants || section == Section::kEvents) return row;
     Declaration parsed = ParseDeclaration(listed.declaration);
     std::string name = property ? listed.name : parsed.name;
@@ -356,8 +337,8 @@ PageRow ClassRow(Context* context, const RegistrationFacts& facts, const MemberF
     std::string shown = shared ? registration.name + "." + name : name;
     if (!type.empty()) context->gives[shown] = {type, row.behaviour};
     if (!Hidden(listed))
-        Classify(porting, shown, type, parsed.parameters.empty(), listed.setter != Access::kNone,
-                 row.behaviour);
+        AddToPorting(porting, shown, type, parsed.parameters.empty(), listed.setter != Access::kNone,
+                     row.behaviour);
     return row;
 }
 
@@ -377,8 +358,7 @@ PageChapter ClassChapter(Context* context, const RegistrationFacts& facts) {
         group.compatibility = TypesText(ProjectTypes(registration.flags.value_or(0)));
         group.versions = context->releases.Subject(registration.Subject());
         for (const MemberFacts& member : facts.members) {
-            if (member.section == section)
-                group.rows.push_back(ClassRow(context, facts, member, group.title, &porting));
+            if (member.section == section) group.rows.push_back(ClassRow(context, facts, member, &porting));
         }
         chapter.groups.push_back(std::move(group));
     }
@@ -448,7 +428,7 @@ PageRow AddedRow(const Context& context, const RegistrationFacts& facts, const M
     row.behaviour = MemberWords(facts, member, false);
     if (member.section == Section::kMethods) {
         row.declaration = ExtensionForm(subject, listed.declaration);
-        std::string key = MemberKey(subject, "added", row.declaration);
+        std::string key = ReleaseKey(registration, member.section, listed);
         row.versions = context.releases.Member(key);
         row.compatibility =
             context.releases.Compatibility(key, TypesText(ProjectTypes(listed.flags.value_or(0))));
@@ -459,7 +439,7 @@ PageRow AddedRow(const Context& context, const RegistrationFacts& facts, const M
     bool property = member.section == Section::kProperties || member.section == Section::kSharedProperties;
     std::string form = property ? PropertyForm(listed) : listed.declaration;
     row.declaration = XojoCase(registration.name + "." + form);
-    row.versions = context.releases.Member(MemberKey(subject, "added", form));
+    row.versions = context.releases.Member(ReleaseKey(registration, member.section, listed));
     row.compatibility = TypesText(ProjectTypes(listed.flags.value_or(0)));
     return row;
 }

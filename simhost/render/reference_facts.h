@@ -15,6 +15,9 @@
 
 namespace zrkhost::render {
 
+struct PageRow;
+class Releases;
+
 // One run split as the page reads it.
 struct ObservedRun {
     std::vector<Statement> statements;
@@ -104,6 +107,8 @@ Observation Observe(const ReferenceInput& input);
 // The integer fields an instance keeps with the standard accessor, which a Constructor may test.
 std::vector<std::string> CounterFields(const ListedRegistration& registration);
 bool IsConstructor(const ListedMember& member);
+// The scope of the class's parameterless Constructor, as the notes of its row say it.
+std::string ConstructorScope(const ListedRegistration& registration);
 // Why user code cannot hold an instance ("New X raises ..."), from `created`; none when it can.
 std::optional<std::string> NoInstance(const std::string& className, const ObservedRun& created);
 
@@ -122,6 +127,9 @@ std::string ClassEntryWords(const ObservedRun& createdLogged);
 // What a member's row says it does (a constant: its value; an event: nothing yet). `inside`: the
 // class's Constructor is called from inside it.
 std::string MemberWords(const RegistrationFacts& owner, const MemberFacts& facts, bool inside);
+// What a member's row says on any page: how user code declares it, its notes, the releases that
+// receive it and where it can be used, and MemberWords.
+PageRow MemberRow(const Releases& releases, const RegistrationFacts& facts, const MemberFacts& member);
 // An event's row, once every member ran: whether anything called into the host to raise one.
 std::string EventWords(const std::set<std::string>& calledInto);
 // The type of what the member gives, "" for none.

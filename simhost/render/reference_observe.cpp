@@ -108,12 +108,12 @@ class Runner {
     ObservedAssignment Assignment(const std::vector<Statement>& prefix, const std::string& target,
                                   const std::string& name, const std::string& type, bool debug) const {
         ObservedAssignment out;
-        std::vector<Statement> first = Plus(prefix, Read(target, name));
+        std::vector<Statement> first = Plus(prefix, ReadStatement(target, name));
         out.read = Go(first, debug);
         if (!out.read.Whole() || out.read.ran.back().kind != Outcome::Kind::kValue) return out;
         out.assigned = OtherValue(type, ValueWords(out.read.ran.back().value, type));
-        std::vector<Statement> second = Plus(prefix, Assign(target, name, *out.assigned));
-        second.push_back(Read(target, name));
+        std::vector<Statement> second = Plus(prefix, AssignStatement(target, name, *out.assigned));
+        second.push_back(ReadStatement(target, name));
         out.back = Go(second, debug);
         return out;
     }
@@ -128,7 +128,7 @@ void ObserveProperty(const Runner& runner, MemberFacts* facts, const std::vector
                      const std::string& target, const std::string& name, const std::string& type) {
     if (facts->member->setter == Access::kNone) {
         facts->how = MemberFacts::How::kRead;
-        facts->call = runner.Both(Plus(prefix, Read(target, name)));
+        facts->call = runner.Both(Plus(prefix, ReadStatement(target, name)));
         return;
     }
     facts->how = MemberFacts::How::kAssigned;
@@ -144,10 +144,10 @@ void ObserveConstructor(const Runner& runner, const RegistrationFacts& owner, Me
         owner.created.ran.front().kind == Outcome::Kind::kNoInstance)
         return;
     Statement again = Make(Statement::Kind::kCall, "", "Constructor", {}, ".Constructor");
-    facts->call = runner.Both({New(className), again});
+    facts->call = runner.Both({NewStatement(className), again});
     for (const std::string& field : CounterFields(*owner.registration)) {
-        facts->againWhenSet.emplace_back(field,
-                                         runner.Both({New(className), Assign("", field, int64_t{1}), again}));
+        facts->againWhenSet.emplace_back(
+            field, runner.Both({NewStatement(className), AssignStatement("", field, int64_t{1}), again}));
     }
 }
 
@@ -159,7 +159,7 @@ void ObserveClassMember(const Runner& runner, const RegistrationFacts& owner, Se
     bool property = section == Section::kProperties || section == Section::kSharedProperties;
     std::string target = shared ? className : "";
     std::vector<Statement> prefix;
-    if (!shared) prefix.push_back(New(className));
+    if (!shared) prefix.push_back(NewStatement(className));
     Declaration parsed = ParseDeclaration(member.declaration);
     std::string type = property ? member.type : parsed.resultType;
     bool assignable = member.setter != Access::kNone;
@@ -186,8 +186,8 @@ RegistrationFacts ObserveClass(const Runner& runner, const ListedRegistration& r
                                const std::map<std::string, Reaches>& reaches) {
     RegistrationFacts facts;
     facts.registration = &registration;
-    facts.created = runner.Go({New(registration.name)}, false);
-    facts.createdLogged = runner.Go({New(registration.name)}, true);
+    facts.created = runner.Go({NewStatement(registration.name)}, false);
+    facts.createdLogged = runner.Go({NewStatement(registration.name)}, true);
     for (int s = 0; s < kSectionCount; ++s) {
         Section section = static_cast<Section>(s);
         for (const ListedMember& member : registration.members(section)) {
@@ -205,7 +205,8 @@ RegistrationFacts ObserveClass(const Runner& runner, const ListedRegistration& r
     auto ways = reaches.find(Lower(registration.name));
     if (!NoInstance(registration.name, facts.created) && (scope == "private" || scope == "protected") &&
         ways != reaches.end() && !ways->second.ownerClass.empty()) {
-        facts.throughOwner = runner.Both({New(ways->second.ownerClass), Read("", ways->second.property)});
+        facts.throughOwner =
+            runner.Both({NewStatement(ways->second.ownerClass), ReadStatement("", ways->second.property)});
     }
     return facts;
 }
@@ -249,7 +250,7 @@ RegistrationFacts ObserveModule(const Runner& runner, const ListedRegistration& 
                 ObserveProperty(runner, &one, {}, registration.name, member.name, member.type);
             } else {
                 one.how = MemberFacts::How::kRead;
-                one.call = runner.Both({Read(registration.name, parsed.name)});
+                one.call = runner.Both({ReadStatement(registration.name, parsed.name)});
             }
         }
     }
@@ -269,15 +270,15 @@ Statement Make(Statement::Kind kind, std::string target, std::string member, std
     return statement;
 }
 
-Statement New(const std::string& className) {
+Statement NewStatement(const std::string& className) {
     return Make(Statement::Kind::kNew, className, "", {}, "new " + className);
 }
 
-Statement Read(const std::string& target, const std::string& name) {
+Statement ReadStatement(const std::string& target, const std::string& name) {
     return Make(Statement::Kind::kRead, target, name, {}, target + "." + name);
 }
 
-Statement Assign(const std::string& target, const std::string& name, Literal value) {
+Statement AssignStatement(const std::string& target, const std::string& name, Literal value) {
     std::string text = target + "." + name + " = " + LiteralText(value);
     return Make(Statement::Kind::kAssign, target, name, {std::move(value)}, text);
 }
@@ -324,7 +325,7 @@ std::map<std::string, Reaches> FindReaches(const Listing& listing) {
                 }
             }
             if (same != list.end()) continue;
-            reach.statement = isClass ? Read(registration.name, parsed.name)
+            reach.statement = isClass ? ReadStatement(registration.name, parsed.name)
                                       : Make(Statement::Kind::kCall, registration.Subject(), parsed.name, {},
                                              registration.Subject() + "." + parsed.name);
             reach.type = parsed.resultType;

@@ -90,8 +90,16 @@ bool IsText(const std::string& type);
 // An object user code can call members on: not a value type, text, variant or array.
 bool IsObject(const std::string& type);
 std::string LiteralText(const Literal& literal);
-std::string MemberKey(const std::string& subject, const std::string& group, const std::string& form);
+// "Name As Type": a property as user code declares it.
 std::string PropertyForm(const ListedMember& member);
+// How a row names a member of `section`: as user code declares it, with `ByRef` and `Extends` as
+// written.
+std::string DeclaredForm(Section section, const ListedMember& member);
+// The key under which Releases knows a member in every listing that has it: its registration's
+// subject, the group it is listed in (its section's title in a class, "added" for what a module or
+// extension adds to another class) and the form user code writes it in (a method so added as the
+// extended class's own), in any case.
+std::string ReleaseKey(const ListedRegistration& registration, Section section, const ListedMember& member);
 // The quoted lines of `effects` written by the member (or, with `classEntry`, by the class's own
 // constructor or destructor).
 std::vector<std::string> LinesOf(const Effects& effects, bool classEntry);
@@ -100,9 +108,9 @@ std::string WithLines(std::string words, const std::vector<std::string>& lines, 
 // Statements as user code writes them (reference_observe.cpp).
 Statement Make(Statement::Kind kind, std::string target, std::string member, std::vector<Literal> arguments,
                std::string text);
-Statement New(const std::string& className);
-Statement Read(const std::string& target, const std::string& name);
-Statement Assign(const std::string& target, const std::string& name, Literal value);
+Statement NewStatement(const std::string& className);
+Statement ReadStatement(const std::string& target, const std::string& name);
+Statement AssignStatement(const std::string& target, const std::string& name, Literal value);
 
 // Members of one registration found in every listing, by their key, for the release ranges.
 using Presence = std::map<std::string, std::vector<bool>>;

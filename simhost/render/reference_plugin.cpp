@@ -42,26 +42,6 @@ void PluginIntro(Page* page, const Listing& chosen) {
         "receives changes.");
 }
 
-// How a row names its member: as user code declares it, with `ByRef` and `Extends` as written.
-std::string DeclaredForm(const MemberFacts& member) {
-    const ListedMember& listed = *member.member;
-    bool property = member.section == Section::kProperties || member.section == Section::kSharedProperties;
-    return XojoCase(property ? PropertyForm(listed) : listed.declaration);
-}
-
-// The key under which the releases know the member (Releases, Forms).
-std::string ReleaseKey(const ListedRegistration& registration, const MemberFacts& member,
-                       const std::string& group) {
-    std::string subject = registration.Subject();
-    if (registration.kind == RegistrationKind::kClass) return MemberKey(subject, group, DeclaredForm(member));
-    const ListedMember& listed = *member.member;
-    bool property = member.section == Section::kProperties || member.section == Section::kSharedProperties;
-    std::string form = member.section == Section::kMethods ? ExtensionForm(subject, listed.declaration)
-                       : property                          ? PropertyForm(listed)
-                                                           : listed.declaration;
-    return MemberKey(subject, "added", form);
-}
-
 // What the host found wrong in the member's own runs, each once, in the order found.
 std::vector<std::string> Faults(const MemberFacts& member) {
     std::vector<const ObservedRun*> runs = {&member.call.off, &member.call.on, &member.off.read,
@@ -77,28 +57,10 @@ std::vector<std::string> Faults(const MemberFacts& member) {
 }
 
 PageRow PluginRow(const Observation& observation, const Releases& releases, const RegistrationFacts& facts,
-                  const MemberFacts& member, const std::string& group) {
-    const ListedRegistration& registration = *facts.registration;
+                  const MemberFacts& member) {
     const ListedMember& listed = *member.member;
-    // A module's members carry their own flags; its record may have none.
-    std::vector<std::string> owner = registration.kind == RegistrationKind::kClass
-                                         ? ProjectTypes(registration.flags.value_or(0))
-                                         : std::vector<std::string>{};
-    PageRow row;
-    row.declaration = DeclaredForm(member);
-    row.notes = Notes(listed);
-    std::string key = ReleaseKey(registration, member, group);
-    row.versions = releases.Member(key);
-    row.compatibility = releases.Compatibility(
-        key, TypesText(Within(listed.flags ? ProjectTypes(*listed.flags) : owner, owner)));
-    if (member.section == Section::kConstants)
-        row.declaration = listed.declaration.substr(0, listed.declaration.find(" = "));
-    std::string scope;
-    for (const ListedMember& method : registration.members(Section::kMethods)) {
-        if (IsConstructor(method)) scope = Notes(method);
-    }
-    row.behaviour = member.how == MemberFacts::How::kEvent ? EventWords(observation.calledInto)
-                                                           : MemberWords(facts, member, !scope.empty());
+    PageRow row = MemberRow(releases, facts, member);
+    if (member.how == MemberFacts::How::kEvent) row.behaviour = EventWords(observation.calledInto);
     // An enumeration is a type: what it holds says more than that it is not called.
     if (member.section == Section::kEnums && !listed.entries.empty())
         row.behaviour = "an enumeration: " + Join(listed.entries);
@@ -163,10 +125,9 @@ PageGroup ReadMembers(const std::string& owner, const ListedOther& other, Sectio
     group.title = owner + ": " + SectionTitle(section);
     group.constants = section == Section::kConstants;
     if (!group.constants) group.valueColumn = "Read";
-    const bool property = section == Section::kProperties || section == Section::kSharedProperties;
     for (const ListedMember& member : other.members.members(section)) {
         PageRow row;
-        row.declaration = XojoCase(property ? PropertyForm(member) : member.declaration);
+        row.declaration = DeclaredForm(section, member);
         row.notes = Notes(member);
         if (group.constants) {
             size_t equals = member.declaration.find(" = ");
@@ -216,7 +177,7 @@ PageChapter RegistrationChapter(const Observation& observation, const Releases& 
         group.versions = releases.Subject(registration.Subject());
         for (const MemberFacts& member : facts.members) {
             if (member.section == section)
-                group.rows.push_back(PluginRow(observation, releases, facts, member, group.title));
+                group.rows.push_back(PluginRow(observation, releases, facts, member));
         }
         chapter.groups.push_back(std::move(group));
     }

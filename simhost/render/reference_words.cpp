@@ -60,7 +60,7 @@ std::string Short(const ObservedRun& run) {
 
 // Where two descriptions of one member differ with the debug log on, the part that differs says so:
 // "returns False (True with the debug log on)".
-std::string Merge(const std::string& off, const std::string& on) {
+std::string WithDebugDifference(const std::string& off, const std::string& on) {
     if (off == on) return off;
     auto split = [](const std::string& text) {
         std::vector<std::string> parts;
@@ -261,61 +261,47 @@ std::string LiteralText(const Literal& literal) {
     return std::visit(Visitor{}, literal);
 }
 
-std::string MemberKey(const std::string& subject, const std::string& group, const std::string& form) {
-    return Lower(subject) + "\n" + group + "\n" + Lower(form);
-}
-
 std::string PropertyForm(const ListedMember& member) {
     return member.name + " As " + member.type;
 }
 
-namespace {
-
-struct Form {
-    std::string group;
-    std::string text;
-    std::optional<uint32_t> flags;
-};
-
-// The user-code forms of one registration's members, with the group they appear in.
-std::vector<Form> Forms(const ListedRegistration& registration) {
-    std::vector<Form> out;
-    std::string subject = registration.Subject();
-    bool added = registration.kind != RegistrationKind::kClass;
-    for (int s = 0; s < kSectionCount; ++s) {
-        Section section = static_cast<Section>(s);
-        for (const ListedMember& member : registration.members(section)) {
-            bool property = section == Section::kProperties || section == Section::kSharedProperties;
-            std::string form = property ? PropertyForm(member) : member.declaration;
-            if (added && section == Section::kMethods) form = ExtensionForm(subject, member.declaration);
-            out.push_back({added ? "added" : SectionTitle(section), form, member.flags});
-        }
-    }
-    return out;
+std::string DeclaredForm(Section section, const ListedMember& member) {
+    bool property = section == Section::kProperties || section == Section::kSharedProperties;
+    return XojoCase(property ? PropertyForm(member) : member.declaration);
 }
 
-}  // namespace
+std::string ReleaseKey(const ListedRegistration& registration, Section section, const ListedMember& member) {
+    std::string subject = registration.Subject();
+    bool added = registration.kind != RegistrationKind::kClass;
+    bool property = section == Section::kProperties || section == Section::kSharedProperties;
+    std::string form = added && section == Section::kMethods ? ExtensionForm(subject, member.declaration)
+                       : property                            ? PropertyForm(member)
+                                                             : member.declaration;
+    return Lower(subject) + "\n" + (added ? "added" : SectionTitle(section)) + "\n" + Lower(form);
+}
 
 Releases::Releases(const std::vector<Listing>& hosts) {
     for (const Listing& host : hosts) versions.push_back(host.settings.hostVersion.value_or(0.0));
     size_t n = hosts.size();
+    auto mark = [n](std::vector<bool>& present, size_t h) {
+        present.resize(n);
+        present[h] = true;
+    };
     for (size_t h = 0; h < n; ++h) {
         for (const ListedRegistration& registration : hosts[h].registrations) {
-            std::string subject = registration.Subject();
-            subjects_[Lower(subject)].resize(n);
-            subjects_[Lower(subject)][h] = true;
+            mark(subjects_[Lower(registration.Subject())], h);
             std::vector<std::string> owner = registration.kind == RegistrationKind::kClass
                                                  ? ProjectTypes(registration.flags.value_or(0))
                                                  : std::vector<std::string>{};
-            for (const Form& form : Forms(registration)) {
-                std::string key = MemberKey(subject, form.group, form.text);
-                std::vector<bool>& present = members_[key];
-                present.resize(n);
-                present[h] = true;
-                std::string types = TypesText(Within(form.flags ? ProjectTypes(*form.flags) : owner, owner));
-                std::vector<bool>& with = typesByHost_[key][types];
-                with.resize(n);
-                with[h] = true;
+            for (int s = 0; s < kSectionCount; ++s) {
+                Section section = static_cast<Section>(s);
+                for (const ListedMember& member : registration.members(section)) {
+                    std::string key = ReleaseKey(registration, section, member);
+                    mark(members_[key], h);
+                    mark(typesByHost_[key][TypesText(
+                             Within(member.flags ? ProjectTypes(*member.flags) : owner, owner))],
+                         h);
+                }
             }
         }
     }
@@ -396,7 +382,8 @@ std::string CallWords(const ObservedCall& call, const std::string& type, std::ve
     if (!call.off.Whole()) return Short(call.off);
     if (!call.on.Whole()) return Short(call.on);
     std::vector<std::string> written = LinesOf(call.on.ran.back().effects, false);
-    std::string words = Merge(Words(call.off.ran.back(), type), Words(call.on.ran.back(), type));
+    std::string words =
+        WithDebugDifference(Words(call.off.ran.back(), type), Words(call.on.ran.back(), type));
     if (lines != nullptr) {
         *lines = written;
         return words;
@@ -413,7 +400,7 @@ std::string AssignedWords(const MemberFacts& facts, const std::string& type) {
     std::vector<std::string> assigning;
     std::string off = AssignmentWords(facts.off, type, nullptr, nullptr);
     std::string on = AssignmentWords(facts.on, type, &reading, &assigning);
-    std::string out = WithLines(Merge(off, on), reading, "reading writes");
+    std::string out = WithLines(WithDebugDifference(off, on), reading, "reading writes");
     return WithLines(out, assigning, reading.empty() ? "assigning writes" : "and assigning");
 }
 
@@ -494,6 +481,34 @@ std::string MemberWords(const RegistrationFacts& owner, const MemberFacts& facts
             break;
     }
     return "not called: " + facts.notCalled;
+}
+
+std::string ConstructorScope(const ListedRegistration& registration) {
+    std::string scope;
+    for (const ListedMember& member : registration.members(Section::kMethods)) {
+        if (IsConstructor(member)) scope = Notes(member);
+    }
+    return scope;
+}
+
+PageRow MemberRow(const Releases& releases, const RegistrationFacts& facts, const MemberFacts& member) {
+    const ListedRegistration& registration = *facts.registration;
+    const ListedMember& listed = *member.member;
+    // A module's members carry their own flags; its record may have none.
+    std::vector<std::string> owner = registration.kind == RegistrationKind::kClass
+                                         ? ProjectTypes(registration.flags.value_or(0))
+                                         : std::vector<std::string>{};
+    PageRow row;
+    row.declaration = DeclaredForm(member.section, listed);
+    row.notes = Notes(listed);
+    std::string key = ReleaseKey(registration, member.section, listed);
+    row.versions = releases.Member(key);
+    row.compatibility = releases.Compatibility(
+        key, TypesText(Within(listed.flags ? ProjectTypes(*listed.flags) : owner, owner)));
+    if (member.section == Section::kConstants)
+        row.declaration = listed.declaration.substr(0, listed.declaration.find(" = "));
+    row.behaviour = MemberWords(facts, member, !ConstructorScope(registration).empty());
+    return row;
 }
 
 std::string EventWords(const std::set<std::string>& calledInto) {

@@ -56,7 +56,7 @@ TEST(RaiseHostExceptionTest, RaisesOneExceptionOfTheNamedClass) {
         }
         EXPECT_EQ(Entries(host.host()), expected);
         EXPECT_THAT(host->debugLines(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -73,7 +73,7 @@ TEST(RaiseHostExceptionTest, NullOrEmptyMessageGivesNilMessage) {
             EXPECT_THAT(Entries(host.host()),
                         ElementsAre("PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
                                     "RuntimeRaiseException", "REALUnlockObject"));
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -85,7 +85,7 @@ TEST(RaiseHostExceptionTest, OutOfBoundsIsTheRaiseWithThatClass) {
     EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
     EXPECT_EQ(host->raised()[0].message, Utf8("index 3"));
     EXPECT_EQ(Entries(host.host()), kRaiseSequence);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
@@ -111,7 +111,7 @@ TEST(RaiseHostExceptionTest, UnknownClassFallsBackToRuntimeException) {
                     ElementsAre("REALBuildStringWithEncoding", "PluginNewInstance", "PluginNewInstance",
                                 "REALSetPropValueString", "REALSetPropValueInteger", "RuntimeRaiseException",
                                 "REALUnlockObject", "REALUnlockString"));
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -138,7 +138,7 @@ TEST(RaiseHostExceptionTest, NoInstanceAtAllRaisesNothingAndStillReleasesTheMess
         EXPECT_THAT(host->raised(), IsEmpty());
         EXPECT_EQ(Entries(host.host()), c.entries);
         EXPECT_THAT(host->debugLines(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -155,7 +155,7 @@ TEST(RaiseHostExceptionTest, ReferencesAreReleasedWhenANativeExceptionPasses) {
     EXPECT_THROW(zrk::RaiseHostException("RuntimeException", "message"), std::runtime_error);
     EXPECT_EQ(host->raised().size(), 1u);
     EXPECT_THAT(host->referenceFaults(), IsEmpty());
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // A host whose string builds throw what the test chooses, for the next `gThrowsLeft` builds
@@ -261,7 +261,7 @@ TEST(BoundaryHandlerTest, EachThrownTypeBecomesItsHostException) {
             EXPECT_EQ(host->raised()[0].message, Utf8(c.message));
             EXPECT_EQ(host->raised()[0].errorNumber, 0);
             EXPECT_THAT(host->debugLines(), IsEmpty());
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -276,7 +276,7 @@ TEST(BoundaryHandlerTest, ClassesTheHostLacksArriveAsRuntimeException) {
         ASSERT_EQ(host->raised().size(), 1u);
         EXPECT_EQ(host->raised()[0].className, "RuntimeException");
         EXPECT_EQ(host->raised()[0].message, Utf8(c.message));
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -287,7 +287,7 @@ TEST(BoundaryHandlerTest, UnnamedExceptionIsAnnouncedInDebugMode) {
     EXPECT_THAT(host->debugLines(), ElementsAre("ZRK Debug: Unnamed C++ Exception."));
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].message, Utf8("Sorry, but there was an unnamed C++ Exception."));
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 TEST(BoundaryHandlerTest, NothingIsRaisedWhenTheHostCanMakeNoException) {
@@ -298,7 +298,7 @@ TEST(BoundaryHandlerTest, NothingIsRaisedWhenTheHostCanMakeNoException) {
         InProcessHost host(settings);
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
         EXPECT_THAT(host->raised(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -318,7 +318,7 @@ TEST(BoundaryHandlerTest, HostThatThrowsAtEveryBuildRaisesOnceWithNilMessage) {
         EXPECT_EQ(zrk::REALBuildUnicodeString("abcd", 4, 0x08000100), nullptr);
         ASSERT_EQ(host->raised().size(), 2u);
         EXPECT_NE(host->raised()[1].message, std::nullopt);
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -335,7 +335,7 @@ TEST(BoundaryHandlerTest, Utf32BlockIsReleasedWhenTheHostThrows) {
     EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].message, Utf8("C++ reports overflow error: late"));
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // Only REALBuildUnicodeString catches: a native exception out of the intermediate of the UTF-16
@@ -349,7 +349,7 @@ TEST(BoundaryHandlerTest, OtherBuildersLetNativeExceptionsPass) {
     const uint16_t units[] = {0x61};
     EXPECT_THROW(zrk::REALBuildUnicodeStringUTF16(units, sizeof units), std::runtime_error);
     EXPECT_THAT(host->raised(), IsEmpty());
-    EXPECT_THAT(host->Finish(), IsEmpty());  // the intermediate was released as the exception passed
+    EXPECT_THAT(host->EndScenario(), IsEmpty());  // the intermediate was released as the exception passed
 }
 
 // Whatever entry point the host lacks, every string the library made is released once and the
@@ -393,7 +393,7 @@ TEST(MissingEntryPointTest, NoReferenceIsLeftBehindWhateverTheHostLacks) {
             zrk::RaiseHostException("OutOfBoundsException", "message");
             EXPECT_LE(host->raised().size(), 1u);
             EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -405,7 +405,7 @@ TEST(TranslateNativeExceptionTest, RaisesWithoutAnyHandlerAround) {
     ASSERT_EQ(host->raised().size(), 1u);
     EXPECT_EQ(host->raised()[0].className, "OutOfBoundsException");
     EXPECT_EQ(host->raised()[0].message, Utf8("C++ reports underflow error."));
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 }  // namespace

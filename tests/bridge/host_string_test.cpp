@@ -88,7 +88,7 @@ TEST(HostStringTest, EncodingTableOnEveryHostVersion) {
                 EXPECT_EQ(Entries(host.host()), LabelledBuild(version));
                 EXPECT_EQ(host->debugLines(), debug ? c.lines : std::vector<std::string>{});
                 ReleaseResult(host.host(), built);
-                EXPECT_THAT(host->Finish(), IsEmpty());
+                EXPECT_THAT(host->EndScenario(), IsEmpty());
             }
         }
     }
@@ -123,7 +123,7 @@ TEST(HostStringTest, NullDataAndCountsOutsideTheRangeAskNothingOfTheHost) {
                     EXPECT_THAT(host->calls(), IsEmpty());
                     EXPECT_THAT(host->asks(), IsEmpty());
                     EXPECT_EQ(host->debugLines(), debug ? c.lines : std::vector<std::string>{});
-                    EXPECT_THAT(host->Finish(), IsEmpty());
+                    EXPECT_THAT(host->EndScenario(), IsEmpty());
                 }
             }
         }
@@ -145,7 +145,7 @@ TEST(HostStringTest, LargestCountIsHandedToTheHost) {
         EXPECT_EQ(host->askCount("REALBuildString"), oneCall ? 0 : 1);
         EXPECT_THAT(host->calls(), IsEmpty());
         EXPECT_THAT(host->debugLines(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -156,7 +156,7 @@ TEST(HostStringTest, FailedPlainBuildGivesNilWithoutLabelling) {
     EXPECT_EQ(zrk::REALBuildUnicodeString("abc", 3, 0x0500), nullptr);
     EXPECT_THAT(host->calls(), IsEmpty());  // REALSetStringEncoding is not called for nil
     EXPECT_THAT(host->debugLines(), IsEmpty());
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 TEST(HostStringTest, VersionAndDebugSwitchAreReadAtEveryCall) {
@@ -170,7 +170,7 @@ TEST(HostStringTest, VersionAndDebugSwitchAreReadAtEveryCall) {
     EXPECT_THAT(host->debugLines(), ElementsAre("ZRK Debug: Unknown encoding in REALBuildUnicodeString 7"));
     ReleaseResult(host.host(), first);
     ReleaseResult(host.host(), second);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // CString2RB: the text up to its first zero byte, and its own warnings.
@@ -180,7 +180,7 @@ TEST(CString2RBTest, NullAndEmptyTextsGiveNil) {
         EXPECT_EQ(zrk::CString2RB(nullptr, encoding), nullptr);
         EXPECT_EQ(zrk::CString2RB("", encoding), nullptr);
         EXPECT_THAT(host->calls(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -200,7 +200,7 @@ TEST(CString2RBTest, NotAsciiWarningIsWrittenOnceAndOnlyByCString2RB) {
         EXPECT_EQ(ValueOf(host.host(), direct), (zrkhost::model::StringValue{text, 0x0600}));
         ReleaseResult(host.host(), viaCString);
         ReleaseResult(host.host(), direct);
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -221,7 +221,7 @@ TEST(CString2RBTest, WarningsAreWrittenOnlyInDebugMode) {
             ReleaseResult(host.host(), zrk::CString2RB(c.text, c.encoding));
             EXPECT_EQ(host->debugLines(),
                       debug ? std::vector<std::string>{c.line} : std::vector<std::string>{});
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -235,7 +235,7 @@ TEST(CString2RBTest, WideWarningsComeEvenForNoText) {
                 ElementsAre("ZRK Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!",
                             "ZRK Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!"));
     EXPECT_THAT(host->calls(), IsEmpty());
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 TEST(CString2RBTest, BuildsTheBytesBeforeTheFirstZeroByte) {
@@ -251,7 +251,7 @@ TEST(CString2RBTest, BuildsTheBytesBeforeTheFirstZeroByte) {
     zrk::HostString latin = zrk::CString2RB("ab\0cd", 0x0500);
     EXPECT_EQ(ValueOf(host.host(), latin), (zrkhost::model::StringValue{"ab", 0x0600}));
     ReleaseResult(host.host(), latin);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // UTF-16 text: an intermediate labelled UTF-16, converted to UTF-8 by the host and released.
@@ -277,7 +277,7 @@ TEST(Utf16Test, ComesBackAsUtf8OnEveryHostVersion) {
             EXPECT_NE(ArgsOf(host.host(), "REALConvertString").at(0).find("0x08000100"), std::string::npos);
             EXPECT_THAT(host->debugLines(), IsEmpty());
             ReleaseResult(host.host(), built);
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -293,7 +293,7 @@ TEST(Utf16Test, FailedBuildBeforeHost2012IsReportedAsOutOfMemory) {
         EXPECT_EQ(host->debugLines(),
                   debug ? std::vector<std::string>{"ZRK Debug: Out of memory in REALBuildUnicodeStringUTF16."}
                         : std::vector<std::string>{});
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -308,7 +308,7 @@ TEST(Utf16Test, NilIntermediateFromHost2012IsStillConvertedAndNotReleased) {
     EXPECT_EQ(host->calls()[0].args.rfind("nil, 0x08000100", 0), 0u) << host->calls()[0].args;
     EXPECT_THAT(host->debugLines(), IsEmpty());
     ReleaseResult(host.host(), built);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // UTF-32 text: handed to hosts from 2013.0, converted by the library for older ones.
@@ -360,7 +360,7 @@ TEST(Utf32Test, ConvertedByTheLibraryBeforeHost2013) {
                 << host->calls()[0].args;
             EXPECT_EQ(zrk::TestSeam().allocations, allocationsBefore);
             ReleaseResult(host.host(), built);
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -384,7 +384,7 @@ TEST(Utf32Test, HandedToTheHostFrom2013) {
             EXPECT_EQ(ValueOf(host.host(), built), Utf8(c.utf8));
             EXPECT_EQ(zrk::TestSeam().allocations, allocationsBefore);
             ReleaseResult(host.host(), built);
-            EXPECT_THAT(host->Finish(), IsEmpty());
+            EXPECT_THAT(host->EndScenario(), IsEmpty());
         }
     }
 }
@@ -396,7 +396,7 @@ TEST(Utf32Test, ThreeBytesAskTheHostForAnEmptyString) {
                 ElementsAre("REALBuildStringWithEncoding", "REALConvertString", "REALUnlockString"));
     EXPECT_EQ(host->calls()[0].args.rfind("\"\", 0, 0x0100", 0), 0u) << host->calls()[0].args;
     ReleaseResult(host.host(), built);
-    EXPECT_THAT(host->Finish(), IsEmpty());
+    EXPECT_THAT(host->EndScenario(), IsEmpty());
 }
 
 // Below 200 code points the conversion stays on the stack; from 200 on it takes one platform block,
@@ -426,7 +426,7 @@ TEST(Utf32Test, StackBufferBelow200CodePointsAndOneBlockFrom200) {
         EXPECT_EQ(zrk::TestSeam().allocations - allocationsBefore, c.blocks);
         EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
         ReleaseResult(host.host(), built);
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -443,7 +443,7 @@ TEST(Utf32Test, RefusedBlockGivesNilAndAsksNothingOfTheHost) {
                   debug ? std::vector<std::string>{"ZRK Debug: Out of memory in REALBuildUnicodeStringUTF32."}
                         : std::vector<std::string>{});
         EXPECT_EQ(zrk::TestSeam().liveBlocks, liveBefore);
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 
@@ -481,7 +481,7 @@ TEST(Utf32Test, CountsAtAndBeyondTheBoundWhenCalledDirectly) {
         EXPECT_EQ(seam.lastBlockSize, c.blockAskedFor);
         EXPECT_EQ(host->debugLines(), c.lines);
         EXPECT_THAT(host->calls(), IsEmpty());
-        EXPECT_THAT(host->Finish(), IsEmpty());
+        EXPECT_THAT(host->EndScenario(), IsEmpty());
     }
 }
 

@@ -89,7 +89,7 @@ TEST(NSApplicationConstructorTest, RaisesExactlyWhenTheWholeHandleIsNotZero) {
             }
             // The method leaves the instance as it found it.
             EXPECT_EQ(std::memcmp(before.bytes, instance.bytes, sizeof before.bytes), 0);
-            EXPECT_EQ(host->Finish(), std::vector<std::string>{});
+            EXPECT_EQ(host->EndScenario(), std::vector<std::string>{});
         }
     }
 }

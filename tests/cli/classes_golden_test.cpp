@@ -43,7 +43,7 @@ TEST_P(ClassesGoldenTest, ListingMatchesTheReviewedOne) {
 
     // Captured while the image is resident; the plug-in's own file name differs by platform.
     zrkhost::render::Listing listing = zrkhost::render::CaptureListing(host, "NSApplication");
-    listing.faults = host.Finish();
+    listing.faults = host.EndScenario();
     zrk::testing::ExpectMatchesGolden(GetParam().golden, zrkhost::render::RenderListing(listing));
 }
 

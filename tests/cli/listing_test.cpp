@@ -553,7 +553,7 @@ TEST(CaptureListingTest, CountsBeyondWhatAHostReadsAreNotFollowed) {
     ASSERT_NE(registerClass, nullptr);
     registerClass(&record);
     Listing listing = CaptureListing(host, "P.so");
-    host.Finish();
+    host.EndScenario();
 
     ASSERT_EQ(listing.registrations.size(), 1u);
     const ListedRegistration& r = listing.registrations.front();
@@ -585,7 +585,7 @@ TEST(CaptureListingTest, FifteenHundredConstantsAreListedInFull) {
     host.ExpectSdkVersion(15);
     reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
     Listing listing = CaptureListing(host, "P.so");
-    EXPECT_TRUE(host.Finish().empty());
+    EXPECT_TRUE(host.EndScenario().empty());
     ASSERT_EQ(listing.registrations.size(), 1u);
     EXPECT_EQ(listing.registrations.front().members(Section::kConstants).size(), 1500u);
     zrk::testing::ExpectMatchesGolden("zrkhost_listing_1500_constants.txt", RenderListing(listing));
@@ -608,7 +608,7 @@ TEST(CaptureListingTest, AskedEntryPointsAndOtherRegistrationsAreListedInOrder) 
     reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterDBEngine"))(unread);
     reinterpret_cast<void (*)(const void*)>(Host::Resolve("PluginRegisterControl"))(nullptr);
     Listing listing = CaptureListing(host, "P.so");
-    host.Finish();
+    host.EndScenario();
 
     EXPECT_EQ(listing.asked, (std::vector<AskedEntry>{{"PluginRegisterControl", 3, true, false},
                                                       {"REALGetPropValueCurrency", 2, false, false},
@@ -699,7 +699,7 @@ std::vector<Outcome> RunOnHost(uint32_t scope, const std::vector<std::string>& t
         EXPECT_EQ(ran.error().exitCode, kExitBadInput);
         *refusal = ran.error().sentence;
     }
-    host.Finish();
+    host.EndScenario();
     return outcomes;
 }
 

@@ -46,7 +46,7 @@ Listing ListGuarded(RegistrationKind kind, uint32_t version, const char* name,
     host.ExpectSdkVersion(static_cast<int32_t>(version));
     RegisterGuarded(kind, guarded);
     Listing listing = CaptureListing(host, "Guarded.so");
-    *faults = host.Finish();
+    *faults = host.EndScenario();
     return listing;
 }
 
@@ -203,7 +203,7 @@ TEST(OtherRecordVersionsTest, EachRecordIsReadOnlyAsFarAsItsKindAndVersionDefine
         EXPECT_EQ(LinesWith(text, "(2)").size() + LinesWith(text, "Methods (1)").size(), 1u) << text;
         EXPECT_FALSE(RenderListingJson(listing).empty());
         EXPECT_EQ(RenderDiff(listing, listing), "");
-        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+        EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
     }
 }
 

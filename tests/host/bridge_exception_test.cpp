@@ -13,6 +13,7 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using ::testing::IsEmpty;
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::Ok;
 
 constexpr char kMessage[] = "This class is only supported on Mac Cocoa target.";
 
@@ -64,7 +66,7 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
         zrkhost::model::UserCode user(host);
         const size_t startupCalls = host.calls().size();
 
-        user.CreateInstance("NSServiceProviderZRK");
+        Ok(user.CreateInstance("NSServiceProviderZRK"));
 
         std::vector<std::string> calls;
         for (size_t i = startupCalls; i < host.calls().size(); ++i) calls.push_back(host.calls()[i].entry);
@@ -79,7 +81,7 @@ TEST(BridgeExceptionTest, RefusedCreationRaisesThroughTheHost) {
             EXPECT_THAT(host.raised(), IsEmpty());
         }
         EXPECT_THAT(host.debugLines(), IsEmpty());
-        EXPECT_THAT(host.Finish(), IsEmpty());
+        EXPECT_THAT(host.EndScenario(), IsEmpty());
     }
 }
 
@@ -118,7 +120,7 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
         zrkhost::model::UserCode user(host);
         const size_t startupLines = host.debugLines().size();
 
-        user.CreateInstance("NSServiceProviderZRK");
+        Ok(user.CreateInstance("NSServiceProviderZRK"));
 
         ASSERT_EQ(host.raised().size(), 2u);
         EXPECT_EQ(host.raised()[0].className, c.firstClass);
@@ -129,7 +131,7 @@ TEST(BridgeExceptionTest, NativeExceptionFromTheHostIsCaughtInsideThePlugin) {
         const std::vector<std::string> lines(host.debugLines().begin() + startupLines,
                                              host.debugLines().end());
         EXPECT_EQ(lines, c.lines);
-        EXPECT_THAT(host.Finish(), IsEmpty());
+        EXPECT_THAT(host.EndScenario(), IsEmpty());
     }
 }
 

@@ -267,7 +267,7 @@ TEST_P(ClassesAcrossHostsTest, TheAccessorArrivesAsExtensionOrAsModule) {
 
 TEST_P(ClassesAcrossHostsTest, WritesNoLineAndLeavesTheHostWithoutFaults) {
     EXPECT_EQ(host().debugLines(), std::vector<std::string>{});
-    EXPECT_EQ(host().Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host().EndScenario(), std::vector<std::string>{});
 
     // The same start-up in debug mode on a fresh image: the "Loading" line alone, which also shows
     // that the lines of this plug-in do reach the host when there are any.
@@ -276,7 +276,7 @@ TEST_P(ClassesAcrossHostsTest, WritesNoLineAndLeavesTheHostWithoutFaults) {
     std::snprintf(loading, sizeof loading, "Loading NSApplication in Xojo %.2f and plugin SDK version %d...",
                   GetParam().version.value_or(0.0), GetParam().sdk);
     EXPECT_EQ(host().debugLines(), std::vector<std::string>{loading});
-    EXPECT_EQ(host().Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host().EndScenario(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClassesAcrossHostsTest, ::testing::ValuesIn(kHosts),

@@ -25,12 +25,15 @@
 #include "simhost/text/text_format.h"
 #include "tests/support/case_table.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::Ok;
+using zrk::testing::RefusalOf;
 using zrk::testing::StartScenario;
 using zrkhost::model::Host;
 using zrkhost::model::HostObject;
@@ -46,7 +49,7 @@ constexpr const char kTerminateMessage[] =
     "terminate is only supported on Mac Cocoa target. Call Quit to end the application.";
 
 void SetDebugging(UserCode& user, bool on) {
-    user.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on});
+    Ok(user.SetSharedProperty("NSServiceProviderZRK", "Debugging", Value{on}));
 }
 
 // The lines a step wrote.
@@ -242,11 +245,12 @@ struct Arguments {
 Value RunCase(UserCode& user, const char* className, HostObject instance, const MemberCase& c,
               const Arguments& arguments) {
     if (c.op == Op::kCall) {
-        return instance ? user.CallMethod(instance, c.member, arguments.All(c.args))
-                        : user.CallSharedMethod(className, c.member, arguments.All(c.args));
+        return instance ? Ok(user.CallMethod(instance, c.member, arguments.All(c.args)))
+                        : Ok(user.CallSharedMethod(className, c.member, arguments.All(c.args)));
     }
-    if (c.op == Op::kAssignThenRead) user.SetProperty(instance, c.member, arguments.Make(c.args[0]));
-    return instance ? user.GetProperty(instance, c.member) : user.GetSharedProperty(className, c.member);
+    if (c.op == Op::kAssignThenRead) Ok(user.SetProperty(instance, c.member, arguments.Make(c.args[0])));
+    return instance ? Ok(user.GetProperty(instance, c.member))
+                    : Ok(user.GetSharedProperty(className, c.member));
 }
 
 // Runs one table against `instance`, or against the class's shared members when it is null.
@@ -273,38 +277,38 @@ TEST(ClassesUserCodeTest, EveryNSApplicationMemberGivesItsEmptyResultAndLogsOnly
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
-    HostObject app = user.CreateInstance("NSApplicationZRK");
-    HostObject tile = user.CreateInstance("NSDockTileZRK");
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+    HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
     const Arguments arguments{user, tile};
     RunTable(user, "NSApplicationZRK", app, kNSApplicationCases, std::size(kNSApplicationCases), arguments);
     RunTable(user, "NSApplicationZRK", nullptr, kNSApplicationSharedCases,
              std::size(kNSApplicationSharedCases), arguments);
-    user.DestroyInstance(tile);
-    user.DestroyInstance(app);
-    EXPECT_EQ(host.Finish(), Lines{});
+    Ok(user.DestroyInstance(tile));
+    Ok(user.DestroyInstance(app));
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, EveryDockTileMemberGivesItsEmptyResultAndNoneLogs) {
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
-    HostObject tile = user.CreateInstance("NSDockTileZRK");
-    HostObject other = user.CreateInstance("NSDockTileZRK");
+    HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
+    HostObject other = Ok(user.CreateInstance("NSDockTileZRK"));
     RunTable(user, "NSDockTileZRK", tile, kDockTileCases, std::size(kDockTileCases), Arguments{user, other});
-    user.DestroyInstance(other);
-    user.DestroyInstance(tile);
-    EXPECT_EQ(host.Finish(), Lines{});
+    Ok(user.DestroyInstance(other));
+    Ok(user.DestroyInstance(tile));
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, HostAt(2023.03, DebugLog::kOff));
     Host& host = scenario.host();
     UserCode user(host);
-    HostObject app = user.CreateInstance("NSApplicationZRK");
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
     SetDebugging(user, true);
     for (int round = 0; round < 2; ++round) {
         Value result;
-        EXPECT_EQ(LinesOf(host, [&] { result = user.CallMethod(app, "windows"); }), Lines{});
+        EXPECT_EQ(LinesOf(host, [&] { result = Ok(user.CallMethod(app, "windows")); }), Lines{});
         const void* address = std::get<Reference>(result).address;
         const zrkhost::model::ArrayInfo* array = host.FindArray(address);
         ASSERT_NE(array, nullptr) << host.Describe(result);
@@ -316,8 +320,8 @@ TEST(ClassesUserCodeTest, WindowsIsANewEmptyArrayFromTheHostAndWritesNoLine) {
     const auto created = host.callsTo("RuntimeArrayCreateSingleDimBoundedArray");
     ASSERT_EQ(created.size(), 2u);
     EXPECT_NE(created[0], created[1]);
-    user.DestroyInstance(app);
-    EXPECT_EQ(host.Finish(), Lines{});
+    Ok(user.DestroyInstance(app));
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
@@ -326,13 +330,13 @@ TEST(ClassesUserCodeTest, WindowsIsNilOnAHostWithoutArrays) {
     auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
     Host& host = scenario.host();
     UserCode user(host);
-    HostObject app = user.CreateInstance("NSApplicationZRK");
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
     SetDebugging(user, true);
     Value result;
-    EXPECT_EQ(LinesOf(host, [&] { result = user.CallMethod(app, "windows"); }), Lines{});
+    EXPECT_EQ(LinesOf(host, [&] { result = Ok(user.CallMethod(app, "windows")); }), Lines{});
     EXPECT_EQ(host.Describe(result), "nil");
-    user.DestroyInstance(app);
-    EXPECT_EQ(host.Finish(), Lines{});
+    Ok(user.DestroyInstance(app));
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
@@ -341,15 +345,15 @@ TEST(ClassesUserCodeTest, HandleReadsBackWhatWasAssignedInEveryClass) {
     UserCode user(host);
     for (const char* className : {"NSApplicationZRK", "NSDockTileZRK", "NSServiceProviderZRK"}) {
         SCOPED_TRACE(className);
-        HostObject instance = user.CreateInstance(className);
-        EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), "0");
+        HostObject instance = Ok(user.CreateInstance(className));
+        EXPECT_EQ(host.Describe(Ok(user.GetProperty(instance, "Handle"))), "0");
         for (int64_t value : {int64_t{42}, int64_t{-1}, int64_t{1} << 40, int64_t{0}}) {
-            user.SetProperty(instance, "Handle", Value{value});
-            EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), std::to_string(value));
+            Ok(user.SetProperty(instance, "Handle", Value{value}));
+            EXPECT_EQ(host.Describe(Ok(user.GetProperty(instance, "Handle"))), std::to_string(value));
         }
-        user.DestroyInstance(instance);
+        Ok(user.DestroyInstance(instance));
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMode) {
@@ -375,12 +379,13 @@ TEST(ClassesUserCodeTest, ClassConstructorsAndDestructorsLogTheirNamesInDebugMod
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.className) + (debug ? " debug" : ""));
             HostObject instance = nullptr;
-            EXPECT_EQ(LinesOf(host, [&] { instance = user.CreateInstance(c.className); }),
+            EXPECT_EQ(LinesOf(host, [&] { instance = Ok(user.CreateInstance(c.className)); }),
                       debug ? c.created : Lines{});
-            EXPECT_EQ(LinesOf(host, [&] { user.DestroyInstance(instance); }), debug ? c.destroyed : Lines{});
+            EXPECT_EQ(LinesOf(host, [&] { Ok(user.DestroyInstance(instance)); }),
+                      debug ? c.destroyed : Lines{});
         }
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 struct RaiseCase {
@@ -417,13 +422,13 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
             Host& host = scenario.host();
             UserCode user(host);
             LineClock clock(scenario);
-            HostObject instance = user.CreateInstance(c.className);
-            user.SetProperty(instance, "Handle", Value{c.handle});
+            HostObject instance = Ok(user.CreateInstance(c.className));
+            Ok(user.SetProperty(instance, "Handle", Value{c.handle}));
             SetDebugging(user, debug);
             const size_t raisedBefore = host.raised().size();
             const size_t callsBefore = host.calls().size();
 
-            const Lines lines = LinesOf(host, [&] { user.CallMethod(instance, c.member); });
+            const Lines lines = LinesOf(host, [&] { Ok(user.CallMethod(instance, c.member)); });
             EXPECT_EQ(lines, Logged(debug, {c.logName}));
             const std::vector<zrkhost::model::RaisedException> raised(host.raised().begin() + raisedBefore,
                                                                       host.raised().end());
@@ -448,9 +453,9 @@ TEST(ClassesUserCodeTest, RefusingMembersRaiseWithTheirMessages) {
                     EXPECT_LE(clock.lines.back().second, clock.FirstCall("PluginNewInstance", callsBefore));
                 }
             }
-            EXPECT_EQ(host.Describe(user.GetProperty(instance, "Handle")), std::to_string(c.handle));
-            user.DestroyInstance(instance);
-            EXPECT_EQ(host.Finish(), Lines{});
+            EXPECT_EQ(host.Describe(Ok(user.GetProperty(instance, "Handle"))), std::to_string(c.handle));
+            Ok(user.DestroyInstance(instance));
+            EXPECT_EQ(host.EndScenario(), Lines{});
         }
     }
 }
@@ -515,7 +520,7 @@ TEST(ClassesUserCodeTest, EveryRegisteredMemberHasABehaviourCase) {
         methods(c.sharedMethods, c.sharedMethodCount);
     }
     EXPECT_GT(classes, 0);
-    EXPECT_EQ(scenario.host().Finish(), Lines{});
+    EXPECT_EQ(scenario.host().EndScenario(), Lines{});
 }
 
 TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
@@ -525,7 +530,7 @@ TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     LineClock clock(scenario);
     SetDebugging(user, true);
     HostObject provider = nullptr;
-    const Lines lines = LinesOf(host, [&] { provider = user.CreateInstance("NSServiceProviderZRK"); });
+    const Lines lines = LinesOf(host, [&] { provider = Ok(user.CreateInstance("NSServiceProviderZRK")); });
     EXPECT_EQ(lines, (Lines{"ZRK Debug: NSServiceProviderConstructor", "ZRK Debug: Constructor"}));
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, kUnsupported);
@@ -535,8 +540,8 @@ TEST(ClassesUserCodeTest, CreatingAServiceProviderRaises) {
     ASSERT_EQ(clock.lines.size(), 2u);
     EXPECT_LE(clock.lines[1].second, clock.FirstCall("PluginNewInstance"));
     EXPECT_NE(clock.FirstCall("RuntimeRaiseException"), std::string::npos);
-    if (provider != nullptr) user.DestroyInstance(provider);
-    EXPECT_EQ(host.Finish(), Lines{});
+    if (provider != nullptr) Ok(user.DestroyInstance(provider));
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 // A host that lacks the exception class falls back to RuntimeException; one that can make neither
@@ -557,8 +562,8 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
         auto scenario = StartScenario(ZRK_PLUGIN_PATH, settings);
         Host& host = scenario.host();
         UserCode user(host);
-        HostObject app = user.CreateInstance("NSApplicationZRK");
-        user.CallMethod(app, "terminate");
+        HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+        Ok(user.CallMethod(app, "terminate"));
         if (c.raisedClass == nullptr) {
             EXPECT_TRUE(host.raised().empty());
         } else {
@@ -567,8 +572,8 @@ TEST(ClassesUserCodeTest, RaisesFallBackWhenTheHostLacksTheExceptionClass) {
             ASSERT_TRUE(host.raised()[0].message.has_value());
             EXPECT_EQ(host.raised()[0].message->bytes, kTerminateMessage);
         }
-        user.DestroyInstance(app);
-        EXPECT_EQ(host.Finish(), Lines{});
+        Ok(user.DestroyInstance(app));
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -594,17 +599,17 @@ TEST_P(ClassesAccessorTest, GivesNilOnEveryApplicationClassAndLogsAsSharedApplic
             SCOPED_TRACE(className + (debug ? " debug" : ""));
             Value result;
             EXPECT_EQ(
-                LinesOf(host, [&] { result = user.CallExtensionMethod(className, "NSApplicationZRK"); }),
+                LinesOf(host, [&] { result = Ok(user.CallExtensionMethod(className, "NSApplicationZRK")); }),
                 Logged(debug, {"sharedApplication"}));
             EXPECT_EQ(host.Describe(result), "nil");
         }
     }
     // Below 2021.03 DesktopApplication gains nothing.
     if (GetParam().classes.size() == 2) {
-        EXPECT_THROW(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK"),
-                     zrkhost::model::UsageError);
+        EXPECT_EQ(RefusalOf(user.CallExtensionMethod("DesktopApplication", "NSApplicationZRK")),
+                  "DesktopApplication has no extension method \"NSApplicationZRK\"");
     }
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -626,27 +631,76 @@ TEST(ClassesUserCodeTest, DebuggingIsOneSwitchReachedThroughTheClassAndEveryModu
     const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK",
                             "ConsoleApplicationNSApplicationExtensionZRK",
                             "DesktopApplicationNSApplicationExtensionZRK"};
-    HostObject app = user.CreateInstance("NSApplicationZRK");
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
     for (const char* setter : owners) {
         for (bool on : {true, false}) {
             SCOPED_TRACE(std::string(setter) + (on ? " true" : " false"));
-            EXPECT_EQ(LinesOf(host, [&] { user.SetSharedProperty(setter, "Debugging", Value{on}); }),
+            EXPECT_EQ(LinesOf(host, [&] { Ok(user.SetSharedProperty(setter, "Debugging", Value{on})); }),
                       Lines{});
             for (const char* reader : owners) {
-                EXPECT_EQ(host.Describe(user.GetSharedProperty(reader, "Debugging")), on ? "true" : "false")
+                EXPECT_EQ(host.Describe(Ok(user.GetSharedProperty(reader, "Debugging"))),
+                          on ? "true" : "false")
                     << reader;
             }
             EXPECT_EQ(LinesOf(host,
                               [&] {
-                                  user.CallMethod(app, "postEvent", {Reference{}, Value{false}});
+                                  Ok(user.CallMethod(app, "postEvent", {Reference{}, Value{false}}));
                               }),
                       Logged(on, {"postEvent"}));
-            EXPECT_EQ(LinesOf(host, [&] { user.CallExtensionMethod("Application", "NSApplicationZRK"); }),
+            EXPECT_EQ(LinesOf(host, [&] { Ok(user.CallExtensionMethod("Application", "NSApplicationZRK")); }),
                       Logged(on, {"sharedApplication"}));
         }
     }
-    user.DestroyInstance(app);
-    EXPECT_EQ(host.Finish(), Lines{});
+    Ok(user.DestroyInstance(app));
+    EXPECT_EQ(host.EndScenario(), Lines{});
+}
+
+// One round of a thread of ClassesConcurrentCallsTest on instances of its own: every member of the
+// three classes and the accessor, each result checked through `expect(holds, what)`.
+template <typename Expect>
+void CallEveryMemberOnce(UserCode& user, int round, const Expect& expect) {
+    Host& host = user.host();
+    HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+    // First what binds entry points on first use, so that the first uses meet.
+    const zrkhost::model::ArrayInfo* windows =
+        host.FindArray(std::get<Reference>(Ok(user.CallMethod(app, "windows"))).address);
+    expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 && windows->count == 0,
+           "windows is not a new empty array");
+    // Three raises a round: terminate, Constructor with Handle set, a new service provider.
+    Ok(user.CallMethod(app, "terminate"));
+    const int64_t handle = int64_t{round} << 8 | int64_t{1};
+    Ok(user.SetProperty(app, "Handle", Value{handle}));
+    Ok(user.CallMethod(app, "Constructor"));
+    expect(host.Describe(Ok(user.GetProperty(app, "Handle"))) == std::to_string(handle), "Handle changed");
+    Ok(user.SetProperty(app, "Handle", Value{int64_t{0}}));
+    HostObject provider = Ok(user.CreateInstance("NSServiceProviderZRK"));
+    Ok(user.SetProperty(provider, "Handle", Value{handle}));
+    Ok(user.CallMethod(provider, "Destructor"));
+    expect(host.Describe(Ok(user.GetProperty(provider, "Handle"))) == std::to_string(handle),
+           "the service provider's Handle changed");
+
+    HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
+    const Arguments arguments{user, tile};
+    auto runAll = [&](const char* className, HostObject instance, const auto& cases) {
+        for (const MemberCase& c : cases) {
+            const std::string got = host.Describe(RunCase(user, className, instance, c, arguments));
+            expect(got == c.result, std::string(className) + "." + c.member + " gave " + got);
+        }
+    };
+    runAll("NSApplicationZRK", app, kNSApplicationCases);
+    runAll("NSApplicationZRK", nullptr, kNSApplicationSharedCases);
+    runAll("NSDockTileZRK", tile, kDockTileCases);
+
+    for (const char* extended : {"Application", "ConsoleApplication", "DesktopApplication"}) {
+        expect(host.Describe(Ok(user.CallExtensionMethod(extended, "NSApplicationZRK"))) == "nil",
+               std::string(extended) + ".NSApplicationZRK is not nil");
+    }
+    expect(std::holds_alternative<bool>(Ok(user.GetSharedProperty("NSServiceProviderZRK", "Debugging"))),
+           "Debugging is not a Boolean");
+
+    Ok(user.DestroyInstance(provider));
+    Ok(user.DestroyInstance(tile));
+    Ok(user.DestroyInstance(app));
 }
 
 // Eight threads of user code call every member of the three classes and the accessor at once, a
@@ -672,13 +726,13 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
           "Constructor", "Destructor", "terminate", "sharedApplication"})
         memberLines.insert(std::string("ZRK Debug: ") + name);
 
-    HostObject first = UserCode(host).CreateInstance("NSApplicationZRK");
+    HostObject first = Ok(UserCode(host).CreateInstance("NSApplicationZRK"));
     std::atomic<bool> done{false};
     std::thread toggler([&] {
         UserCode user(host);
         const char* owners[] = {"NSServiceProviderZRK", "ApplicationNSApplicationExtensionZRK"};
         for (int toggle = 0; !done.load(); ++toggle) {
-            user.SetSharedProperty(owners[toggle % 2], "Debugging", Value{toggle % 3 != 0});
+            Ok(user.SetSharedProperty(owners[toggle % 2], "Debugging", Value{toggle % 3 != 0}));
             std::this_thread::yield();
         }
     });
@@ -700,57 +754,11 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
         try {
             // The first calls need entry points not bound yet, with no host call of this thread between
             // the start and the first use: a new array and a raise, on an instance made beforehand.
-            expect(user.host().FindArray(std::get<Reference>(user.CallMethod(first, "windows")).address) !=
-                       nullptr,
+            expect(user.host().FindArray(
+                       std::get<Reference>(Ok(user.CallMethod(first, "windows"))).address) != nullptr,
                    "the first windows is not an array");
-            user.CallMethod(first, "terminate");
-            for (int round = 0; round < kRounds; ++round) {
-                HostObject app = user.CreateInstance("NSApplicationZRK");
-                // First what binds entry points on first use, so that the first uses meet.
-                const zrkhost::model::ArrayInfo* windows =
-                    host.FindArray(std::get<Reference>(user.CallMethod(app, "windows")).address);
-                expect(windows != nullptr && windows->elementKind == 4 && windows->bound == -1 &&
-                           windows->count == 0,
-                       "windows is not a new empty array");
-                // Three raises a round: terminate, Constructor with Handle set, a new service provider.
-                user.CallMethod(app, "terminate");
-                const int64_t handle = int64_t{round} << 8 | int64_t{1};
-                user.SetProperty(app, "Handle", Value{handle});
-                user.CallMethod(app, "Constructor");
-                expect(host.Describe(user.GetProperty(app, "Handle")) == std::to_string(handle),
-                       "Handle changed");
-                user.SetProperty(app, "Handle", Value{int64_t{0}});
-                HostObject provider = user.CreateInstance("NSServiceProviderZRK");
-                user.SetProperty(provider, "Handle", Value{handle});
-                user.CallMethod(provider, "Destructor");
-                expect(host.Describe(user.GetProperty(provider, "Handle")) == std::to_string(handle),
-                       "the service provider's Handle changed");
-
-                HostObject tile = user.CreateInstance("NSDockTileZRK");
-                const Arguments arguments{user, tile};
-                auto runAll = [&](const char* className, HostObject instance, const auto& cases) {
-                    for (const MemberCase& c : cases) {
-                        const std::string got =
-                            host.Describe(RunCase(user, className, instance, c, arguments));
-                        expect(got == c.result, std::string(className) + "." + c.member + " gave " + got);
-                    }
-                };
-                runAll("NSApplicationZRK", app, kNSApplicationCases);
-                runAll("NSApplicationZRK", nullptr, kNSApplicationSharedCases);
-                runAll("NSDockTileZRK", tile, kDockTileCases);
-
-                for (const char* extended : {"Application", "ConsoleApplication", "DesktopApplication"}) {
-                    expect(host.Describe(user.CallExtensionMethod(extended, "NSApplicationZRK")) == "nil",
-                           std::string(extended) + ".NSApplicationZRK is not nil");
-                }
-                expect(
-                    std::holds_alternative<bool>(user.GetSharedProperty("NSServiceProviderZRK", "Debugging")),
-                    "Debugging is not a Boolean");
-
-                user.DestroyInstance(provider);
-                user.DestroyInstance(tile);
-                user.DestroyInstance(app);
-            }
+            Ok(user.CallMethod(first, "terminate"));
+            for (int round = 0; round < kRounds; ++round) CallEveryMemberOnce(user, round, expect);
         } catch (const std::exception& e) {
             failed.push_back(std::string("threw: ") + e.what());
         }
@@ -760,7 +768,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
     for (std::thread& worker : workers) worker.join();
     done = true;
     toggler.join();
-    UserCode(host).DestroyInstance(first);
+    Ok(UserCode(host).DestroyInstance(first));
 
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], Lines{}) << "thread " << t;
     std::map<std::string, int> raised;
@@ -776,7 +784,7 @@ TEST(ClassesConcurrentCallsTest, EightThreadsCallEveryMemberWhileDebuggingToggle
     for (const std::string& line : host.debugLines())
         if (!memberLines.contains(line)) ++foreign[line];
     EXPECT_EQ(foreign, (std::map<std::string, int>{})) << host.debugLines().size() << " lines";
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+using zrk::testing::RefusalOf;
 
 constexpr const char* kAllocationLines[] = {
     "ZRK Debug: Warning: Failed to allocate memory for module definition.",
@@ -53,13 +55,15 @@ StartUp StartWith(double hostVersion, int64_t refused, const std::vector<std::st
     result.liveBlocks = seam.liveBlocks;
     result.liveTexts = seam.liveTexts;
     for (const std::string& name : extended) {
-        try {
+        zrkhost::text::Result<zrkhost::model::Value> reached =
             user.CallExtensionMethod(name, "NSApplicationZRK");
+        if (reached) {
             result.reachable.push_back(name);
-        } catch (const zrkhost::model::UsageError&) {
+        } else {
+            EXPECT_EQ(RefusalOf(reached), name + " has no extension method \"NSApplicationZRK\"");
         }
     }
-    result.faults = host.Finish();
+    result.faults = host.EndScenario();
     return result;
 }
 

@@ -17,11 +17,13 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+using zrk::testing::RefusalOf;
 
 const std::vector<std::string> kAllocationLines = {
     "ZRK Debug: Warning: Failed to allocate memory for module definition.",
@@ -67,13 +69,14 @@ StartUp StartWith(std::optional<double> version, bool debug, int64_t refused) {
         result.keptTexts += 1 + static_cast<int64_t>(module->methodCount);
         const std::string extended =
             r.name.substr(0, r.name.size() - std::string("NSApplicationExtensionZRK").size());
-        try {
+        zrkhost::text::Result<zrkhost::model::Value> reached =
             user.CallExtensionMethod(extended, "NSApplicationZRK");
-        } catch (const zrkhost::model::UsageError&) {
+        if (!reached) {
+            EXPECT_EQ(RefusalOf(reached), extended + " has no extension method \"NSApplicationZRK\"");
             result.unreachable.push_back(extended);
         }
     }
-    result.faults = host.Finish();
+    result.faults = host.EndScenario();
     return result;
 }
 

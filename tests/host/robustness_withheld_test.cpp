@@ -17,10 +17,12 @@
 #include "simhost/model/user_code.h"
 #include "simhost/text/declaration.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
+using zrk::testing::Ok;
 using zrkhost::model::Host;
 using zrkhost::model::HostObject;
 using zrkhost::model::Reference;
@@ -73,17 +75,17 @@ void ExerciseMethods(UserCode& user, const std::string& owner, HostObject instan
         Value result;
         if (propertyLike) {
             if (!m.setter.IsNull()) {
-                instance ? user.SetProperty(instance, parsed.name, ArgumentFor(parsed.resultType))
-                         : user.SetSharedProperty(owner, parsed.name, ArgumentFor(parsed.resultType));
+                instance ? Ok(user.SetProperty(instance, parsed.name, ArgumentFor(parsed.resultType)))
+                         : Ok(user.SetSharedProperty(owner, parsed.name, ArgumentFor(parsed.resultType)));
             }
-            result = instance ? user.GetProperty(instance, parsed.name)
-                              : user.GetSharedProperty(owner, parsed.name);
+            result = instance ? Ok(user.GetProperty(instance, parsed.name))
+                              : Ok(user.GetSharedProperty(owner, parsed.name));
         } else {
             std::vector<Value> arguments;
             for (const zrkhost::text::Parameter& p : parsed.parameters)
                 arguments.push_back(ArgumentFor(p.type));
-            result = instance ? user.CallMethod(instance, declaration, arguments)
-                              : user.CallSharedMethod(owner, declaration, arguments);
+            result = instance ? Ok(user.CallMethod(instance, declaration, arguments))
+                              : Ok(user.CallSharedMethod(owner, declaration, arguments));
         }
         outcome.answers.push_back(owner + "." + declaration + " -> " + user.host().Describe(result));
     }
@@ -94,11 +96,11 @@ void ExerciseProperties(UserCode& user, const std::string& owner, HostObject ins
     for (uint64_t i = 0; properties != nullptr && i < count; ++i) {
         const zrk::PropertyDefinition& p = properties[i];
         if (!p.setter.IsNull()) {
-            instance ? user.SetProperty(instance, p.name, ArgumentFor(p.type))
-                     : user.SetSharedProperty(owner, p.name, ArgumentFor(p.type));
+            instance ? Ok(user.SetProperty(instance, p.name, ArgumentFor(p.type)))
+                     : Ok(user.SetSharedProperty(owner, p.name, ArgumentFor(p.type)));
         }
         const Value result =
-            instance ? user.GetProperty(instance, p.name) : user.GetSharedProperty(owner, p.name);
+            instance ? Ok(user.GetProperty(instance, p.name)) : Ok(user.GetSharedProperty(owner, p.name));
         outcome.answers.push_back(owner + "." + p.name + " -> " + user.host().Describe(result));
     }
 }
@@ -134,7 +136,7 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
         if (r.kind == zrkhost::model::RegistrationKind::kClass) {
             const auto& c = *static_cast<const zrk::ClassDefinition*>(r.record);
             // Creating a service provider raises; the instance exists all the same.
-            HostObject instance = user.CreateInstance(r.name);
+            HostObject instance = Ok(user.CreateInstance(r.name));
             instances.push_back(instance);
             ExerciseProperties(user, r.name, instance, c.properties, c.propertyCount, outcome);
             ExerciseMethods(user, r.name, instance, c.methods, c.methodCount, outcome);
@@ -145,15 +147,16 @@ Outcome Exercise(double version, const std::set<std::string>& withheld) {
             const std::string extended = r.kind == zrkhost::model::RegistrationKind::kExtension
                                              ? r.name
                                              : r.name.substr(0, r.name.find("NSApplicationExtensionZRK"));
-            outcome.answers.push_back(extended + ".NSApplicationZRK -> " +
-                                      host.Describe(user.CallExtensionMethod(extended, "NSApplicationZRK")));
+            outcome.answers.push_back(
+                extended + ".NSApplicationZRK -> " +
+                host.Describe(Ok(user.CallExtensionMethod(extended, "NSApplicationZRK"))));
         }
     }
-    for (HostObject instance : instances) user.DestroyInstance(instance);
+    for (HostObject instance : instances) Ok(user.DestroyInstance(instance));
     for (const zrkhost::model::RaisedException& raised : host.raised())
         outcome.raised.push_back(Shown(raised));
     outcome.lines = host.debugLines();
-    outcome.faults = host.Finish();
+    outcome.faults = host.EndScenario();
     return outcome;
 }
 

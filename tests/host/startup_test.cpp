@@ -8,12 +8,14 @@
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/host_settings.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
 using zrk::testing::DebugLog;
 using zrk::testing::HostAt;
+using zrk::testing::Ok;
 using zrk::testing::StartScenario;
 
 std::vector<std::string> RegistrationNames(const zrkhost::model::Host& host) {
@@ -43,7 +45,7 @@ TEST(StartupTest, ReportsTheSdkVersionDerivedFromTheHostVersion) {
         while (report < host.calls().size() && host.calls()[report].entry != "RegisterPluginVersion")
             ++report;
         for (size_t i = 0; i < report; ++i) EXPECT_NE(host.calls()[i].entry.rfind("PluginRegister", 0), 0u);
-        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+        EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
     }
 }
 
@@ -68,7 +70,7 @@ TEST(StartupTest, HostWithoutVersionTakesTheOldestPaths) {
     EXPECT_EQ(RegistrationNames(host),
               (std::vector<std::string>{"NSApplicationZRK", "NSServiceProviderZRK", "NSDockTileZRK",
                                         "Application", "ConsoleApplication"}));
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
 }
 
 TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
@@ -78,7 +80,7 @@ TEST(StartupTest, HostWithoutRegisterPluginVersionStillRegisters) {
     auto& host = scenario.host();
     EXPECT_FALSE(host.reportedSdkVersion().has_value());
     EXPECT_EQ(host.registrations().size(), 6u);
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});  // records stamped with the derived 13
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});  // records stamped with the derived 13
 }
 
 TEST(StartupTest, LoadingLineOnlyInDebugModeAndOutsideTheRuntime) {
@@ -140,11 +142,11 @@ TEST(StartupTest, SecondCallOfPluginMainDoesNothing) {
 
         // Creating a service provider needs entry points the start-up never bound.
         zrkhost::model::UserCode user(host);
-        zrk::HostObject provider = user.CreateInstance("NSServiceProviderZRK");
+        zrk::HostObject provider = Ok(user.CreateInstance("NSServiceProviderZRK"));
         ASSERT_EQ(host.raised().size(), 1u);
         EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
-        if (provider != nullptr) user.DestroyInstance(provider);
-        EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+        if (provider != nullptr) Ok(user.DestroyInstance(provider));
+        EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
     }
 }
 
@@ -165,7 +167,7 @@ TEST(StartupTest, CallWithResolverAfterANullOneStartsUpInFull) {
                                         "ApplicationNSApplicationExtensionZRK",
                                         "ConsoleApplicationNSApplicationExtensionZRK",
                                         "DesktopApplicationNSApplicationExtensionZRK"}));
-    EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST(ClassExtensionTest, TheHostVersionChoosesBetweenTheRecordAndAModule) {
             EXPECT_EQ(host->callsTo("PluginRegisterModule").size(), 0u);
             EXPECT_EQ(extension.record.version, static_cast<uint32_t>(zrk::gPluginSdkVersion));
         }
-        EXPECT_EQ(host->Finish(), Lines{});
+        EXPECT_EQ(host->EndScenario(), Lines{});
     }
 }
 

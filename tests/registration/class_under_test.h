@@ -123,7 +123,7 @@ struct ModuleUnderTest {
 // had it is a fault of the registration whatever the record.
 inline std::vector<std::string> ChangedAfterRegistration(zrkhost::model::Host& host) {
     std::vector<std::string> changed;
-    for (const std::string& fault : host.Finish()) {
+    for (const std::string& fault : host.EndScenario()) {
         if (fault.find("changed after it was registered") != std::string::npos) changed.push_back(fault);
     }
     return changed;

@@ -123,7 +123,7 @@ TEST(EmulateExtensionTest, TheAccessorExtensionsBecomeTheirModules) {
         EXPECT_TRUE(AllZero(module->reserved, sizeof module->reserved));
         EXPECT_TRUE(AllZero(module->reservedTail, sizeof module->reservedTail));
         EXPECT_EQ(extension.version, zrk::kCurrentREALControlVersion);
-        EXPECT_EQ(host->Finish(), Lines{});
+        EXPECT_EQ(host->EndScenario(), Lines{});
     }
 }
 
@@ -150,7 +150,7 @@ TEST(EmulateExtensionTest, PairsBecomeASetterAndThenAGetter) {
     EXPECT_EQ(module->methods[3].attributes, attributes);
     EXPECT_EQ(module->methods[3].attributeCount, 1u);
     EXPECT_EQ(module->methods[0].attributes, nullptr);
-    EXPECT_EQ(host->Finish(), Lines{});
+    EXPECT_EQ(host->EndScenario(), Lines{});
 }
 
 // The framework adds the property it is given, whatever it is, and none when given none.
@@ -169,7 +169,7 @@ TEST(EmulateExtensionTest, TheModuleCarriesThePropertyItIsGiven) {
         EXPECT_EQ(module->properties, given);
         EXPECT_EQ(module->propertyCount, given != nullptr ? 1u : 0u);
         EXPECT_EQ(tracing.flags, 0x26u);
-        EXPECT_EQ(host->Finish(), Lines{});
+        EXPECT_EQ(host->EndScenario(), Lines{});
     }
 }
 
@@ -447,7 +447,7 @@ TEST(EmulateExtensionTest, SharedRecordsProcessedTwiceEndAsAfterTheFirstTime) {
                 EXPECT_EQ(module->properties, &zrk::gDebuggingProperty);
             }
         }
-        EXPECT_EQ(host->Finish(), Lines{});  // no record changed after the host had it
+        EXPECT_EQ(host->EndScenario(), Lines{});  // no record changed after the host had it
     }
 }
 

@@ -263,7 +263,7 @@ TEST(RegisterModuleTest, VersionsAcceptedAndStamped) {
                        : Lines{};
         EXPECT_EQ(host->debugLines(), expected);
         EXPECT_EQ(tools.record.version, static_cast<uint32_t>(zrk::gPluginSdkVersion));
-        EXPECT_EQ(host->Finish(), Lines{});
+        EXPECT_EQ(host->EndScenario(), Lines{});
     }
 }
 
@@ -306,7 +306,7 @@ TEST(RegisterModuleTest, MembersGetTheDefaultGroupAndTheModuleItsFlags) {
         EXPECT_EQ(tools.properties[0].flags, c.propertyAfter);
         EXPECT_EQ(tools.enums[0].flags, c.enumerationAfter);
         EXPECT_EQ(host->registrations().size(), 2u);
-        EXPECT_EQ(host->Finish(), Lines{});  // the second pass changed nothing the host had
+        EXPECT_EQ(host->EndScenario(), Lines{});  // the second pass changed nothing the host had
     }
 }
 

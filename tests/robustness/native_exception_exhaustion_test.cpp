@@ -172,7 +172,7 @@ TEST(NativeExceptionExhaustionTest, EveryRowRaisesOnceAndNothingEscapes) {
                                                                               zrkhost::text::kEncodingUTF8});
             EXPECT_EQ(host->raised()[0].message, message);
             EXPECT_EQ(host->raised()[0].errorNumber, 0);
-            EXPECT_TRUE(host->Finish().empty());
+            EXPECT_TRUE(host->EndScenario().empty());
         }
     }
 }

@@ -67,7 +67,7 @@ Build BuildWith(const Text& text, bool debug, int64_t refused, bool hostThrows =
     if (string != nullptr) zrk::REALUnlockString(string);
     build.lines = host.debugLines();
     for (const zrkhost::model::RaisedException& r : host.raised()) build.raised.push_back(r.className);
-    build.faults = host.Finish();
+    build.faults = host.EndScenario();
     return build;
 }
 

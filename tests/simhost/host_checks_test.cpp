@@ -149,7 +149,7 @@ TEST(SimhostRecordChecksTest, EachBreachOfARegisteredClassRecordIsOneFault) {
         ASSERT_EQ(host.registrations().size(), 1u);
         EXPECT_EQ(host.registrations()[0].record, &widget.record);
         EXPECT_EQ(host.registrations()[0].name, "WidgetZRK");
-        EXPECT_EQ(host.Finish(), c.faults);
+        EXPECT_EQ(host.EndScenario(), c.faults);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(SimhostRecordChecksTest, ModuleVersionMustBeTheReportedSdkVersion) {
     Host host;
     Entry<zrk::RegisterPluginVersionFn>("RegisterPluginVersion")(11);
     Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&module);
-    EXPECT_EQ(host.Finish(),
+    EXPECT_EQ(host.EndScenario(),
               Lines{"PluginRegisterModule WidgetNSApplicationExtensionZRK: version 15, expected 11"});
 }
 
@@ -167,7 +167,7 @@ TEST(SimhostRecordChecksTest, WithoutAReportedVersionTheStampIsNotTheHostsBusine
     widget.record.version = 9;
     Host host(zrkhost::model::Settings{.hostVersion = 2023.03});
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&widget.record);
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 // Every other registration entry point is offered; a control or interface record is read in full
@@ -263,7 +263,7 @@ TEST(SimhostOtherRegistrationsTest, EachEntryPointKeepsItsRecordUnderItsName) {
         EXPECT_EQ(got.version, c.expected.version);
         EXPECT_EQ(got.name, c.expected.name);
         EXPECT_TRUE(host.registrations().empty());
-        EXPECT_EQ(host.Finish(), c.faults);
+        EXPECT_EQ(host.EndScenario(), c.faults);
     }
 }
 
@@ -291,7 +291,7 @@ TEST(SimhostRecordChecksTest, RecordChangedAfterRegistrationIsReportedAtTheEnd) 
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&widget.record);
     ASSERT_TRUE(host.faults().empty());
     widget.methods[0].flags = 0x10;  // a reachable member, not the record itself
-    EXPECT_EQ(host.Finish(), Lines{"WidgetZRK: the record changed after it was registered"});
+    EXPECT_EQ(host.EndScenario(), Lines{"WidgetZRK: the record changed after it was registered"});
     // The host keeps the address for leak checkers beyond the scenario.
     const auto& kept = Host::KeptRecords();
     EXPECT_NE(std::find(kept.begin(), kept.end(), &widget.record), kept.end());
@@ -384,7 +384,7 @@ TEST(SimhostRecordChecksTest, AChangeAfterRegistrationIsFoundWhereverTheHostRead
         Entry<void (*)(const void*)>("PluginRegisterEnum")(&nested.heading);
         ASSERT_EQ(host.faults(), Lines{});
         c.change(nested);
-        EXPECT_EQ(host.Finish(), c.faults);
+        EXPECT_EQ(host.EndScenario(), c.faults);
     }
 }
 
@@ -399,7 +399,7 @@ TEST(SimhostRecordChecksTest, AClassRegisteredTwiceIsAFault) {
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&first.record);
     Entry<zrk::PluginRegisterClassExtensionFn>("PluginRegisterClassExtension")(&extension.record);
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&second.record);
-    EXPECT_EQ(host.Finish(), Lines{"PluginRegisterClass widgetzrk: the class is registered already"});
+    EXPECT_EQ(host.EndScenario(), Lines{"PluginRegisterClass widgetzrk: the class is registered already"});
 }
 
 // Nothing names a class without a name, so two of them are not one class twice.
@@ -412,7 +412,7 @@ TEST(SimhostRecordChecksTest, ClassesWithoutANameAreNotTheSameClass) {
     host.ExpectSdkVersion(13);
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&first.record);
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&second.record);
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 // The other record kinds read in full are held to the same rules as a class: each array against
@@ -491,7 +491,7 @@ TEST(SimhostRecordChecksTest, EachBreachOfAControlStructureEnumOrInterfaceIsOneF
             : std::string_view(c.entry) == "PluginRegisterInterface" ? static_cast<void*>(&interface)
                                                                      : static_cast<void*>(&control);
         Entry<void (*)(const void*)>(c.entry)(record);
-        EXPECT_EQ(host.Finish(), c.faults);
+        EXPECT_EQ(host.EndScenario(), c.faults);
     }
 }
 
@@ -501,8 +501,8 @@ TEST(SimhostRecordChecksTest, ReportAfterARegistrationOrTwiceIsAFault) {
     Entry<zrk::RegisterPluginVersionFn>("RegisterPluginVersion")(13);
     Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&widget.record);
     Entry<zrk::RegisterPluginVersionFn>("RegisterPluginVersion")(12);
-    EXPECT_EQ(host.Finish(), (Lines{"RegisterPluginVersion: reported again (12 after 13)",
-                                    "RegisterPluginVersion: reported after a registration"}));
+    EXPECT_EQ(host.EndScenario(), (Lines{"RegisterPluginVersion: reported again (12 after 13)",
+                                         "RegisterPluginVersion: reported after a registration"}));
 }
 
 // What a library does with references, one sequence per case, and the faults the host must find.
@@ -559,7 +559,7 @@ TEST(SimhostReferencesTest, LeaksAndReleasesTooManyAreFaults) {
         SCOPED_TRACE(c.label);
         Host host;
         c.run();
-        const Lines faults = host.Finish();
+        const Lines faults = host.EndScenario();
         EXPECT_EQ(faults, c.faults);
         EXPECT_EQ(host.referenceFaults(), faults);
     }
@@ -596,7 +596,7 @@ TEST(SimhostReferencesTest, RaisedExceptionKeepsItsMessageAfterTheLibraryLetsGo)
                   {"REALUnlockObject", "OutOfBoundsException#1"},
                   {"REALUnlockString", "string#1"},
               }));
-    EXPECT_TRUE(host.Finish().empty());
+    EXPECT_TRUE(host.EndScenario().empty());
 }
 
 TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
@@ -612,7 +612,7 @@ TEST(SimhostReferencesTest, NilAndStrangeArgumentsAreFaultsNotCrashes) {
     Entry<zrk::REALUnlockStringFn>("REALUnlockString")(reinterpret_cast<zrk::HostString>(&notAString));
     EXPECT_EQ(Entry<zrk::REALBuildStringFn>("REALBuildString")(nullptr, 2), nullptr);
     EXPECT_TRUE(host.raised().empty());
-    const Lines faults = host.Finish();
+    const Lines faults = host.EndScenario();
     ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0], "RuntimeRaiseException: nil is not an object");
     EXPECT_EQ(faults[1].rfind("REALUnlockString: unknown ", 0), 0u) << faults[1];  // then the address
@@ -660,7 +660,7 @@ TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlan
     unlock(abc);
     unlock(abc);
     unlock(abc);  // one more than it held
-    EXPECT_EQ(host.Finish(),
+    EXPECT_EQ(host.EndScenario(),
               (Lines{"RuntimeDirectReadStringArray: index 2 is beyond the bound 1 of array#1",
                      "REALUnlockString: string#1 released twice", "leaked: array#1 (1 reference)"}));
 }
@@ -729,7 +729,7 @@ TEST(SimhostBuildHookTest, WhatTheHookThrowsReachesTheCallerAndTheCallIsRecorded
     Host host(settings);
     EXPECT_THROW(Entry<zrk::REALBuildStringFn>("REALBuildString")("abc", 3), std::bad_alloc);
     EXPECT_EQ(host.calls(), (std::vector<zrkhost::model::Call>{{"REALBuildString", "\"abc\", 3 -> threw"}}));
-    EXPECT_TRUE(host.Finish().empty());  // nothing was made, so nothing leaked
+    EXPECT_TRUE(host.EndScenario().empty());  // nothing was made, so nothing leaked
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(PartChecksTest, ConventionsHoldForThisPartOnly) {
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
         EXPECT_EQ(zrkhost::model::IsThisPart(host, c.image), c.thisPart);
         EXPECT_EQ(zrkhost::model::CheckPartConventions(host, c.image), c.partFaults);
-        EXPECT_EQ(host.Finish(), c.hostFaults);
+        EXPECT_EQ(host.EndScenario(), c.hostFaults);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsThisPartsFaultOnly) {
                   thisPart ? Lines{"PluginRegisterClass NSApplicationZRK: constantCount is 0 with a non-null "
                                    "constants"}
                            : Lines{});
-        EXPECT_EQ(host.Finish(), Lines{});
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -172,7 +172,7 @@ TEST(PartChecksTest, APointerBesideACountOfZeroIsFoundInsideTheMembers) {
                      "enumEntries",
                      "PluginRegisterClass NSApplicationZRK: methods[0] attributeCount is 0 with a non-null "
                      "attributes"}));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(PartChecksTest, ModulesAndExtensionsAreHeldToTheDerivedStampToo) {
@@ -185,7 +185,7 @@ TEST(PartChecksTest, ModulesAndExtensionsAreHeldToTheDerivedStampToo) {
     EXPECT_EQ(zrkhost::model::CheckPartConventions(host, kMarked),
               (Lines{"PluginRegisterModule ApplicationNSApplicationExtensionZRK: version 13, expected 9 for "
                      "this host"}));
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 TEST(PartChecksTest, TheDerivedVersionFollowsTheHostsReleases) {

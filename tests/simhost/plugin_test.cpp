@@ -11,10 +11,12 @@
 #include "simhost/load/plugin.h"
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
+#include "tests/support/results.h"
 #include "tests/support/scenario.h"
 
 namespace {
 
+using zrk::testing::Ok;
 using zrkhost::load::Plugin;
 using zrkhost::load::Scenario;
 using Lines = std::vector<std::string>;
@@ -115,10 +117,10 @@ TEST(SimhostPluginTest, EveryCaptureSeesTheSameRun) {
             EXPECT_EQ(host.debugLines(), *firstLines);
         }
         // Lines written from user code are captured the same way as those of the start-up.
-        zrk::HostObject tile = user.CreateInstance("NSDockTileZRK");
+        zrk::HostObject tile = Ok(user.CreateInstance("NSDockTileZRK"));
         EXPECT_EQ(host.debugLines().back(), "ZRK Debug: NSDockTileConstructor");
-        user.DestroyInstance(tile);
-        EXPECT_EQ(host.Finish(), Lines{});
+        Ok(user.DestroyInstance(tile));
+        EXPECT_EQ(host.EndScenario(), Lines{});
     }
 }
 
@@ -126,17 +128,17 @@ TEST(SimhostPluginTest, RealPluginAnswersUserCodeWithoutFaults) {
     Scenario scenario = zrk::testing::StartScenario(ZRK_PLUGIN_PATH, zrkhost::model::Settings{});
     zrkhost::model::Host& host = scenario.host();
     zrkhost::model::UserCode user(host);
-    zrk::HostObject app = user.CreateInstance("NSApplicationZRK");
-    zrkhost::model::Value windows = user.CallMethod(app, "windows");
+    zrk::HostObject app = Ok(user.CreateInstance("NSApplicationZRK"));
+    zrkhost::model::Value windows = Ok(user.CallMethod(app, "windows"));
     EXPECT_EQ(host.Describe(windows), "array#1 kind 4 bound -1 (0 elements)");
-    EXPECT_EQ(user.CallMethod(app, "runModalForWindow", {zrkhost::model::Reference{}}),
+    EXPECT_EQ(Ok(user.CallMethod(app, "runModalForWindow", {zrkhost::model::Reference{}})),
               zrkhost::model::Value{int64_t{-1}});
-    EXPECT_EQ(host.Describe(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber")), "0.0");
-    user.SetProperty(app, "Handle", int64_t{9});
-    user.CallMethod(app, "Constructor");
+    EXPECT_EQ(host.Describe(Ok(user.CallSharedMethod("NSApplicationZRK", "NSAppKitVersionNumber"))), "0.0");
+    Ok(user.SetProperty(app, "Handle", int64_t{9}));
+    Ok(user.CallMethod(app, "Constructor"));
     ASSERT_EQ(host.raised().size(), 1u);
     EXPECT_EQ(host.raised()[0].className, "UnsupportedOperationException");
-    EXPECT_EQ(host.Finish(), Lines{});
+    EXPECT_EQ(host.EndScenario(), Lines{});
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(HostRecordVersionsTest, RecordsAreReadAsFarAsTheirVersionDefines) {
             zrkhost::model::Host host;
             host.ExpectSdkVersion(static_cast<int32_t>(e.version));
             RegisterGuarded(kind, guarded);
-            EXPECT_EQ(host.Finish(), std::vector<std::string>{});
+            EXPECT_EQ(host.EndScenario(), std::vector<std::string>{});
             ASSERT_EQ(host.registrations().size(), 1u);
             EXPECT_EQ(host.registrations().front().name, "GuardedZRK");
 

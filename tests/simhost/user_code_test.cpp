@@ -12,15 +12,17 @@
 
 #include "simhost/model/host.h"
 #include "simhost/model/user_code.h"
+#include "tests/support/results.h"
 
 namespace {
 
 using zrk::HostBoolean;
 using zrk::HostObject;
 using zrk::HostString;
+using zrk::testing::Ok;
+using zrk::testing::RefusalOf;
 using zrkhost::model::Host;
 using zrkhost::model::Reference;
-using zrkhost::model::UsageError;
 using zrkhost::model::Value;
 
 std::vector<std::string> gEvents;
@@ -164,7 +166,7 @@ class SimhostUserCodeTest : public ::testing::Test {
 };
 
 TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48BytesIn) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
     const zrkhost::model::ObjectInfo* info = host_.FindObject(probe);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->data, reinterpret_cast<unsigned char*>(probe) + zrkhost::model::kDefaultDataOffset);
@@ -173,83 +175,99 @@ TEST_F(SimhostUserCodeTest, CreationRunsBothConstructorsOnAZeroedDataArea48Bytes
     EXPECT_EQ(std::memcmp(info->data, zeros, sizeof zeros), 0);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"constructor ProbeZRK#1", "Constructor ProbeZRK#1"}));
 
-    user_.DestroyInstance(probe);
+    Ok(user_.DestroyInstance(probe));
     EXPECT_EQ(gEvents.back(), "destructor ProbeZRK#1");
-    EXPECT_THROW(user_.GetProperty(probe, "Count"), UsageError);
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_EQ(RefusalOf(user_.GetProperty(probe, "Count")), "ProbeZRK#1 was destroyed");
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, StandardAccessorReadsAndWritesTheFieldAndHoldsWhatItKeeps) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
-    user_.SetProperty(probe, "count", int64_t{-2});  // names are matched as the host language does
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
+    Ok(user_.SetProperty(probe, "count", int64_t{-2}));  // names are matched as the host language does
     int64_t field = 0;
     std::memcpy(&field, host_.FindObject(probe)->data, sizeof field);
     EXPECT_EQ(field, -2);
-    EXPECT_EQ(user_.GetProperty(probe, "Count"), Value{int64_t{-2}});
+    EXPECT_EQ(Ok(user_.GetProperty(probe, "Count")), Value{int64_t{-2}});
 
     HostString label = user_.NewString("tag");
-    user_.SetProperty(probe, "Label", Reference{label});
-    EXPECT_EQ(user_.GetProperty(probe, "Label"), Value{Reference{label}});
+    Ok(user_.SetProperty(probe, "Label", Reference{label}));
+    EXPECT_EQ(Ok(user_.GetProperty(probe, "Label")), Value{Reference{label}});
     EXPECT_EQ(host_.FindString(label)->hostHolds, 2);  // user code's and the field's
-    user_.DestroyInstance(probe);
+    Ok(user_.DestroyInstance(probe));
     EXPECT_EQ(host_.FindString(label)->hostHolds, 1);
 
-    HostObject other = user_.CreateInstance("ProbeZRK");
-    user_.SetProperty(other, "Ratio", 0.25);
-    EXPECT_EQ(user_.GetProperty(other, "Ratio"), Value{0.25});
+    HostObject other = Ok(user_.CreateInstance("ProbeZRK"));
+    Ok(user_.SetProperty(other, "Ratio", 0.25));
+    EXPECT_EQ(Ok(user_.GetProperty(other, "Ratio")), Value{0.25});
     EXPECT_EQ(std::vector<std::string>(gEvents.end() - 2, gEvents.end()),
               (std::vector<std::string>{"SetRatio ProbeZRK#2 31", "GetRatio ProbeZRK#2 31"}));
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, MixedArgumentsArriveInPlaceAndTheResultHasTheDeclaredType) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
     HostString label = user_.NewString("x");
-    Value result = user_.CallMethod(probe, "Mix", {int64_t{3}, 1.5, true, Reference{label}});
+    Value result = Ok(user_.CallMethod(probe, "Mix", {int64_t{3}, 1.5, true, Reference{label}}));
     EXPECT_EQ(result, Value{5.5});
     EXPECT_EQ(gEvents.back(), "Mix ProbeZRK#1 3 1.500000 1 string#1 \"x\" 0x08000100");
-    EXPECT_EQ(user_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}}), Value{int64_t{42}});
-    user_.SetSharedProperty("ProbeZRK", "On", true);
-    EXPECT_EQ(user_.GetSharedProperty("ProbeZRK", "On"), Value{true});
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_EQ(Ok(user_.CallSharedMethod("ProbeZRK", "Twice", {int64_t{21}})), Value{int64_t{42}});
+    Ok(user_.SetSharedProperty("ProbeZRK", "On", true));
+    EXPECT_EQ(Ok(user_.GetSharedProperty("ProbeZRK", "On")), Value{true});
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, OverloadsAreNamedByDeclaration) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
-    EXPECT_THROW(user_.CallMethod(probe, "Pick", {int64_t{1}}), UsageError);
-    EXPECT_EQ(user_.CallMethod(probe, "Pick(value as Integer) as Integer", {int64_t{1}}), Value{int64_t{1}});
-    EXPECT_EQ(user_.CallMethod(probe, "Pick(value as Boolean) as Integer", {false}), Value{int64_t{2}});
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
+    EXPECT_EQ(RefusalOf(user_.CallMethod(probe, "Pick", {int64_t{1}})),
+              "ProbeZRK has 2 members named \"Pick\"; name one by its declaration");
+    EXPECT_EQ(Ok(user_.CallMethod(probe, "Pick(value as Integer) as Integer", {int64_t{1}})),
+              Value{int64_t{1}});
+    EXPECT_EQ(Ok(user_.CallMethod(probe, "Pick(value as Boolean) as Integer", {false})), Value{int64_t{2}});
 }
 
-TEST_F(SimhostUserCodeTest, UserCodeMistakesAreUsageErrors) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
+TEST_F(SimhostUserCodeTest, UserCodeMistakesAreRefusedWithWhatIsWrong) {
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
+    const std::string mix =
+        "Mix(count as Integer, scale as Double, flag as Boolean, label as String) as Double";
     const struct {
         const char* label;
-        std::function<void()> call;
+        std::function<std::string()> refusal;
+        std::string expected;
     } cases[] = {
-        {"unknown class", [&] { user_.CreateInstance("NoSuchZRK"); }},
-        {"unknown method", [&] { user_.CallMethod(probe, "Nope"); }},
-        {"unknown property", [&] { user_.GetProperty(probe, "Nope"); }},
-        {"too few arguments", [&] { user_.CallMethod(probe, "Mix", {int64_t{1}}); }},
+        {"unknown class", [&] { return RefusalOf(user_.CreateInstance("NoSuchZRK")); },
+         "no registered class \"NoSuchZRK\""},
+        {"unknown method", [&] { return RefusalOf(user_.CallMethod(probe, "Nope")); },
+         "ProbeZRK has no method \"Nope\""},
+        {"unknown property", [&] { return RefusalOf(user_.GetProperty(probe, "Nope")); },
+         "ProbeZRK has no property \"Nope\""},
+        {"too few arguments", [&] { return RefusalOf(user_.CallMethod(probe, "Mix", {int64_t{1}})); },
+         "ProbeZRK.Mix takes 4 arguments, not 1: " + mix},
         {"Integer for Double",
          [&] {
-             user_.CallMethod(probe, "Mix", {int64_t{1}, int64_t{2}, true, Reference{}});
-         }},
-        {"Boolean property given Integer", [&] { user_.SetSharedProperty("ProbeZRK", "On", int64_t{1}); }},
-        {"a method is not a property", [&] { user_.GetProperty(probe, "Mix"); }},
+             return RefusalOf(user_.CallMethod(probe, "Mix", {int64_t{1}, int64_t{2}, true, Reference{}}));
+         },
+         "ProbeZRK.Mix parameter scale takes a Double, not the Integer 2"},
+        {"Boolean property given Integer",
+         [&] { return RefusalOf(user_.SetSharedProperty("ProbeZRK", "On", int64_t{1})); },
+         "ProbeZRK.On takes a Boolean, not the Integer 1"},
+        {"a method is not a property", [&] { return RefusalOf(user_.GetProperty(probe, "Mix")); },
+         "ProbeZRK.Mix is a method, not a property: " + mix},
         {"a string as the instance",
-         [&] { user_.CallMethod(reinterpret_cast<HostObject>(user_.NewString("s")), "Make"); }},
+         [&] {
+             return RefusalOf(user_.CallMethod(reinterpret_cast<HostObject>(user_.NewString("s")), "Make"));
+         },
+         "string#1 is not an instance of a registered class"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_THROW(c.call(), UsageError);
+        EXPECT_EQ(c.refusal(), c.expected);
     }
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryOwnedIt) {
-    HostObject probe = user_.CreateInstance("ProbeZRK");
-    Value made = user_.CallMethod(probe, "Make");
+    HostObject probe = Ok(user_.CreateInstance("ProbeZRK"));
+    Value made = Ok(user_.CallMethod(probe, "Make"));
     ASSERT_TRUE(std::holds_alternative<Reference>(made));
     const zrkhost::model::StringInfo* info = host_.FindString(std::get<Reference>(made).address);
     ASSERT_NE(info, nullptr);
@@ -258,19 +276,23 @@ TEST_F(SimhostUserCodeTest, ReturnedReferencePassesToUserCodeOnlyWhenTheLibraryO
     EXPECT_EQ(host_.Describe(made), "string#1 \"made\" no encoding");
 
     HostString mine = user_.NewString("mine");
-    user_.CallMethod(probe, "Echo", {Reference{mine}});
-    EXPECT_EQ(host_.Finish(),
+    Ok(user_.CallMethod(probe, "Echo", {Reference{mine}}));
+    EXPECT_EQ(host_.EndScenario(),
               std::vector<std::string>{"ProbeZRK.Echo returned string#2 without holding a reference to it"});
 }
 
 TEST_F(SimhostUserCodeTest, ExtensionMethodsGetTheHostsOwnApplicationObjectFirst) {
-    EXPECT_EQ(user_.CallExtensionMethod("Application", "Greet", {int64_t{1}}), Value{int64_t{2}});
-    EXPECT_EQ(user_.CallExtensionMethod("ConsoleApplication", "Wave", {int64_t{5}}), Value{int64_t{6}});
-    EXPECT_EQ(user_.CallExtensionMethod("Application", "Greet", {int64_t{2}}), Value{int64_t{3}});
+    EXPECT_EQ(Ok(user_.CallExtensionMethod("Application", "Greet", {int64_t{1}})), Value{int64_t{2}});
+    EXPECT_EQ(Ok(user_.CallExtensionMethod("ConsoleApplication", "Wave", {int64_t{5}})), Value{int64_t{6}});
+    EXPECT_EQ(Ok(user_.CallExtensionMethod("Application", "Greet", {int64_t{2}})), Value{int64_t{3}});
     EXPECT_EQ(gEvents, (std::vector<std::string>{"Greet Application#1 1", "Greet ConsoleApplication#2 5",
                                                  "Greet Application#1 2"}));
-    EXPECT_THROW(user_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}}), UsageError);
-    EXPECT_THROW(user_.CallExtensionMethod("ConsoleApplication", "Wave", {}), UsageError);
+    EXPECT_EQ(RefusalOf(user_.CallExtensionMethod("DesktopApplication", "Greet", {int64_t{1}})),
+              "DesktopApplication has no extension method \"Greet\"");
+    EXPECT_EQ(
+        RefusalOf(user_.CallExtensionMethod("ConsoleApplication", "Wave", {})),
+        "ProbeModule.Wave takes 1 argument, not 0: Wave(extends app as ConsoleApplication, n as Integer) as "
+        "Integer");
 }
 
 // A host that keeps the data elsewhere lays it there, says so in forSystemUse of each class and
@@ -311,19 +333,19 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
         EXPECT_EQ(extensionEvents[0].forSystemUse, 3u);
 
         zrkhost::model::UserCode user(host);
-        HostObject instance = user.CreateInstance("ProbeZRK");
+        HostObject instance = Ok(user.CreateInstance("ProbeZRK"));
         const zrkhost::model::ObjectInfo* info = host.FindObject(instance);
         ASSERT_NE(info, nullptr);
         auto* object = reinterpret_cast<unsigned char*>(instance);
         EXPECT_EQ(info->data, object + offset);
-        user.SetProperty(instance, "Count", int64_t{-3});
+        Ok(user.SetProperty(instance, "Count", int64_t{-3}));
         int64_t count = 0;
         std::memcpy(&count, object + probe.record.forSystemUse, sizeof count);
         EXPECT_EQ(count, -3);
         // The bytes before the data are the host's own, none of them the field.
         for (size_t i = 0; i < offset; ++i) ASSERT_NE(object[i], 0) << "byte " << i;
-        user.DestroyInstance(instance);
-        EXPECT_TRUE(host.Finish().empty());
+        Ok(user.DestroyInstance(instance));
+        EXPECT_TRUE(host.EndScenario().empty());
     }
 }
 
@@ -356,21 +378,59 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         host.ExpectSdkVersion(13);
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
         zrkhost::model::UserCode user(host);
-        HostObject instance = user.CreateInstance("NarrowZRK");
+        HostObject instance = Ok(user.CreateInstance("NarrowZRK"));
         unsigned char* data = host.FindObject(instance)->data;
         std::memset(data, 0x5A, 16);
         std::memcpy(data + 4, &c.stored, c.width);
-        EXPECT_EQ(user.GetProperty(instance, "Field"), Value{c.read});
+        EXPECT_EQ(Ok(user.GetProperty(instance, "Field")), Value{c.read});
 
-        user.SetProperty(instance, "Field", int64_t{1});
+        Ok(user.SetProperty(instance, "Field", int64_t{1}));
         unsigned char expected[16];
         std::memset(expected, 0x5A, sizeof expected);
         std::memset(expected + 4, 0, c.width);
         expected[4] = 1;
         EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
-        user.DestroyInstance(instance);
-        EXPECT_TRUE(host.Finish().empty());
+        Ok(user.DestroyInstance(instance));
+        EXPECT_TRUE(host.EndScenario().empty());
     }
+}
+
+// A name two properties share names neither: user code is refused, and the plug-in's own lookups
+// by name (REALSetPropValue..., REALGetPropValue...) answer false rather than fail into its frames.
+TEST(SimhostSharedPropertyNameTest, NamesNeitherPropertyForUserCodeNorThePlugin) {
+    zrk::PropertyDefinition twins[2] = {
+        {.name = "Twin",
+         .type = "Integer",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor},
+        {.name = "Twin",
+         .type = "Integer",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor,
+         .offset = 8},
+    };
+    zrk::ClassDefinition record = {
+        .version = 13, .name = "TwinZRK", .dataSize = 16, .properties = twins, .propertyCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    zrkhost::model::UserCode user(host);
+    HostObject twin = Ok(user.CreateInstance("TwinZRK"));
+    EXPECT_EQ(RefusalOf(user.GetProperty(twin, "Twin")),
+              "TwinZRK has 2 members named \"Twin\"; name one by its declaration");
+
+    auto set = reinterpret_cast<zrk::REALSetPropValueIntegerFn>(Host::Resolve("REALSetPropValueInteger"));
+    auto get = reinterpret_cast<HostBoolean (*)(HostObject, const char*, int64_t*)>(
+        Host::Resolve("REALGetPropValueInteger"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(set(twin, "Twin", 7), 0);
+    int64_t read = 5;
+    EXPECT_EQ(get(twin, "Twin", &read), 0);
+    EXPECT_EQ(read, 5);
+    const unsigned char zeros[16] = {};
+    EXPECT_EQ(std::memcmp(host.FindObject(twin)->data, zeros, sizeof zeros), 0);
+    Ok(user.DestroyInstance(twin));
+    EXPECT_TRUE(host.EndScenario().empty());
 }
 
 }  // namespace
@@ -451,7 +511,7 @@ class SimhostIntrinsicTypesTest : public ::testing::Test {
         host_.ExpectSdkVersion(13);
         reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&probe_.record);
         ASSERT_TRUE(host_.faults().empty()) << host_.faults().front();
-        instance_ = user_.CreateInstance("TypesZRK");
+        instance_ = Ok(user_.CreateInstance("TypesZRK"));
     }
 
     TypeProbe probe_;
@@ -487,44 +547,55 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         gReceived.clear();
-        EXPECT_EQ(user_.CallMethod(instance_, c.member, {0.5, c.argument}), c.result);
+        EXPECT_EQ(Ok(user_.CallMethod(instance_, c.member, {0.5, c.argument})), c.result);
         EXPECT_EQ(gReceived, c.received);
     }
-    EXPECT_EQ(user_.CallMethod(instance_, "Mixed", {int64_t{-1}, 0.5, int64_t{2}, 0.25, int64_t{3}}),
+    EXPECT_EQ(Ok(user_.CallMethod(instance_, "Mixed", {int64_t{-1}, 0.5, int64_t{2}, 0.25, int64_t{3}})),
               Value{4.75});
     EXPECT_EQ(host_.Describe(zrkhost::model::Currency{-12345}), "-1.2345");
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 TEST_F(SimhostIntrinsicTypesTest, ValuesBeyondATypeAreRefused) {
     const struct {
         const char* member;
         Value argument;
+        const char* refusal;  // after "TypesZRK.Int8 parameter v"
     } cases[] = {
-        {"Int8", int64_t{128}},     {"UInt8", int64_t{-1}},     {"UInt8", int64_t{256}},
-        {"Int16", int64_t{-32769}}, {"UInt16", int64_t{65536}}, {"Int32", int64_t{2147483648}},
-        {"UInt32", int64_t{-1}},    {"UInt64", int64_t{-1}},    {"Color", int64_t{4294967296}},
-        {"Boolean", int64_t{1}},    {"Single", int64_t{1}},     {"Currency", true},
-        {"Currency", 1e300},
+        {"Int8", int64_t{128}, " takes an Int8, and 128 is out of its range"},
+        {"UInt8", int64_t{-1}, " takes a UInt8, and -1 is out of its range"},
+        {"UInt8", int64_t{256}, " takes a UInt8, and 256 is out of its range"},
+        {"Int16", int64_t{-32769}, " takes an Int16, and -32769 is out of its range"},
+        {"UInt16", int64_t{65536}, " takes a UInt16, and 65536 is out of its range"},
+        {"Int32", int64_t{2147483648}, " takes an Int32, and 2147483648 is out of its range"},
+        {"UInt32", int64_t{-1}, " takes a UInt32, and -1 is out of its range"},
+        {"UInt64", int64_t{-1}, " takes a UInteger, and -1 is out of its range"},
+        {"Color", int64_t{4294967296}, " takes a Color, and 4294967296 is out of its range"},
+        {"Boolean", int64_t{1}, " takes a Boolean, not the Integer 1"},
+        {"Single", int64_t{1}, " takes a Single, not the Integer 1"},
+        {"Currency", true, " takes a Currency, not the Boolean True"},
+        {"Currency", 1e300, ": a Currency cannot hold 1e+300"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + host_.Describe(c.argument));
-        EXPECT_THROW(user_.CallMethod(instance_, c.member, {0.5, c.argument}), UsageError);
+        EXPECT_EQ(RefusalOf(user_.CallMethod(instance_, c.member, {0.5, c.argument})),
+                  std::string("TypesZRK.") + c.member + " parameter v" + c.refusal);
     }
 }
 
 TEST_F(SimhostIntrinsicTypesTest, ByRefPassesTheValuesAddressAndPairsTakeTheirArgumentsFirst) {
     size_t notes = host_.notes().size();
-    EXPECT_EQ(user_.CallMethod(instance_, "Twice", {int64_t{21}, 1.0}), Value{});
+    EXPECT_EQ(Ok(user_.CallMethod(instance_, "Twice", {int64_t{21}, 1.0})), Value{});
     EXPECT_EQ(std::vector<std::string>(host_.notes().begin() + static_cast<std::ptrdiff_t>(notes),
                                        host_.notes().end()),
               (std::vector<std::string>{"byref value = 42", "byref real = 1.5"}));
 
-    user_.SetProperty(instance_, "Item", int64_t{7}, {int64_t{2}});
+    Ok(user_.SetProperty(instance_, "Item", int64_t{7}, {int64_t{2}}));
     EXPECT_EQ(gItems[2], 7);
-    EXPECT_EQ(user_.CallMethod(instance_, "Item", {int64_t{2}}), Value{int64_t{7}});
-    EXPECT_THROW(user_.SetProperty(instance_, "Item", int64_t{7}), UsageError);  // the index is missing
-    EXPECT_TRUE(host_.Finish().empty());
+    EXPECT_EQ(Ok(user_.CallMethod(instance_, "Item", {int64_t{2}})), Value{int64_t{7}});
+    EXPECT_EQ(RefusalOf(user_.SetProperty(instance_, "Item", int64_t{7})),  // the index is missing
+              "TypesZRK.Item takes 1 argument, not 0: Item(index as Integer) as Integer");
+    EXPECT_TRUE(host_.EndScenario().empty());
 }
 
 }  // namespace
