@@ -131,8 +131,9 @@ struct Currency {
 
 // What a member gives back, by its declared type: nothing (no result), Boolean, an integer of any
 // width, Double or Single, Currency or a reference. Also what user code passes as an argument or
-// assigns.
-using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
+// assigns. An integer is an int64_t, but for an unsigned one above Int64's range (a UInt64 from
+// 2^63 up), which is a uint64_t: one number has one Value, so results compare as user code sees them.
+using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency, uint64_t>;
 
 // Bad input from user code (UserCode): an unknown class or member, a wrong number of arguments, a
 // value of the wrong kind. The host's own checks of the plug-in never throw; they go to faults().

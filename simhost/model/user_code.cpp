@@ -40,13 +40,13 @@ using zrk::PropertyDefinition;
 
 namespace {
 
-// The integer types: their width, the values user code's Integer may take, and how a field of
-// the type is read (extended to 64 bits as the type is signed).
+// The integer types: their width, the values user code may pass (from `low`, which is at most 0,
+// to `high`), and how a field of the type is read (extended to 64 bits as the type is signed).
 struct IntegerType {
     NativeType type;
     size_t width;
     int64_t low;
-    int64_t high;
+    uint64_t high;
     uint64_t (*load)(const unsigned char* field);
 };
 
@@ -59,13 +59,11 @@ uint64_t Load(const unsigned char* field) {
 }
 
 template <typename T>
-constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min(),
-                              int64_t high = static_cast<int64_t>(std::numeric_limits<T>::max())) {
-    return {type, sizeof(T), low, high, &Load<T>};
+constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min()) {
+    return {type, sizeof(T), low, std::numeric_limits<T>::max(), &Load<T>};
 }
 
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
-constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
 constexpr IntegerType kIntegerTypes[] = {
     Integer<int8_t>(NativeType::kInt8),
     Integer<uint8_t>(NativeType::kUInt8),
@@ -75,9 +73,9 @@ constexpr IntegerType kIntegerTypes[] = {
     Integer<uint32_t>(NativeType::kUInt32),
     Integer<uint32_t>(NativeType::kColor),
     Integer<int64_t>(NativeType::kInt64),
-    // User code's Integer reaches only the lower half of UInt64; a Ptr is any address.
-    Integer<uint64_t>(NativeType::kUInt64, 0, kHighest),
-    Integer<uint64_t>(NativeType::kPtr, kLowest, kHighest),
+    Integer<uint64_t>(NativeType::kUInt64),
+    // A Ptr is any address, written signed or not.
+    Integer<uint64_t>(NativeType::kPtr, kLowest),
 };
 
 const IntegerType* IntegerTypeOf(NativeType type) {
@@ -211,6 +209,9 @@ struct MemberCalls {
         if (const bool* b = std::get_if<bool>(&value))
             return std::string("the Boolean ") + (*b ? "True" : "False");
         if (const int64_t* i = std::get_if<int64_t>(&value)) return "the Integer " + std::to_string(*i);
+        if (const uint64_t* u = std::get_if<uint64_t>(&value)) return "the UInt64 " + std::to_string(*u);
+        if (const Currency* c = std::get_if<Currency>(&value))
+            return "the Currency " + FormatCurrency(c->tenThousandths);
         if (const double* d = std::get_if<double>(&value)) return "the Double " + FormatDouble(*d);
         if (!std::holds_alternative<Reference>(value)) return "nothing";
         void* address = std::get<Reference>(value).address;
@@ -246,13 +247,19 @@ struct MemberCalls {
             return UsageError(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
         };
         if (const IntegerType* integer = IntegerTypeOf(type)) {
-            if (!std::holds_alternative<int64_t>(value)) throw wrong();
-            int64_t number = std::get<int64_t>(value);
-            if (number < integer->low || number > integer->high) {
+            const int64_t* number = std::get_if<int64_t>(&value);
+            const uint64_t* above = std::get_if<uint64_t>(&value);  // beyond Int64, so never negative
+            if (number == nullptr && above == nullptr) throw wrong();
+            bool fits = number != nullptr
+                            ? *number >= integer->low &&
+                                  (*number < 0 || static_cast<uint64_t>(*number) <= integer->high)
+                            : *above <= integer->high;
+            if (!fits) {
                 throw UsageError(what + " takes " + WithArticle(type, {}) + ", and " +
-                                 std::to_string(number) + " is out of its range");
+                                 (number != nullptr ? std::to_string(*number) : std::to_string(*above)) +
+                                 " is out of its range");
             }
-            argument.word = static_cast<uint64_t>(number);
+            argument.word = number != nullptr ? static_cast<uint64_t>(*number) : *above;
             return argument;
         }
         switch (type) {
@@ -298,6 +305,8 @@ struct MemberCalls {
         double units = 0.0;
         if (const int64_t* i = std::get_if<int64_t>(&value)) {
             units = static_cast<double>(*i);
+        } else if (const uint64_t* u = std::get_if<uint64_t>(&value)) {
+            units = static_cast<double>(*u);
         } else if (const double* d = std::get_if<double>(&value)) {
             units = *d;
         } else {
@@ -333,6 +342,9 @@ struct MemberCalls {
                 if (handedOver) model.TakeOverResult(what, address);
                 return Reference{address};
             }
+            case NativeType::kUInt64:
+                if (word > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return word;
+                return static_cast<int64_t>(word);
             default:
                 return static_cast<int64_t>(word);
         }

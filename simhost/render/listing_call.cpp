@@ -148,6 +148,11 @@ class Parser {
             int64_t value = 0;
             auto [end, ec] = std::from_chars(first, last, value);
             if (ec == std::errc() && end == last) return Literal(value);
+            // Above Int64's range only a UInt64 reaches, as the language types such a literal.
+            uint64_t above = 0;
+            auto [aboveEnd, aboveEc] = std::from_chars(first, last, above);
+            if (ec == std::errc::result_out_of_range && aboveEc == std::errc() && aboveEnd == last)
+                return Literal(above);
         } else if (std::optional<double> value = ParseDecimal(number)) {
             return Literal(*value);
         }
@@ -224,6 +229,7 @@ Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
         Value operator()(Nil) const { return Reference{}; }
         Value operator()(bool b) const { return b; }
         Value operator()(int64_t i) const { return i; }
+        Value operator()(uint64_t u) const { return u; }
         Value operator()(double d) const { return d; }
         Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
         Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }

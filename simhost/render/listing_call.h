@@ -43,7 +43,8 @@ struct ConstantName {
     std::string name;
     friend bool operator==(const ConstantName&, const ConstantName&) = default;
 };
-using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
+// An integer literal is an int64_t, one above Int64's range a uint64_t.
+using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t>;
 
 struct Statement {
     enum class Kind { kNew, kRead, kAssign, kCall, kHandle };

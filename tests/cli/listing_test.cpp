@@ -303,6 +303,12 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
         {".postEvent(nil, TRUE)", Kind::kCall, "", "postEvent", {Nil{}, true}},
         {".f(1.5, -2e3, 7, false)", Kind::kCall, "", "f", {1.5, -2000.0, int64_t{7}, false}},
         {".f(1., .5, -0.25E-2, 1e+2)", Kind::kCall, "", "f", {1.0, 0.5, -0.0025, 100.0}},
+        // Above Int64's range a literal is a UInt64, up to its own end.
+        {".f(9223372036854775807, 9223372036854775808, 18446744073709551615)",
+         Kind::kCall,
+         "",
+         "f",
+         {int64_t{9223372036854775807}, uint64_t{9223372036854775808u}, uint64_t{18446744073709551615u}}},
         {"NSServiceProviderZRK.Debugging = true", Kind::kAssign, "NSServiceProviderZRK", "Debugging", {true}},
         {"Application.NSApplicationZRK", Kind::kRead, "Application", "NSApplicationZRK", {}},
         {".\"f(x as Integer) as Integer\"(1)", Kind::kCall, "", "f(x as Integer) as Integer", {int64_t{1}}},
@@ -345,6 +351,12 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
          "\"12abc\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(99999999999999999999)",
          "\"99999999999999999999\" is not a value (nil, true, false, a number, a \"string\" or "
+         "Class.Constant)"},
+        {".x(18446744073709551616)",
+         "\"18446744073709551616\" is not a value (nil, true, false, a number, a \"string\" or "
+         "Class.Constant)"},
+        {".x(-9223372036854775809)",
+         "\"-9223372036854775809\" is not a value (nil, true, false, a number, a \"string\" or "
          "Class.Constant)"},
         {".x(0x1p3)",
          "\"0x1p3\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},

@@ -327,21 +327,22 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
     }
 }
 
-// A field narrower than Integer is read and written in its own width, signed or not as its type
-// says; the bytes beside it stay as they were.
+// A field is read and written in its own width, signed or not as its type says (a UInt64 above
+// Int64's range too); the bytes beside it stay as they were.
 TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
     const struct {
         const char* type;
         size_t width;
-        uint32_t stored;  // the field's bytes, little-endian
-        int64_t read;
+        uint64_t stored;  // the field's bytes, little-endian
+        Value read;
     } cases[] = {
-        {"UInt8", 1, 0xC8, 200},
-        {"Int8", 1, 0xFF, -1},
-        {"UInt16", 2, 0xFFFE, 65534},
-        {"Int16", 2, 0x8000, -32768},
-        {"UInt32", 4, 0xFFFFFFFE, 4294967294},
-        {"Int32", 4, 0xFFFFFFFE, -2},
+        {"UInt8", 1, 0xC8, int64_t{200}},
+        {"Int8", 1, 0xFF, int64_t{-1}},
+        {"UInt16", 2, 0xFFFE, int64_t{65534}},
+        {"Int16", 2, 0x8000, int64_t{-32768}},
+        {"UInt32", 4, 0xFFFFFFFE, int64_t{4294967294}},
+        {"Int32", 4, 0xFFFFFFFE, int64_t{-2}},
+        {"UInt64", 8, 0xFFFFFFFFFFFFFFFE, uint64_t{18446744073709551614u}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -360,7 +361,7 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         unsigned char* data = host.FindObject(instance)->data;
         std::memset(data, 0x5A, 16);
         std::memcpy(data + 4, &c.stored, c.width);
-        EXPECT_EQ(user.GetProperty(instance, "Field"), Value{c.read});
+        EXPECT_EQ(user.GetProperty(instance, "Field"), c.read);
 
         user.SetProperty(instance, "Field", int64_t{1});
         unsigned char expected[16];
@@ -476,6 +477,12 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
         {"Int64", int64_t{-4294967296}, "0.500000 -4294967296", int64_t{-4294967297}},
         {"Integer", int64_t{1}, "0.500000 1", int64_t{0}},
         {"UInt64", int64_t{4294967296}, "0.500000 4294967296", int64_t{4294967295}},
+        // Above Int64's range a UInt64 is unsigned both ways, not a negative Integer.
+        {"UInt64", int64_t{0}, "0.500000 0", uint64_t{18446744073709551615u}},
+        {"UInt64", uint64_t{9223372036854775809u}, "0.500000 9223372036854775809",
+         uint64_t{9223372036854775808u}},
+        {"UInt64", uint64_t{9223372036854775808u}, "0.500000 9223372036854775808",
+         int64_t{9223372036854775807}},
         {"Single", 1.25, "0.500000 1.250000", 2.5},
         {"Double", 1.25, "0.500000 1.250000", 2.5},
         {"Currency", 1.5, "0.500000 15000", simhost::Currency{14999}},
@@ -501,11 +508,21 @@ TEST_F(SimhostIntrinsicTypesTest, ValuesBeyondATypeAreRefused) {
         const char* member;
         Value argument;
     } cases[] = {
-        {"Int8", int64_t{128}},     {"UInt8", int64_t{-1}},     {"UInt8", int64_t{256}},
-        {"Int16", int64_t{-32769}}, {"UInt16", int64_t{65536}}, {"Int32", int64_t{2147483648}},
-        {"UInt32", int64_t{-1}},    {"UInt64", int64_t{-1}},    {"Color", int64_t{4294967296}},
-        {"Boolean", int64_t{1}},    {"Single", int64_t{1}},     {"Currency", true},
+        {"Int8", int64_t{128}},
+        {"UInt8", int64_t{-1}},
+        {"UInt8", int64_t{256}},
+        {"Int16", int64_t{-32769}},
+        {"UInt16", int64_t{65536}},
+        {"Int32", int64_t{2147483648}},
+        {"UInt32", int64_t{-1}},
+        {"UInt64", int64_t{-1}},
+        {"Color", int64_t{4294967296}},
+        {"Boolean", int64_t{1}},
+        {"Single", int64_t{1}},
+        {"Currency", true},
         {"Currency", 1e300},
+        {"Int64", uint64_t{9223372036854775808u}},
+        {"UInt32", uint64_t{18446744073709551615u}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + host_.Describe(c.argument));
