@@ -14,7 +14,8 @@
 //   class extension method, module method with "extends"          fn(object, parameters...)
 // `param` is the property record's 32-bit field at offset 48, the one the standard accessor takes
 // as the field's offset. Each intrinsic type goes by value in its own width; String, Variant and
-// objects as references; a ByRef parameter as a pointer to the value, which user code sees again
+// objects as references (a value where a Variant goes boxed in a variant of the host's, as the
+// language boxes it); a ByRef parameter as a pointer to the value, which user code sees again
 // after the call.
 #include "simhost/model/user_code.h"
 
@@ -165,7 +166,16 @@ struct MemberCalls {
     Host& host;
     Host::Model& model;
 
+    // The variants user code's values were boxed in (Boxed): the host holds each for the one
+    // operation, and lets it go when the operation ends.
+    std::vector<void*> boxed;
+
     explicit MemberCalls(Host& h) : host(h), model(*h.model_) {}
+    ~MemberCalls() {
+        for (void* variant : boxed) model.Unhold(variant);
+    }
+    MemberCalls(const MemberCalls&) = delete;
+    MemberCalls& operator=(const MemberCalls&) = delete;
 
     ObjectRecord& Instance(HostObject instance) {
         ObjectRecord* record = instance != nullptr ? model.FindObject(instance) : nullptr;
@@ -281,8 +291,9 @@ struct MemberCalls {
                 argument.word = static_cast<uint64_t>(CurrencyOf(value, what, wrong));
                 break;
             case NativeType::kReference: {
-                if (!std::holds_alternative<Reference>(value)) throw wrong();
-                void* address = std::get<Reference>(value).address;
+                const Value passed = EqualsIgnoringCase(declared, "Variant") ? Boxed(value) : value;
+                if (!std::holds_alternative<Reference>(passed)) throw wrong();
+                void* address = std::get<Reference>(passed).address;
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
                     throw UsageError(what + ": " + model.NameOf(address) + " is nothing the host made");
                 }
@@ -296,11 +307,45 @@ struct MemberCalls {
         return argument;
     }
 
+    // A value where a Variant goes, boxed as the language boxes it: a Boolean, an Integer (a
+    // UInt64 above Int64's range), a Double or a Currency in a new variant of that type, a string
+    // in a String variant that holds it; an object or nil goes as it is. The member gets a
+    // reference it does not own: the host's, until the operation ends.
+    Value Boxed(const Value& value) {
+        std::string boxedAs;
+        if (const bool* b = std::get_if<bool>(&value)) {
+            boxedAs = std::string("Boolean ") + (*b ? "true" : "false");
+        } else if (const int64_t* i = std::get_if<int64_t>(&value)) {
+            boxedAs = "Integer " + std::to_string(*i);
+        } else if (const uint64_t* u = std::get_if<uint64_t>(&value)) {
+            boxedAs = "UInt64 " + std::to_string(*u);
+        } else if (const double* d = std::get_if<double>(&value)) {
+            boxedAs = "Double " + FormatDouble(*d);
+        } else if (const Currency* c = std::get_if<Currency>(&value)) {
+            boxedAs = "Currency " + FormatCurrency(c->tenThousandths);
+        } else if (const Reference* r = std::get_if<Reference>(&value)) {
+            const StringInfo* string = model.FindString(r->address);
+            if (string == nullptr) return value;
+            model.Hold(r->address);
+            boxedAs = "String " + QuoteBytes(string->value.bytes);
+        } else {
+            return value;
+        }
+        ObjectRecord* variant = model.NewObject("Variant", 0);
+        variant->variant = std::move(boxedAs);
+        variant->info.hostHolds = 1;
+        boxed.push_back(variant->block.get());
+        return Reference{variant->block.get()};
+    }
+    bool WasBoxed(const Value& value) const {
+        const Reference* r = std::get_if<Reference>(&value);
+        return r != nullptr && std::find(boxed.begin(), boxed.end(), r->address) != boxed.end();
+    }
+
     // A Currency from user code's Currency, Integer (whole units) or Double (rounded to the
     // ten-thousandth).
     template <typename Wrong>
     static int64_t CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
-        constexpr double kScale = 10000.0;
         if (const Currency* c = std::get_if<Currency>(&value)) return c->tenThousandths;
         double units = 0.0;
         if (const int64_t* i = std::get_if<int64_t>(&value)) {
@@ -312,10 +357,9 @@ struct MemberCalls {
         } else {
             throw wrong();
         }
-        double scaled = std::round(units * kScale);
-        if (!(scaled >= -9.2e18 && scaled <= 9.2e18))
-            throw UsageError(what + ": a Currency cannot hold " + FormatDouble(units));
-        return static_cast<int64_t>(scaled);
+        std::optional<int64_t> tenThousandths = CurrencyOfUnits(units);
+        if (!tenThousandths) throw UsageError(what + ": a Currency cannot hold " + FormatDouble(units));
+        return *tenThousandths;
     }
 
     // The property record's `param` for its getter and setter.
@@ -486,7 +530,9 @@ struct MemberCalls {
             NativeType type = NativeTypeOf(parameter.type);
             const auto* slot = reinterpret_cast<const unsigned char*>(&slots[i]);
             Value now = Load(type, slot, what, false);
-            if (type == NativeType::kReference && now != args[i]) now = Load(type, slot, what, true);
+            // A variant the host boxed the argument in is still the host's.
+            if (type == NativeType::kReference && now != args[i] && !WasBoxed(now))
+                now = Load(type, slot, what, true);
             host.Note("byref " + parameter.name + " = " + host.Describe(now));
         }
     }
@@ -538,7 +584,7 @@ struct MemberCalls {
                 return;
             }
             if (instance != nullptr) arguments.push_back(Param(*p));
-            arguments.push_back(Argument(value, NativeTypeOfProperty(*p), what));
+            arguments.push_back(Argument(value, NativeTypeOfProperty(*p), what, p->type ? p->type : ""));
             Call(p->setter, arguments, NativeType::kNone, what);
             return;
         }
@@ -548,7 +594,8 @@ struct MemberCalls {
                 throw UsageError(what + " cannot be assigned");
             std::vector<uint64_t> slots;
             Arguments(declaration, 0, args, what, m->declaration, arguments, slots);
-            arguments.push_back(Argument(value, NativeTypeOf(declaration.resultType), what));
+            arguments.push_back(
+                Argument(value, NativeTypeOf(declaration.resultType), what, declaration.resultType));
             Call(m->setter, arguments, NativeType::kNone, what);
             ShowByRef(declaration, 0, args, slots, what);
             return;

@@ -125,6 +125,7 @@ class Parser {
             if (EqualsIgnoringCase(*word, "nil")) return Literal(Nil{});
             if (EqualsIgnoringCase(*word, "true")) return Literal(true);
             if (EqualsIgnoringCase(*word, "false")) return Literal(false);
+            if (EqualsIgnoringCase(*word, "CType") && Take('(')) return Converted(error);
             if (Take('.')) {
                 if (std::optional<std::string> name = Identifier())
                     return Literal(ConstantName{*word, *name});
@@ -162,6 +163,34 @@ class Parser {
     }
 
   private:
+    // CType(number, Currency), after its "(": the one conversion user code here needs, for a
+    // Currency no literal is (a Variant boxes what it is given).
+    std::optional<Literal> Converted(std::string* error) {
+        const char* usage = "CType takes a number and Currency, as in: CType(1.25, Currency)";
+        std::optional<Literal> number = Value(error);
+        if (!number) return std::nullopt;
+        std::optional<std::string> type;
+        if (!Take(',') || !(type = Identifier()) || !EqualsIgnoringCase(*type, "Currency") || !Take(')')) {
+            *error = usage;
+            return std::nullopt;
+        }
+        double units = 0.0;
+        if (const int64_t* i = std::get_if<int64_t>(&*number)) {
+            units = static_cast<double>(*i);
+        } else if (const double* d = std::get_if<double>(&*number)) {
+            units = *d;
+        } else {
+            *error = usage;
+            return std::nullopt;
+        }
+        std::optional<int64_t> tenThousandths = CurrencyOfUnits(units);
+        if (!tenThousandths) {
+            *error = "a Currency cannot hold " + FormatDouble(units);
+            return std::nullopt;
+        }
+        return Literal(Currency{*tenThousandths});
+    }
+
     std::string_view text_;
     size_t pos_ = 0;
 };
@@ -230,6 +259,7 @@ Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
         Value operator()(bool b) const { return b; }
         Value operator()(int64_t i) const { return i; }
         Value operator()(uint64_t u) const { return u; }
+        Value operator()(Currency c) const { return c; }
         Value operator()(double d) const { return d; }
         Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
         Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }

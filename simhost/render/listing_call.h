@@ -15,8 +15,9 @@
 //   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
 //
 // Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t),
-// class constants. As in the host language, `new` refuses a class whose parameterless Constructor
-// is private or protected, unless the run ignores scope (to test that constructor itself).
+// class constants, CType(1.25, Currency); one passed where a Variant goes is boxed in one. As in
+// the host language, `new` refuses a class whose parameterless Constructor is private or
+// protected, unless the run ignores scope (to test that constructor itself).
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,9 @@ struct ConstantName {
     std::string name;
     friend bool operator==(const ConstantName&, const ConstantName&) = default;
 };
-// An integer literal is an int64_t, one above Int64's range a uint64_t.
-using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t>;
+// An integer literal is an int64_t, one above Int64's range a uint64_t; CType(1.25, Currency) is
+// a Currency.
+using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t, Currency>;
 
 struct Statement {
     enum class Kind { kNew, kRead, kAssign, kCall, kHandle };

@@ -251,6 +251,9 @@ std::string LiteralText(const Literal& literal) {
         std::string operator()(bool b) const { return b ? "True" : "False"; }
         std::string operator()(int64_t i) const { return std::to_string(i); }
         std::string operator()(uint64_t u) const { return std::to_string(u); }
+        std::string operator()(Currency c) const {
+            return "CType(" + FormatCurrency(c.tenThousandths) + ", Currency)";
+        }
         std::string operator()(double d) const { return FormatDouble(d); }
         std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
         std::string operator()(const ConstantName& c) const { return c.className + "." + c.name; }

@@ -545,3 +545,97 @@ TEST_F(SimhostIntrinsicTypesTest, ByRefPassesTheValuesAddressAndPairsTakeTheirAr
 }
 
 }  // namespace
+
+namespace {
+
+// A value where a Variant goes is boxed as the language boxes it, in a variant the member gets
+// without owning it: the host holds it for the call and lets go after, a field that keeps it
+// holds it, and a member that releases it releases one reference too many.
+void* gVariant = nullptr;
+int gHostHoldsInCall = 0;
+void TakeVariant(HostObject, void* variant) {
+    gVariant = variant;
+    const simhost::ObjectInfo* info = Host::Current()->FindObject(variant);
+    gHostHoldsInCall = info != nullptr ? info->hostHolds : 0;
+}
+void LeaveVariant(HostObject, void** variant) {
+    gVariant = *variant;
+}
+void DropVariant(HostObject, void* variant) {
+    gVariant = variant;
+    reinterpret_cast<zrk::REALUnlockObjectFn>(Host::Resolve("REALUnlockObject"))(
+        static_cast<HostObject>(variant));
+}
+
+TEST(SimhostVariantTest, AValueIsBoxedInAVariantTheHostHoldsForTheCall) {
+    zrk::PropertyDefinition properties[1] = {{.name = "Tag",
+                                              .type = "Variant",
+                                              .getter = zrk::kStandardAccessor,
+                                              .setter = zrk::kStandardAccessor}};
+    zrk::MethodDefinition methods[3] = {
+        {.function = Fn_(&TakeVariant), .declaration = "Take(v as Variant)"},
+        {.function = Fn_(&LeaveVariant), .declaration = "Leave(ByRef v as Variant)"},
+        {.function = Fn_(&DropVariant), .declaration = "Drop(v as variant)"},
+    };
+    zrk::ClassDefinition record = {.version = 13,
+                                   .name = "VariantZRK",
+                                   .dataSize = 8,
+                                   .properties = properties,
+                                   .propertyCount = 1,
+                                   .methods = methods,
+                                   .methodCount = 3};
+    Host host;
+    host.ExpectSdkVersion(13);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    simhost::UserCode user(host);
+    HostObject instance = user.CreateInstance("VariantZRK");
+
+    HostString text = user.NewString("abc");
+    const struct {
+        Value argument;
+        const char* boxed;  // null: passed as it is
+    } cases[] = {
+        {int64_t{-7}, "Integer -7"},
+        {uint64_t{18446744073709551615u}, "UInt64 18446744073709551615"},
+        {2.5, "Double 2.5"},
+        {true, "Boolean true"},
+        {simhost::Currency{12500}, "Currency 1.2500"},
+        {Reference{text}, "String \"abc\""},
+        {Reference{instance}, nullptr},
+        {Reference{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(host.Describe(c.argument));
+        gVariant = nullptr;
+        EXPECT_EQ(user.CallMethod(instance, "Take", {c.argument}), Value{});
+        if (c.boxed == nullptr) {
+            EXPECT_EQ(Value{Reference{gVariant}}, c.argument);
+            continue;
+        }
+        const simhost::ObjectInfo* variant = host.FindObject(gVariant);
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(host.Describe(Reference{gVariant}),
+                  "Variant#" + std::to_string(variant->id) + " " + c.boxed);
+        EXPECT_EQ(gHostHoldsInCall, 1);
+        EXPECT_EQ(variant->hostHolds, 0);
+        EXPECT_EQ(variant->libraryReferences, 0);
+    }
+
+    // Left as it came, a ByRef variant is still the host's: no reference changes hands.
+    user.CallMethod(instance, "Leave", {int64_t{1}});
+    EXPECT_EQ(host.notes().back(), "byref v = " + host.Describe(Reference{gVariant}));
+
+    user.SetProperty(instance, "Tag", 0.5);
+    Value kept = user.GetProperty(instance, "Tag");
+    ASSERT_TRUE(std::holds_alternative<Reference>(kept));
+    EXPECT_TRUE(host.Describe(kept).ends_with(" Double 0.5")) << host.Describe(kept);
+    EXPECT_EQ(host.FindObject(std::get<Reference>(kept).address)->hostHolds, 1);  // the field's
+
+    user.CallMethod(instance, "Drop", {int64_t{3}});
+    const simhost::ObjectInfo* dropped = host.FindObject(gVariant);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(host.Finish(), std::vector<std::string>{"REALUnlockObject: Variant#" +
+                                                      std::to_string(dropped->id) + " released twice"});
+}
+
+}  // namespace
