@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 #include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
@@ -268,7 +269,8 @@ struct RuntimeEntries : EntryCalls {
         }
     }
 
-    // REALGetPropValue...: the value of a plug-in class's property of one of `types` into *out.
+    // REALGetPropValue...: the value of a plug-in class instance's property of one of `types` (its
+    // class's, or one user code declared on it) into *out.
     template <typename T>
     static HostBoolean GetProperty(const char* entry, std::vector<NativeType> types, zrk::HostObject object,
                                    const char* property, T* out) {
@@ -278,8 +280,11 @@ struct RuntimeEntries : EntryCalls {
         ObjectRecord* record = KnownObject(host, entry, object);
         if (out == nullptr) host.Fault(std::string(entry) + ": null out pointer");
         std::optional<Value> value;
+        // A String is read only as one; the Object entry reads every other reference.
+        constexpr ByNameReference kReference =
+            std::is_same_v<T, zrk::HostString> ? ByNameReference::kString : ByNameReference::kObject;
         if (record != nullptr && property != nullptr && out != nullptr)
-            value = host.model_->GetPropertyByName(*record, property, types);
+            value = host.model_->GetPropertyByName(*record, property, types, kReference);
         if (!value) {
             Result(host, call, "false");
             return 0;
@@ -328,7 +333,8 @@ struct RuntimeEntries : EntryCalls {
         return GetProperty("REALGetPropValueObject", {NativeType::kReference}, o, p, out);
     }
 
-    // REALSetPropValue...: assigns a plug-in class's property of one of `types`, as user code does.
+    // REALSetPropValue...: assigns a plug-in class instance's property of one of `types` (its
+    // class's, or one user code declared on it), as user code does.
     static HostBoolean SetProperty(const char* entry, std::vector<NativeType> types, zrk::HostObject object,
                                    const char* property, const Value& value, const std::string& shown) {
         Host& host = Current(entry);

@@ -158,6 +158,24 @@ const PropertyDefinition* FindProperty(const PropertyDefinition* properties, uin
         owner);
 }
 
+// A property user code declared on the instance, by name as the language matches it, or null.
+DeclaredProperty* FindDeclared(ObjectRecord& object, std::string_view name) {
+    for (DeclaredProperty& property : object.declaredProperties) {
+        if (EqualsIgnoringCase(property.name, name)) return &property;
+    }
+    return nullptr;
+}
+
+// Whether a by-name entry point of `types` and `reference` reads or assigns a property declared
+// `declared`: its type travels as one of them, and a String goes only through the String entries,
+// which a property of any other reference type is not for.
+bool ByNameFits(std::string_view declared, const std::vector<NativeType>& types, ByNameReference reference) {
+    NativeType type = NativeTypeOf(declared);
+    if (std::find(types.begin(), types.end(), type) == types.end()) return false;
+    return type != NativeType::kReference ||
+           EqualsIgnoringCase(declared, "String") == (reference == ByNameReference::kString);
+}
+
 }  // namespace
 
 // Finding members and calling into the plug-in, for UserCode and for the entry points that set a
@@ -665,6 +683,22 @@ struct MemberCalls {
         }
         return nullptr;
     }
+
+    // Assigns a property user code declared: the value as its type holds it (boxed where a Variant
+    // goes), a reference held by the host for the instance.
+    void AssignDeclared(DeclaredProperty& property, const Value& value, const std::string& what) {
+        NativeType type = NativeTypeOf(property.type);
+        NativeArgument argument = Argument(value, type, what, property.type);
+        uint64_t slot = 0;
+        auto* bytes = reinterpret_cast<unsigned char*>(&slot);
+        Store(type, argument, bytes);
+        Value held = Load(type, bytes, what, false);
+        if (type == NativeType::kReference) {
+            model.Hold(std::get<Reference>(held).address);
+            model.Unhold(std::get<Reference>(property.value).address);
+        }
+        property.value = held;
+    }
 };
 
 ObjectRecord* Host::Model::Instantiate(std::string_view className, bool libraryOwned) {
@@ -685,14 +719,8 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
         object.message = value;
         return true;
     }
-    if (object.pluginClass == nullptr) return false;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    if (p == nullptr || p->setter.IsNull() || TypeOf(p->type ? p->type : "") != ValueType::kReference)
-        return false;
-    MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property,
-                             Reference{value});
-    return true;
+    return SetPropertyByName(object, property, {NativeType::kReference}, Reference{value},
+                             ByNameReference::kString);
 }
 
 bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value) {
@@ -701,27 +729,26 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
         object.errorNumber = value;
         return true;
     }
-    if (object.pluginClass == nullptr) return false;
-    const ClassDefinition& c = *object.pluginClass;
-    const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    ValueType type = p != nullptr ? TypeOf(p->type ? p->type : "") : ValueType::kNone;
-    if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
-        return false;
-    try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
-    } catch (const UsageError&) {
-        return false;  // a value beyond the property's type
-    }
-    return true;
+    // Any integer property, in range of its type.
+    return SetPropertyByName(
+        object, property,
+        {NativeType::kInt8, NativeType::kUInt8, NativeType::kInt16, NativeType::kUInt16, NativeType::kInt32,
+         NativeType::kUInt32, NativeType::kColor, NativeType::kInt64, NativeType::kUInt64, NativeType::kPtr},
+        value);
 }
 
 std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
-                                                    const std::vector<NativeType>& types) {
+                                                    const std::vector<NativeType>& types,
+                                                    ByNameReference reference) {
     if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
     const ClassDefinition& c = *object.pluginClass;
     const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
-        return std::nullopt;
+    if (p == nullptr) {
+        const DeclaredProperty* declared = FindDeclared(object, property);
+        if (declared == nullptr || !ByNameFits(declared->type, types, reference)) return std::nullopt;
+        return declared->value;
+    }
+    if (!ByNameFits(p->type ? p->type : "", types, reference)) return std::nullopt;
     MemberCalls calls(host);
     if (zrk::IsStandardAccessor(p->getter))
         return calls.ReadField(object, *p, c.name + std::string(".") + p->name);
@@ -730,15 +757,22 @@ std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::s
 }
 
 bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
-                                    const std::vector<NativeType>& types, const Value& value) {
+                                    const std::vector<NativeType>& types, const Value& value,
+                                    ByNameReference reference) {
     if (object.pluginClass == nullptr || object.destroyed) return false;
     const ClassDefinition& c = *object.pluginClass;
     const PropertyDefinition* p = FindProperty(c.properties, c.propertyCount, property, c.name);
-    if (p == nullptr || p->setter.IsNull() ||
-        std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
+    DeclaredProperty* declared = p == nullptr ? FindDeclared(object, property) : nullptr;
+    if (p != nullptr ? p->setter.IsNull() || !ByNameFits(p->type ? p->type : "", types, reference)
+                     : declared == nullptr || !ByNameFits(declared->type, types, reference))
         return false;
     try {
-        MemberCalls(host).Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+        MemberCalls calls(host);
+        if (declared != nullptr) {
+            calls.AssignDeclared(*declared, value, c.name + std::string(".") + declared->name);
+        } else {
+            calls.Assign(&object, c.properties, c.propertyCount, nullptr, 0, c.name, property, value);
+        }
     } catch (const UsageError&) {
         return false;  // a value beyond the property's type
     }
@@ -842,6 +876,10 @@ void UserCode::DestroyInstance(HostObject instance) {
         std::memcpy(&held, object.info.data + p.offset, sizeof held);
         calls.model.Unhold(held);
     }
+    for (const DeclaredProperty& declared : object.declaredProperties) {
+        if (const Reference* held = std::get_if<Reference>(&declared.value))
+            calls.model.Unhold(held->address);
+    }
     object.destroyed = true;
     object.info.hostHolds = 0;
 }
@@ -851,6 +889,7 @@ Value UserCode::GetProperty(HostObject instance, std::string_view name) {
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
+    if (const DeclaredProperty* declared = FindDeclared(object, name)) return declared->value;
     return calls.Read(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name);
 }
 
@@ -860,6 +899,12 @@ void UserCode::SetProperty(HostObject instance, std::string_view name, const Val
     MemberCalls calls(host_);
     ObjectRecord& object = calls.Instance(instance);
     const ClassDefinition& c = *object.pluginClass;
+    if (DeclaredProperty* declared = FindDeclared(object, name)) {
+        std::string what = c.name + std::string(".") + declared->name;
+        if (!args.empty()) throw UsageError(what + " is a property: it takes no arguments");
+        calls.AssignDeclared(*declared, value, what);
+        return;
+    }
     calls.Assign(&object, c.properties, c.propertyCount, c.methods, c.methodCount, c.name, name, value, args);
 }
 
@@ -941,6 +986,35 @@ Value UserCode::CallExtensionMethod(std::string_view extendedClass, std::string_
     }
     ObjectRecord& object = calls.model.ApplicationObject(extendedClass);
     return calls.Invoke(*found, {MemberCalls::Word(object.block.get())}, skip, args, owner);
+}
+
+void UserCode::DeclareProperty(HostObject instance, std::string_view declaration) {
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    ObjectRecord& object = calls.Instance(instance);
+    const ClassDefinition& c = *object.pluginClass;
+    Declaration parsed = ParseDeclaration(declaration);
+    if (!DeclarationFault(declaration).empty() || declaration.find('(') != std::string_view::npos ||
+        parsed.resultType.empty()) {
+        throw UsageError("a property is declared as Name as Type, not " + Quoted(declaration));
+    }
+    // User code's subclass cannot declare again what its class or it has: the language refuses it.
+    if (FindProperty(c.properties, c.propertyCount, parsed.name, c.name) != nullptr ||
+        FindMethod(calls.model, c.methods, c.methodCount, parsed.name, c.name) != nullptr ||
+        FindDeclared(object, parsed.name) != nullptr) {
+        throw UsageError(object.info.className + " has a member " + Quoted(parsed.name) + " already");
+    }
+    // The empty value of the type: what a field of zeros holds.
+    const unsigned char zeros[8] = {};
+    NativeType type = NativeTypeOf(parsed.resultType);
+    object.declaredProperties.push_back(
+        {parsed.name, parsed.resultType,
+         calls.Load(type, zeros, c.name + std::string(".") + parsed.name, false)});
+}
+
+bool UserCode::HasDeclaredProperty(HostObject instance, std::string_view name) {
+    HostLock lock(host_);
+    return FindDeclared(MemberCalls(host_).Instance(instance), name) != nullptr;
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {

@@ -52,6 +52,12 @@ class UserCode {
     // Handlers take their parameters as integers, Booleans or references; an event with a
     // Single or Double parameter or result cannot be handled.
     void Handle(HostObject instance, std::string_view event, const Value& returns = {});
+    // Declares a property of user code's own on `instance` ("Visits as Integer"), as a subclass of
+    // its class would: it starts at its type's empty value (0, False, 0.0, Nil), user code reads
+    // and assigns it as any property, and the plug-in finds it by name (REALGetPropValue...,
+    // REALSetPropValue...). A name the class or the instance has already is refused.
+    void DeclareProperty(HostObject instance, std::string_view declaration);
+    bool HasDeclaredProperty(HostObject instance, std::string_view name);
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
 

@@ -69,6 +69,13 @@ class Parser {
         }
         return false;
     }
+    // What is left of the text, without the blanks around it.
+    std::string_view Rest() {
+        Blanks();
+        std::string_view rest = text_.substr(pos_);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+        return rest;
+    }
     std::optional<std::string> Identifier() {
         Blanks();
         size_t start = pos_;
@@ -442,6 +449,16 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
         }
         return statement;
     }
+    // "property" before a declaration; Property.member names a class or module so called.
+    if (first && EqualsIgnoringCase(*first, "property") && !parser.Rest().starts_with('.')) {
+        if (parser.Rest().empty()) {
+            *error = "property takes a declaration, as in: property Visits as Integer";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kProperty;
+        statement.member = std::string(parser.Rest());
+        return statement;
+    }
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
@@ -526,7 +543,8 @@ std::optional<Value> OnInstance(UserCode& user, const ListedRegistration* regist
                                 bool* assigned) {
     switch (statement.kind) {
         case Statement::Kind::kRead:
-            return ReadsLikeProperty(registration, false, statement.member)
+            return ReadsLikeProperty(registration, false, statement.member) ||
+                           user.HasDeclaredProperty(instance, statement.member)
                        ? user.GetProperty(instance, statement.member)
                        : user.CallMethod(instance, statement.member);
         case Statement::Kind::kAssign:
@@ -634,6 +652,10 @@ Result<void> RunUserCode(Host& host, const Listing& listing, const std::vector<S
             } else if (statement.kind == Statement::Kind::kHandle) {
                 if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
                 user.Handle(instance, statement.member, arguments.empty() ? Value{} : arguments.front());
+                result = Value{};
+            } else if (statement.kind == Statement::Kind::kProperty) {
+                if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));
+                user.DeclareProperty(instance, statement.member);
                 result = Value{};
             } else if (statement.target.empty()) {
                 if (instance == nullptr) throw UsageError("there is no instance yet; " + CreateHint(listing));

@@ -11,6 +11,8 @@
 //   .Item(2) = 5                          assign a method pair whose setter takes arguments
 //   Application.NSApplicationZRK          call a method added to a host class
 //   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
+//   property Visits as Integer            user code's own property on the instance, which the
+//                                         plug-in finds by name as it finds the class's
 //
 //   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
 //
@@ -49,10 +51,10 @@ struct ConstantName {
 using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t, Currency>;
 
 struct Statement {
-    enum class Kind { kNew, kRead, kAssign, kCall, kHandle };
+    enum class Kind { kNew, kRead, kAssign, kCall, kHandle, kProperty };
     Kind kind = Kind::kRead;
     std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
-    std::string member;
+    std::string member;  // kProperty: the declaration, "Visits as Integer"
     // kCall: the arguments; kAssign: a pair's arguments, the value last; kHandle: what it returns
     std::vector<Literal> arguments;
     std::string text;  // as written

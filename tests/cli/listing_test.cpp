@@ -326,6 +326,9 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
         {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
         {"handle Action returns \"x\"", Kind::kHandle, "", "Action", {std::string("x")}},
         {"Handle Closing", Kind::kHandle, "", "Closing", {}},
+        {"property Visits as Integer", Kind::kProperty, "", "Visits as Integer", {}},
+        {"  PROPERTY  Nickname As String ", Kind::kProperty, "", "Nickname As String", {}},
+        {"Property.Member", Kind::kRead, "Property", "Member", {}},  // a class or module so named
         // A method pair's setter with arguments: the value comes last.
         {".Item(1, \"k\") = 2.5", Kind::kAssign, "", "Item", {int64_t{1}, std::string("k"), 2.5}},
     };
@@ -380,6 +383,7 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
         {".x(CType(\"1\", Currency))", "CType takes a number and Currency, as in: CType(1.25, Currency)"},
         {".x(CType(1.5))", "CType takes a number and Currency, as in: CType(1.25, Currency)"},
         {".x(CType(1e300, Currency))", "a Currency cannot hold 1e+300"},
+        {"property", "property takes a declaration, as in: property Visits as Integer"},
         {".x(\"open)", "a string without its closing quote"},
         {".x(\"\\q\")", "unknown escape \\q in a string"},
         {".x(1) = 2 3", "unexpected text after the statement"},

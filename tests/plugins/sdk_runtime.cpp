@@ -1,7 +1,9 @@
 // A class whose members use the runtime a plug-in built with the vendor's glue asks for: strings
 // built, read, locked and released (nil too), framework methods loaded by declaration, MsgBox,
-// objects made by class name and by class reference, properties read and assigned by name, and a
-// variant. Each entry point is bound by name on first use and called without a check.
+// objects made by class name and by class reference, properties read and assigned by name (the
+// class's and user code's own), and a variant. Each entry point is bound by name on first use and
+// called without a check.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,9 @@ HostEntry<uint8_t (*)(Object, const char*, String*)> REALGetPropValueString{"REA
 HostEntry<uint8_t (*)(Object, const char*, int64_t*)> REALGetPropValueInteger{"REALGetPropValueInteger"};
 HostEntry<uint8_t (*)(Object, const char*, double)> REALSetPropValueDouble{"REALSetPropValueDouble"};
 HostEntry<Object (*)(int64_t)> IntegerToVariant{"IntegerToVariant"};
+HostEntry<uint8_t (*)(Object, const char*, double*)> REALGetPropValueDouble{"REALGetPropValueDouble"};
+HostEntry<uint8_t (*)(Object, const char*, int64_t)> REALSetPropValueInteger{"REALSetPropValueInteger"};
+HostEntry<uint8_t (*)(Object, const char*, String)> REALSetPropValueString{"REALSetPropValueString"};
 
 String Build(const std::string& text) {
     return (*REALBuildStringWithEncoding)(text.data(), static_cast<int>(text.size()), kUTF8);
@@ -82,6 +87,28 @@ Object Boxed(Object self) {
     return (*IntegerToVariant)(size * 2);
 }
 
+// User code's own properties, found by name as the class's are: Nickname (a String) read, Visits
+// (an Integer) counted up. Asked for as a type they are not, each is no property.
+String Visit(Object self) {
+    String nickname = nullptr;
+    int64_t visits = 0;
+    int64_t asInteger = 0;
+    double asDouble = 0;
+    bool found = (*REALGetPropValueString)(self, "Nickname", &nickname) != 0 &&
+                 (*REALGetPropValueInteger)(self, "Visits", &visits) != 0;
+    bool mistyped = (*REALGetPropValueInteger)(self, "Nickname", &asInteger) != 0 ||
+                    (*REALGetPropValueDouble)(self, "Visits", &asDouble) != 0 ||
+                    (*REALSetPropValueString)(self, "Visits", nickname) != 0;
+    (*REALSetPropValueInteger)(self, "Visits", visits + 1);
+    // snprintf rather than std::to_string, whose digit table would keep the image from unloading.
+    char text[128];
+    std::snprintf(text, sizeof text, "%s visited %d times%s",
+                  nickname != nullptr ? (*StringGetCString)(nickname) : "", static_cast<int>(visits + 1),
+                  found && !mistyped ? "" : ", found wrong");
+    (*REALUnlockString)(nickname);
+    return Build(text);
+}
+
 Property gProperties[] = {
     DirectProperty("Name", "String", kAllTargets, 0),
     DirectProperty("Size", "Integer", kAllTargets, 8),
@@ -97,6 +124,7 @@ Method gMethods[] = {
      .declaration = "Sibling as FixturePixel",
      .flags = kAllTargets},
     {.function = reinterpret_cast<Function>(&Boxed), .declaration = "Boxed as Variant", .flags = kAllTargets},
+    {.function = reinterpret_cast<Function>(&Visit), .declaration = "Visit as String", .flags = kAllTargets},
 };
 
 Class11 gPixel = {.base = {.version = kSdkVersion,
@@ -105,7 +133,7 @@ Class11 gPixel = {.base = {.version = kSdkVersion,
                            .properties = gProperties,
                            .propertyCount = 3,
                            .methods = gMethods,
-                           .methodCount = 4,
+                           .methodCount = sizeof gMethods / sizeof gMethods[0],
                            .flags = kAllTargets}};
 
 }  // namespace

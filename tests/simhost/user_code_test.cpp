@@ -639,3 +639,106 @@ TEST(SimhostVariantTest, AValueIsBoxedInAVariantTheHostHoldsForTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename Fn>
+Fn Entry(const char* name) {
+    auto fn = reinterpret_cast<Fn>(Host::Resolve(name));
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+}
+
+// Properties user code declares on an instance are found by name as the class's are, in their own
+// type and no other (a String only through the String entries, which no other reference goes
+// through, for the class's properties too), assigned within their type's range, and let go with
+// the instance.
+TEST(SimhostDeclaredPropertyTest, ThePluginFindsThemByNameInTheirOwnTypeOnly) {
+    zrk::PropertyDefinition properties[2] = {
+        {.name = "Label",
+         .type = "String",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor},
+        {.name = "Peer",
+         .type = "DeclaredZRK",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor,
+         .offset = 8},
+    };
+    zrk::ClassDefinition record = {
+        .version = 13, .name = "DeclaredZRK", .dataSize = 16, .properties = properties, .propertyCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&record);
+    simhost::UserCode user(host);
+    HostObject instance = user.CreateInstance("DeclaredZRK");
+    for (const char* declaration : {"Visits as Integer", "Nickname as String", "Level as UInt8",
+                                    "Friend as DeclaredZRK", "Note as Variant"})
+        user.DeclareProperty(instance, declaration);
+    EXPECT_EQ(user.GetProperty(instance, "visits"), Value{int64_t{0}});  // its type's empty value
+
+    auto getInteger = Entry<HostBoolean (*)(HostObject, const char*, int64_t*)>("REALGetPropValueInteger");
+    auto getInt = Entry<HostBoolean (*)(HostObject, const char*, int32_t*)>("REALGetPropValueInt");
+    auto getString = Entry<HostBoolean (*)(HostObject, const char*, HostString*)>("REALGetPropValueString");
+    auto getObject = Entry<HostBoolean (*)(HostObject, const char*, HostObject*)>("REALGetPropValueObject");
+    auto setInteger = Entry<zrk::REALSetPropValueIntegerFn>("REALSetPropValueInteger");
+    auto setInt = Entry<HostBoolean (*)(HostObject, const char*, int32_t)>("REALSetPropValueInt");
+    auto setString = Entry<zrk::REALSetPropValueStringFn>("REALSetPropValueString");
+    auto setObject = Entry<HostBoolean (*)(HostObject, const char*, HostObject)>("REALSetPropValueObject");
+    HostString pip = user.NewString("Pip");
+    int64_t integer = -1;
+    int32_t int32 = -1;
+    HostString string = nullptr;
+    HostObject object = nullptr;
+    const struct {
+        const char* label;
+        std::function<HostBoolean()> call;
+        bool found;
+    } cases[] = {
+        {"Integer as Integer", [&] { return getInteger(instance, "Visits", &integer); }, true},
+        {"Integer assigned", [&] { return setInteger(instance, "Visits", 7); }, true},
+        {"Integer as Int32", [&] { return getInt(instance, "Visits", &int32); }, false},
+        {"UInt8 through Int32", [&] { return setInt(instance, "Level", 1); }, false},
+        {"UInt8 through Integer", [&] { return setInteger(instance, "Level", 255); }, true},
+        {"UInt8 out of range", [&] { return setInteger(instance, "Level", 256); }, false},
+        {"String assigned", [&] { return setString(instance, "Nickname", pip); }, true},
+        {"String as String", [&] { return getString(instance, "Nickname", &string); }, true},
+        {"String as an object", [&] { return getObject(instance, "Nickname", &object); }, false},
+        {"object as String", [&] { return getString(instance, "Friend", &string); }, false},
+        {"String into an object", [&] { return setString(instance, "Friend", pip); }, false},
+        {"object assigned", [&] { return setObject(instance, "Friend", instance); }, true},
+        {"object as an object", [&] { return getObject(instance, "Friend", &object); }, true},
+        {"Variant as an object", [&] { return getObject(instance, "Note", &object); }, true},
+        {"the class's String as an object", [&] { return getObject(instance, "Label", &object); }, false},
+        {"the class's object as String", [&] { return getString(instance, "Peer", &string); }, false},
+        {"no such property", [&] { return getInteger(instance, "Missing", &integer); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.call(), c.found ? 1 : 0);
+    }
+    EXPECT_EQ(user.GetProperty(instance, "Visits"), Value{int64_t{7}});
+    EXPECT_EQ(user.GetProperty(instance, "Level"), Value{int64_t{255}});
+    EXPECT_EQ(user.GetProperty(instance, "Nickname"), Value{Reference{pip}});
+    EXPECT_EQ(user.GetProperty(instance, "Friend"), Value{Reference{instance}});
+    EXPECT_EQ(string, pip);
+    // What the plug-in read is its own: one reference each to release.
+    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(string);
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(instance);
+    EXPECT_EQ(host.FindString(pip)->hostHolds, 2);  // user code's and the property's
+
+    user.SetProperty(instance, "Note", int64_t{5});  // boxed as the language boxes it
+    EXPECT_TRUE(host.Describe(user.GetProperty(instance, "Note")).ends_with(" Integer 5"));
+    EXPECT_THROW(user.SetProperty(instance, "Nickname", int64_t{1}), UsageError);
+    EXPECT_THROW(user.SetProperty(instance, "Level", int64_t{-1}), UsageError);
+    for (const char* refused : {"Label as Integer", "VISITS as Double", "Broken as",
+                                "f(x as Integer) as Integer", "Tag", "Tag as Integer = 5"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(user.DeclareProperty(instance, refused), UsageError);
+    }
+    user.DestroyInstance(instance);
+    EXPECT_EQ(host.FindString(pip)->hostHolds, 1);
+    EXPECT_TRUE(host.Finish().empty()) << host.Finish().front();
+}
+
+}  // namespace
