@@ -197,8 +197,11 @@ std::string Host::Describe(const Value& value) const {
     } else if (const ObjectRecord* o = model_->FindObject(address); o != nullptr && !o->variant.empty()) {
         text += " " + o->variant;
     } else if (const ArrayInfo* a = model_->FindArray(address)) {
-        text += " kind " + std::to_string(a->elementKind) + " bound " + std::to_string(a->bound) + " (" +
-                std::to_string(a->count) + (a->count == 1 ? " element)" : " elements)");
+        auto structures = model_->structureArrays.find(address);
+        text += structures != model_->structureArrays.end() ? " of " + structures->second.layout.name
+                                                            : " kind " + std::to_string(a->elementKind);
+        text += " bound " + std::to_string(a->bound) + " (" + std::to_string(a->count) +
+                (a->count == 1 ? " element)" : " elements)");
     }
     return text;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/structure_layout.h"
 #include "simhost/text/declaration.h"
 
 namespace simhost {
@@ -119,6 +120,16 @@ struct Host::Model {
 
     // The host's own object of one of its application classes ("Application"), made on first use.
     ObjectRecord& ApplicationObject(std::string_view className);
+
+    // What user code's arrays of structures hold (UserCode::NewStructureArray), per array: its
+    // structure, the elements' bytes one after another, and each element as the call texts show
+    // it ("(3, 4)"). Nothing writes into them after they are made.
+    struct StructureElements {
+        StructureLayout layout;
+        std::vector<unsigned char> bytes;
+        std::vector<std::string> shown;
+    };
+    std::map<const void*, StructureElements> structureArrays;
 };
 
 // The host's lock, held by every entry point and every user-code operation; a thread may take it

@@ -246,6 +246,8 @@ struct MemberCalls {
         if (address == nullptr) return "Nil";
         if (const StringInfo* s = model.FindString(address))
             return "the String " + QuoteBytes(s->value.bytes);
+        if (auto structures = model.structureArrays.find(address); structures != model.structureArrays.end())
+            return "an array of " + structures->second.layout.name;
         if (model.FindArray(address) != nullptr) return "an array";
         return model.NameOf(address);
     }
@@ -312,6 +314,7 @@ struct MemberCalls {
                 const Value passed = EqualsIgnoringCase(declared, "Variant") ? Boxed(value) : value;
                 if (!std::holds_alternative<Reference>(passed)) throw wrong();
                 void* address = std::get<Reference>(passed).address;
+                if (!declared.empty() && !TakesStructures(declared, address)) throw wrong();
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
                     throw UsageError(what + ": " + model.NameOf(address) + " is nothing the host made");
                 }
@@ -355,6 +358,20 @@ struct MemberCalls {
         boxed.push_back(variant->block.get());
         return Reference{variant->block.get()};
     }
+    // Whether a parameter of the declared type takes what is at `address`: an array of a structure
+    // only where the declaration names an array of it (a module's structure by its own name too).
+    bool TakesStructures(std::string_view declared, const void* address) const {
+        auto structures = model.structureArrays.find(address);
+        if (structures == model.structureArrays.end()) return true;
+        if (!declared.ends_with("()")) return false;
+        declared.remove_suffix(2);
+        const std::string& name = structures->second.layout.name;
+        size_t dot = name.rfind('.');
+        return EqualsIgnoringCase(declared, name) ||
+               (dot != std::string::npos &&
+                EqualsIgnoringCase(declared, std::string_view(name).substr(dot + 1)));
+    }
+
     bool WasBoxed(const Value& value) const {
         const Reference* r = std::get_if<Reference>(&value);
         return r != nullptr && std::find(boxed.begin(), boxed.end(), r->address) != boxed.end();
@@ -684,6 +701,28 @@ struct MemberCalls {
         return nullptr;
     }
 
+    // Writes one field of a structure element at `at` and gives it as the call texts show it.
+    std::string StoreField(const StructureField& field, const UserCode::FieldValue& given, unsigned char* at,
+                           const std::string& what) {
+        const std::string* text = std::get_if<std::string>(&given);
+        if (field.native == NativeType::kNone) {  // a String * N
+            if (text == nullptr)
+                throw UsageError(what + " takes a " + field.type + ", not " +
+                                 InWords(std::get<Value>(given)));
+            if (text->size() > field.size) {
+                throw UsageError(what + " is a " + field.type + ": " + QuoteBytes(*text) + " has " +
+                                 std::to_string(text->size()) + " bytes");
+            }
+            std::memcpy(at, text->data(), text->size());
+            return QuoteBytes(*text);
+        }
+        if (text != nullptr)
+            throw UsageError(what + " takes " + WithArticle(field.native, {}) + ", not the String " +
+                             QuoteBytes(*text));
+        Store(field.native, Argument(std::get<Value>(given), field.native, what), at);
+        return host.Describe(Load(field.native, at, what, false));
+    }
+
     // Assigns a property user code declared: the value as its type holds it (boxed where a Variant
     // goes), a reference held by the host for the instance.
     void AssignDeclared(DeclaredProperty& property, const Value& value, const std::string& what) {
@@ -1010,6 +1049,41 @@ void UserCode::DeclareProperty(HostObject instance, std::string_view declaration
     object.declaredProperties.push_back(
         {parsed.name, parsed.resultType,
          calls.Load(type, zeros, c.name + std::string(".") + parsed.name, false)});
+}
+
+HostArray UserCode::NewStructureArray(std::string_view structure,
+                                      const std::vector<std::vector<FieldValue>>& elements) {
+    // The bytes are the elements' own: bounded, whatever size the plug-in's fields add up to.
+    constexpr size_t kMostArrayBytes = size_t{1} << 26;
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    Host::Model::StructureElements stored{LayOutStructure(host_, structure), {}, {}};
+    const StructureLayout& layout = stored.layout;
+    if (layout.size != 0 && elements.size() > kMostArrayBytes / layout.size) {
+        throw UsageError("an array of " + std::to_string(elements.size()) + " " + layout.name +
+                         " is more than the " + std::to_string(kMostArrayBytes) + " bytes the host holds");
+    }
+    stored.bytes.assign(layout.size * elements.size(), 0);
+    for (size_t e = 0; e < elements.size(); ++e) {
+        const std::vector<FieldValue>& fields = elements[e];
+        if (fields.size() != layout.fields.size()) {
+            throw UsageError(layout.name + " has " + std::to_string(layout.fields.size()) + " fields, not " +
+                             std::to_string(fields.size()) + " (element " + std::to_string(e) + ")");
+        }
+        std::string shown;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const StructureField& field = layout.fields[i];
+            shown += (i == 0 ? "" : ", ") +
+                     calls.StoreField(field, fields[i], stored.bytes.data() + e * layout.size + field.offset,
+                                      layout.name + "." + field.name);
+        }
+        stored.shown.push_back("(" + shown + ")");
+    }
+    ArrayInfo* array = calls.model.NewArray(0, static_cast<int64_t>(elements.size()) - 1);
+    array->libraryReferences = 0;
+    array->hostHolds = 1;
+    calls.model.structureArrays.emplace(array, std::move(stored));
+    return reinterpret_cast<HostArray>(array);
 }
 
 bool UserCode::HasDeclaredProperty(HostObject instance, std::string_view name) {

@@ -7,7 +7,9 @@
 // `call` act through this facade; the host never needs it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "simhost/model/host.h"
@@ -60,6 +62,13 @@ class UserCode {
     bool HasDeclaredProperty(HostObject instance, std::string_view name);
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = kEncodingUTF8);
+    // An array of a registered structure (simhost/model/structure_layout.h: "FixturePoint",
+    // "FixtureGeometry.Rect"), held by user code, to pass as an argument: one element per entry
+    // of `elements`, each its fields' values in declaration order, a value of the field's type
+    // (a String * N field's the text itself, at most N bytes, padded with zeros).
+    using FieldValue = std::variant<Value, std::string>;
+    HostArray NewStructureArray(std::string_view structure,
+                                const std::vector<std::vector<FieldValue>>& elements);
 
   private:
     Host& host_;

@@ -133,9 +133,12 @@ class Parser {
             if (EqualsIgnoringCase(*word, "true")) return Literal(true);
             if (EqualsIgnoringCase(*word, "false")) return Literal(false);
             if (EqualsIgnoringCase(*word, "CType") && Take('(')) return Converted(error);
+            if (Take('[')) return Elements(*word, error);
             if (Take('.')) {
-                if (std::optional<std::string> name = Identifier())
+                if (std::optional<std::string> name = Identifier()) {
+                    if (Take('[')) return Elements(*word + "." + *name, error);
                     return Literal(ConstantName{*word, *name});
+                }
             }
             *error = "\"" + *word +
                      "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
@@ -174,6 +177,13 @@ class Parser {
     // Currency no literal is (a Variant boxes what it is given).
     std::optional<Literal> Converted(std::string* error) {
         const char* usage = "CType takes a number and Currency, as in: CType(1.25, Currency)";
+        // A number and nothing else, so that no conversion nests in another.
+        Blanks();
+        if (pos_ < text_.size() && (std::isalpha(static_cast<unsigned char>(text_[pos_])) ||
+                                    text_[pos_] == '_' || text_[pos_] == '"')) {
+            *error = usage;
+            return std::nullopt;
+        }
         std::optional<Literal> number = Value(error);
         if (!number) return std::nullopt;
         std::optional<std::string> type;
@@ -198,8 +208,45 @@ class Parser {
         return Literal(Currency{*tenThousandths});
     }
 
+    // The elements of an array of `structure`, after its "[": (values), ... and "]". A field holds
+    // a value and no array, so that no array nests in another.
+    std::optional<Literal> Elements(const std::string& structure, std::string* error) {
+        if (inElement_) {
+            *error = "a field of a structure holds a value, not an array";
+            return std::nullopt;
+        }
+        StructureArray array{structure, {}};
+        if (Take(']')) return Literal(std::move(array));
+        do {
+            if (!Take('(')) {
+                *error = "each element of an array of " + structure +
+                         " is its fields in parentheses, as in: " + structure + "[(1, 2), (3, 4)]";
+                return std::nullopt;
+            }
+            std::vector<Literal>& fields = array.elements.emplace_back();
+            if (Take(')')) continue;
+            inElement_ = true;
+            do {
+                std::optional<Literal> value = Value(error);
+                if (!value) return std::nullopt;
+                fields.push_back(std::move(*value));
+            } while (Take(','));
+            inElement_ = false;
+            if (!Take(')')) {
+                *error = "an element of an array of " + structure + " lacks its closing \")\"";
+                return std::nullopt;
+            }
+        } while (Take(','));
+        if (!Take(']')) {
+            *error = "the array of " + structure + " lacks its closing \"]\"";
+            return std::nullopt;
+        }
+        return Literal(std::move(array));
+    }
+
     std::string_view text_;
     size_t pos_ = 0;
+    bool inElement_ = false;
 };
 
 const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
@@ -267,6 +314,24 @@ Value ToValue(UserCode& user, const Listing& listing, const Literal& literal) {
         Value operator()(int64_t i) const { return i; }
         Value operator()(uint64_t u) const { return u; }
         Value operator()(Currency c) const { return c; }
+        // A String * N field takes the text itself: no host string is made for it.
+        Value operator()(const StructureArray& array) const {
+            std::vector<std::vector<UserCode::FieldValue>> elements;
+            for (const std::vector<Literal>& element : array.elements) {
+                std::vector<UserCode::FieldValue>& fields = elements.emplace_back();
+                for (const Literal& field : element) {
+                    const Literal value = std::holds_alternative<ConstantName>(field)
+                                              ? ConstantValue(listing, std::get<ConstantName>(field))
+                                              : field;
+                    if (const std::string* text = std::get_if<std::string>(&value)) {
+                        fields.emplace_back(*text);
+                    } else {
+                        fields.emplace_back(std::visit(*this, value));
+                    }
+                }
+            }
+            return Reference{user.NewStructureArray(array.structure, elements)};
+        }
         Value operator()(double d) const { return d; }
         Value operator()(const std::string& s) const { return Reference{user.NewString(s, kEncodingUTF8)}; }
         Value operator()(const ConstantName& c) const { return std::visit(*this, ConstantValue(listing, c)); }

@@ -17,7 +17,8 @@
 //   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
 //
 // Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t),
-// class constants, CType(1.25, Currency); one passed where a Variant goes is boxed in one. As in
+// class constants, CType(1.25, Currency), arrays of a registered structure (FixturePoint[(1, 2)]);
+// a value passed where a Variant goes is boxed in one. As in
 // the host language, `new` refuses a class whose parameterless Constructor is private or
 // protected, unless the run ignores scope (to test that constructor itself).
 #pragma once
@@ -46,9 +47,19 @@ struct ConstantName {
     std::string name;
     friend bool operator==(const ConstantName&, const ConstantName&) = default;
 };
+struct StructureArray;
 // An integer literal is an int64_t, one above Int64's range a uint64_t; CType(1.25, Currency) is
 // a Currency.
-using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t, Currency>;
+using Literal =
+    std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t, Currency, StructureArray>;
+// An array of a structure the plug-in registered, where a value goes: FixturePoint[(1, 2), (3, 4)]
+// (FixtureGeometry.Rect[...] for a module's), each element its fields' values in declaration order;
+// FixturePoint[] is empty. A field holds no array.
+struct StructureArray {
+    std::string structure;
+    std::vector<std::vector<Literal>> elements;
+    friend bool operator==(const StructureArray&, const StructureArray&) = default;
+};
 
 struct Statement {
     enum class Kind { kNew, kRead, kAssign, kCall, kHandle, kProperty };

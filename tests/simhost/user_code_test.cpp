@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/other_records.h"
+#include "simhost/model/structure_layout.h"
 #include "simhost/model/user_code.h"
 
 namespace {
@@ -739,6 +741,163 @@ TEST(SimhostDeclaredPropertyTest, ThePluginFindsThemByNameInTheirOwnTypeOnly) {
     user.DestroyInstance(instance);
     EXPECT_EQ(host.FindString(pip)->hostHolds, 1);
     EXPECT_TRUE(host.Finish().empty()) << host.Finish().front();
+}
+
+}  // namespace
+
+namespace {
+
+// A structure registered alone and one in a module, with every kind of field the host lays out:
+// padding before each field its alignment asks for, an enum as its integer type (bare, or another
+// module's as Module.Enum), a fixed-length string at any offset, the whole padded to 8.
+struct Structures {
+    const char* mixFields[6] = {"Tag as Int8",        "Weight as Double", "Heading as CompassZRK",
+                                "Code as String * 3", "Flag as Boolean",  "Level as Geo.Level"};
+    simhost::StructureRecord mix{.name = "MixZRK", .fields = mixFields, .fieldCount = 6};
+    const char* compassEntries[2] = {"North", "South"};
+    simhost::EnumRecord compass{
+        .name = "CompassZRK", .type = "Int16", .entries = compassEntries, .entryCount = 2};
+    const char* levelEntries[1] = {"Low"};
+    simhost::EnumRecord levels[1] = {
+        {.name = "Level", .type = "UInt8", .entries = levelEntries, .entryCount = 1}};
+    const char* boxFields[2] = {"W as Int32", "H as Level"};  // the module's own enum, bare
+    const char* stringFields[1] = {"Name as String"};
+    const char* nestedFields[1] = {"Inner as Geo.Box"};
+    const char* arrayFields[1] = {"Values(2) as Int32"};
+    simhost::StructureRecord moduleStructures[4] = {
+        {.name = "Box", .fields = boxFields, .fieldCount = 2},
+        {.name = "Named", .fields = stringFields, .fieldCount = 1},
+        {.name = "Nested", .fields = nestedFields, .fieldCount = 1},
+        {.name = "Listed", .fields = arrayFields, .fieldCount = 1},
+    };
+    zrk::ModuleDefinition module = {.version = 13,
+                                    .name = "Geo",
+                                    .structures = moduleStructures,
+                                    .structureCount = 4,
+                                    .enums = reinterpret_cast<zrk::EnumDefinition*>(levels),
+                                    .enumCount = 1};
+};
+
+TEST(SimhostStructureLayoutTest, FieldsLieAtTheirNaturalAlignmentInDeclarationOrder) {
+    Structures s;
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<void (*)(void*)>("PluginRegisterStructure")(&s.mix);
+    Entry<void (*)(void*)>("PluginRegisterEnum")(&s.compass);
+    Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&s.module);
+    ASSERT_TRUE(host.faults().empty()) << host.faults().front();
+
+    simhost::StructureLayout mix = simhost::LayOutStructure(host, "mixzrk");
+    EXPECT_EQ(mix.name, "MixZRK");
+    EXPECT_EQ(mix.size, 24u);
+    std::vector<std::pair<size_t, size_t>> placed;
+    for (const simhost::StructureField& field : mix.fields) placed.emplace_back(field.offset, field.size);
+    EXPECT_EQ(placed,
+              (std::vector<std::pair<size_t, size_t>>{{0, 1}, {8, 8}, {16, 2}, {18, 3}, {21, 1}, {22, 1}}));
+    simhost::StructureLayout box = simhost::LayOutStructure(host, "Geo.Box");
+    EXPECT_EQ(box.name, "Geo.Box");
+    EXPECT_EQ(box.size, 8u);  // 4 and 1, padded to 4
+
+    // A structure holds values: a reference, another structure or an array has no size here.
+    for (const char* refused : {"Box", "Geo.Missing", "Missing", "Geo.Named", "Geo.Nested", "Geo.Listed"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(simhost::LayOutStructure(host, refused), UsageError);
+    }
+}
+
+int64_t gBoxes = 0;
+int64_t CountBoxes(HostObject, zrk::HostArray boxes) {
+    gBoxes = Entry<int64_t (*)(zrk::HostArray)>("RuntimeUBound")(boxes) + 1;
+    return gBoxes;
+}
+
+// User code's array of a structure holds each element at the structure's layout; the plug-in
+// reads one at a time, and a read of anything else or outside the bound writes nothing.
+TEST(SimhostStructureLayoutTest, AnArrayHoldsItsElementsAsLaidOutAndIsReadOneAtATime) {
+    Structures s;
+    zrk::MethodDefinition methods[2] = {
+        {.function = Fn_(&CountBoxes), .declaration = "Count(boxes() as Box) as Integer"},
+        {.function = Fn_(&CountBoxes), .declaration = "Name(s as String) as Integer"},
+    };
+    zrk::ClassDefinition record = {.version = 13, .name = "ShelfZRK", .methods = methods, .methodCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<void (*)(void*)>("PluginRegisterStructure")(&s.mix);
+    Entry<void (*)(void*)>("PluginRegisterEnum")(&s.compass);
+    Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&s.module);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&record);
+    simhost::UserCode user(host);
+    using Fields = std::vector<simhost::UserCode::FieldValue>;
+    zrk::HostArray mixes = user.NewStructureArray(
+        "MixZRK", {Fields{int64_t{-2}, 2.5, int64_t{-3}, std::string("ab"), true, int64_t{255}},
+                   Fields{int64_t{1}, 0.0, int64_t{0}, std::string("xyz"), false, int64_t{0}}});
+    EXPECT_EQ(host.Describe(Reference{mixes}), "array#1 of MixZRK bound 1 (2 elements)");
+
+    auto read = Entry<void (*)(zrk::HostArray, int64_t, void*)>("RuntimeDirectReadStructureArray");
+    unsigned char element[24];
+    std::memset(element, 0xEE, sizeof element);
+    read(mixes, 0, element);
+    unsigned char expected[24] = {0xFE};  // Tag -2, then padding
+    const double weight = 2.5;
+    const int16_t heading = -3;
+    std::memcpy(expected + 8, &weight, sizeof weight);
+    std::memcpy(expected + 16, &heading, sizeof heading);
+    std::memcpy(expected + 18, "ab", 2);  // the third byte of Code stays zero
+    expected[21] = 1;
+    expected[22] = 255;
+    EXPECT_EQ(std::memcmp(element, expected, sizeof element), 0);
+    EXPECT_EQ(host.calls().back().args, "array#1, 0 -> (-2, 2.5, -3, \"ab\", true, 255)");
+
+    // An array goes only where the declaration takes an array of its structure.
+    HostObject shelf = user.CreateInstance("ShelfZRK");
+    zrk::HostArray boxes = user.NewStructureArray("geo.box", {Fields{int64_t{1}, int64_t{2}}});
+    EXPECT_EQ(user.CallMethod(shelf, "Count", {Reference{boxes}}), Value{int64_t{1}});
+    EXPECT_EQ(user.CallMethod(shelf, "Count", {Reference{user.NewStructureArray("Geo.Box", {})}}),
+              Value{int64_t{0}});
+    EXPECT_THROW(user.CallMethod(shelf, "Count", {Reference{mixes}}), UsageError);
+    EXPECT_THROW(user.CallMethod(shelf, "Name", {Reference{boxes}}), UsageError);
+
+    // An element of other fields than the structure's, or a value its field cannot hold, is refused.
+    const Fields good{int64_t{0}, 0.0, int64_t{0}, std::string(""), false, int64_t{0}};
+    const std::pair<size_t, simhost::UserCode::FieldValue> wrong[] = {
+        {0, int64_t{128}},         // beyond an Int8
+        {2, int64_t{40000}},       // beyond the enum's Int16
+        {3, std::string("four")},  // longer than String * 3
+        {3, int64_t{4}},           // no text
+        {4, std::string("x")},     // text for a Boolean
+        {5, int64_t{-1}},          // beyond the other module's UInt8 enum
+    };
+    for (const auto& [field, value] : wrong) {
+        Fields fields = good;
+        fields[field] = value;
+        SCOPED_TRACE(field);
+        EXPECT_THROW(user.NewStructureArray("MixZRK", {fields}), UsageError);
+    }
+    EXPECT_THROW(user.NewStructureArray("MixZRK", {Fields{int64_t{0}}}), UsageError);
+    EXPECT_NO_THROW(user.NewStructureArray("MixZRK", {good}));
+
+    zrk::HostArray plain = Entry<zrk::RuntimeArrayCreateSingleDimBoundedArrayFn>(
+        "RuntimeArrayCreateSingleDimBoundedArray")(4, 0);
+    std::memset(element, 0xEE, sizeof element);
+    read(nullptr, 0, element);
+    read(plain, 0, element);
+    read(mixes, 2, element);
+    read(mixes, -1, element);
+    read(mixes, 0, nullptr);
+    unsigned char untouched[24];
+    std::memset(untouched, 0xEE, sizeof untouched);
+    EXPECT_EQ(std::memcmp(element, untouched, sizeof element), 0);
+    Entry<zrk::HostString (*)(zrk::HostArray, int64_t)>("RuntimeDirectReadStringArray")(mixes, 0);
+    EXPECT_EQ(host.Finish(),
+              (std::vector<std::string>{
+                  "RuntimeDirectReadStructureArray: nil is not an array",
+                  "RuntimeDirectReadStructureArray: array#" + std::to_string(host.FindArray(plain)->id) +
+                      " holds no structures",
+                  "RuntimeDirectReadStructureArray: index 2 is outside array#1 (bound 1): nothing written",
+                  "RuntimeDirectReadStructureArray: index -1 is outside array#1 (bound 1): nothing written",
+                  "RuntimeDirectReadStructureArray: null out pointer",
+                  "RuntimeDirectReadStringArray: array#1 holds no strings",
+                  "leaked: array#" + std::to_string(host.FindArray(plain)->id) + " (1 reference)"}));
 }
 
 }  // namespace
