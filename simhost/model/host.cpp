@@ -189,6 +189,7 @@ std::string Host::Describe(const Value& value) const {
     if (std::holds_alternative<std::monostate>(value)) return "nothing";
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
     if (const int64_t* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
+    if (const uint64_t* u = std::get_if<uint64_t>(&value)) return std::to_string(*u);
     if (const double* d = std::get_if<double>(&value)) return FormatDouble(*d);
     if (const Currency* c = std::get_if<Currency>(&value)) return FormatCurrency(c->tenThousandths);
     void* address = std::get<Reference>(value).address;
@@ -198,8 +199,11 @@ std::string Host::Describe(const Value& value) const {
     } else if (const ObjectRecord* o = model_->FindObject(address); o != nullptr && !o->variant.empty()) {
         text += " " + o->variant;
     } else if (const ArrayInfo* a = model_->FindArray(address)) {
-        text += " kind " + std::to_string(a->elementKind) + " bound " + std::to_string(a->bound) + " (" +
-                std::to_string(a->count) + (a->count == 1 ? " element)" : " elements)");
+        auto structures = model_->structureArrays.find(address);
+        text += structures != model_->structureArrays.end() ? " of " + structures->second.layout.name
+                                                            : " kind " + std::to_string(a->elementKind);
+        text += " bound " + std::to_string(a->bound) + " (" + std::to_string(a->count) +
+                (a->count == 1 ? " element)" : " elements)");
     }
     return text;
 }

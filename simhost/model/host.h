@@ -136,8 +136,9 @@ struct Currency {
 
 // What a member gives back, by its declared type: nothing (no result), Boolean, an integer of any
 // width, Double or Single, Currency or a reference. Also what user code passes as an argument or
-// assigns.
-using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency>;
+// assigns. An integer is an int64_t, but for an unsigned one above Int64's range (a UInt64 from
+// 2^63 up), which is a uint64_t: one number has one Value, so results compare as user code sees them.
+using Value = std::variant<std::monostate, bool, int64_t, double, Reference, Currency, uint64_t>;
 
 // What the model knows of a reference, for inspection by tests.
 struct StringInfo {

@@ -12,9 +12,19 @@
 
 #include "simhost/model/host.h"
 #include "simhost/model/record_copy.h"
+#include "simhost/model/structure_layout.h"
 #include "simhost/text/declaration.h"
 
 namespace zrkhost::model {
+
+// A property user code declared on an instance, as a subclass of user code's own would declare it
+// (UserCode::DeclareProperty): its name and type as declared, and its value, whose reference the
+// host holds.
+struct DeclaredProperty {
+    std::string name;
+    std::string type;
+    Value value;
+};
 
 struct ObjectRecord {
     ObjectInfo info;
@@ -26,7 +36,12 @@ struct ObjectRecord {
     int64_t errorNumber = 0;  // "ErrorNumber" of an exception
     std::string variant;      // a Variant's type and value ("Integer 5"); empty for other objects
     const RecordCopy* classRef = nullptr;  // the class a class reference stands for
+    std::vector<DeclaredProperty> declaredProperties;
 };
+
+// Which references a property-by-name entry point takes: REALGetPropValueString and
+// REALSetPropValueString a String, the Object ones any other (an object, a Variant, an array).
+enum class ByNameReference { kString, kObject };
 
 struct Host::Model {
     explicit Model(Host& owner);
@@ -67,17 +82,20 @@ struct Host::Model {
     void Unhold(void* reference);
 
     // REALSetPropValueString and REALSetPropValueInteger: "Message" and "ErrorNumber" of an
-    // exception, or a property of a plug-in class instance. False when there is no such property
-    // of that type.
+    // exception, or a property of a plug-in class instance (its class's, or one user code declared
+    // on it). False when there is no such property of that type.
     bool SetStringProperty(ObjectRecord& object, std::string_view property, HostString value);
     bool SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value);
-    // Any property of a plug-in class instance by name, as user code reads or assigns it, when its
-    // declared type is one of `types`; nullopt or false when there is none. A reference read is
+    // Any property of a plug-in class instance by name (its class's, or one user code declared on
+    // it), as user code reads or assigns it, when its declared type travels as one of `types` (a
+    // reference as `reference` says); nullopt or false when there is none. A reference read is
     // the host's: the caller decides whether the plug-in gets one.
     std::optional<Value> GetPropertyByName(ObjectRecord& object, std::string_view property,
-                                           const std::vector<text::NativeType>& types);
+                                           const std::vector<text::NativeType>& types,
+                                           ByNameReference reference = ByNameReference::kObject);
     bool SetPropertyByName(ObjectRecord& object, std::string_view property,
-                           const std::vector<text::NativeType>& types, const Value& value);
+                           const std::vector<text::NativeType>& types, const Value& value,
+                           ByNameReference reference = ByNameReference::kObject);
 
     // Every event of a registered class, by its id less one (the id the host wrote into the
     // record), and the handlers user code implements: per instance and event name (lower case),
@@ -103,6 +121,16 @@ struct Host::Model {
 
     // The host's own object of one of its application classes ("Application"), made on first use.
     ObjectRecord& ApplicationObject(std::string_view className);
+
+    // What user code's arrays of structures hold (UserCode::NewStructureArray), per array: its
+    // structure, the elements' bytes one after another, and each element as the call texts show
+    // it ("(3, 4)"). Nothing writes into them after they are made.
+    struct StructureElements {
+        StructureLayout layout;
+        std::vector<unsigned char> bytes;
+        std::vector<std::string> shown;
+    };
+    std::map<const void*, StructureElements> structureArrays;
 };
 
 // The host's lock, held by every entry point and every user-code operation; a thread may take it

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 #include "simhost/model/entry_calls.h"
 #include "simhost/model/host_model.h"
@@ -272,7 +273,8 @@ struct RuntimeEntries : EntryCalls {
         }
     }
 
-    // REALGetPropValue...: the value of a plug-in class's property of one of `types` into *out.
+    // REALGetPropValue...: the value of a plug-in class instance's property of one of `types` (its
+    // class's, or one user code declared on it) into *out.
     template <typename T>
     static HostBoolean GetProperty(const char* entry, std::vector<NativeType> types, zrk::HostObject object,
                                    const char* property, T* out) {
@@ -282,8 +284,11 @@ struct RuntimeEntries : EntryCalls {
         ObjectRecord* record = KnownObject(host, entry, object);
         if (out == nullptr) host.Fault(std::string(entry) + ": null out pointer");
         std::optional<Value> value;
+        // A String is read only as one; the Object entry reads every other reference.
+        constexpr ByNameReference kReference =
+            std::is_same_v<T, zrk::HostString> ? ByNameReference::kString : ByNameReference::kObject;
         if (record != nullptr && property != nullptr && out != nullptr)
-            value = host.model_->GetPropertyByName(*record, property, types);
+            value = host.model_->GetPropertyByName(*record, property, types, kReference);
         if (!value) {
             Result(host, call, "false");
             return 0;
@@ -332,7 +337,8 @@ struct RuntimeEntries : EntryCalls {
         return GetProperty("REALGetPropValueObject", {NativeType::kReference}, o, p, out);
     }
 
-    // REALSetPropValue...: assigns a plug-in class's property of one of `types`, as user code does.
+    // REALSetPropValue...: assigns a plug-in class instance's property of one of `types` (its
+    // class's, or one user code declared on it), as user code does.
     static HostBoolean SetProperty(const char* entry, std::vector<NativeType> types, zrk::HostObject object,
                                    const char* property, const Value& value, const std::string& shown) {
         Host& host = Current(entry);
@@ -436,7 +442,7 @@ struct RuntimeEntries : EntryCalls {
     }
 
     // The host's arrays hold what their maker put there; the plug-in's own, made with a bound, hold
-    // nil strings. An index beyond the bound is the plug-in's fault.
+    // nil strings. An index beyond the bound, or an array of structures, is the plug-in's fault.
     static zrk::HostString RuntimeDirectReadStringArray(zrk::HostArray array, int64_t index) {
         Host& host = Current("RuntimeDirectReadStringArray");
         HostLock lock(host);
@@ -445,12 +451,41 @@ struct RuntimeEntries : EntryCalls {
         ArrayInfo* info = array != nullptr ? host.model_->FindArray(array) : nullptr;
         if (info == nullptr) {
             host.Fault("RuntimeDirectReadStringArray: " + NameOf(host, array) + " is not an array");
+        } else if (host.model_->structureArrays.contains(array)) {
+            host.Fault("RuntimeDirectReadStringArray: " + NameOf(host, array) + " holds no strings");
         } else if (index < 0 || index > info->bound) {
             host.Fault("RuntimeDirectReadStringArray: index " + std::to_string(index) +
                        " is beyond the bound " + std::to_string(info->bound) + " of " + NameOf(host, array));
         }
         Result(host, call, "nil");
         return nullptr;
+    }
+
+    // An element of user code's array of structures, its bytes (the structure's size, as the
+    // host lays it out) copied into *out. Reading anything else, or outside the bound, is the
+    // plug-in's fault, and nothing is written.
+    static void RuntimeDirectReadStructureArray(zrk::HostArray array, int64_t index, void* out) {
+        Host& host = Current("RuntimeDirectReadStructureArray");
+        HostLock lock(host);
+        const char* entry = "RuntimeDirectReadStructureArray";
+        size_t call = Begin(host, entry, NameOf(host, array) + ", " + std::to_string(index));
+        ArrayInfo* info = array != nullptr ? host.model_->FindArray(array) : nullptr;
+        auto elements = host.model_->structureArrays.find(array);
+        if (info == nullptr) {
+            host.Fault(std::string(entry) + ": " + NameOf(host, array) + " is not an array");
+        } else if (elements == host.model_->structureArrays.end()) {
+            host.Fault(std::string(entry) + ": " + NameOf(host, array) + " holds no structures");
+        } else if (index < 0 || index > info->bound) {
+            host.Fault(std::string(entry) + ": index " + std::to_string(index) + " is outside " +
+                       NameOf(host, array) + " (bound " + std::to_string(info->bound) + "): nothing written");
+        } else if (out == nullptr) {
+            host.Fault(std::string(entry) + ": null out pointer");
+        } else {
+            const size_t size = elements->second.layout.size;
+            if (size != 0)
+                std::memcpy(out, elements->second.bytes.data() + static_cast<size_t>(index) * size, size);
+            Result(host, call, elements->second.shown[static_cast<size_t>(index)]);
+        }
     }
 
     struct Row {
@@ -492,6 +527,7 @@ struct RuntimeEntries : EntryCalls {
             {"GetEventInstance", reinterpret_cast<void*>(&GetEventInstance)},
             {"RuntimeUBound", reinterpret_cast<void*>(&RuntimeUBound)},
             {"RuntimeDirectReadStringArray", reinterpret_cast<void*>(&RuntimeDirectReadStringArray)},
+            {"RuntimeDirectReadStructureArray", reinterpret_cast<void*>(&RuntimeDirectReadStructureArray)},
         };
         return kRows;
     }

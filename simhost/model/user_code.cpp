@@ -14,22 +14,24 @@
 //   class extension method, module method with "extends"          fn(object, parameters...)
 // `param` is the property record's 32-bit field at offset 48, the one the standard accessor takes
 // as the field's offset. Each intrinsic type goes by value in its own width; String, Variant and
-// objects as references; a ByRef parameter as a pointer to the value, which user code sees again
+// objects as references (a value where a Variant goes boxed in a variant of the host's, as the
+// language boxes it); a ByRef parameter as a pointer to the value, which user code sees again
 // after the call.
 #include "simhost/model/user_code.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 #include "simhost/model/host_model.h"
 #include "simhost/model/native_call.h"
 #include "simhost/model/record_copy.h"
+#include "simhost/model/structure_layout.h"
 #include "simhost/text/result.h"
 #include "simhost/text/text_format.h"
 
@@ -39,13 +41,13 @@ using namespace zrkhost::text;
 
 namespace {
 
-// The integer types: their width, the values user code's Integer may take, and how a field of
-// the type is read (extended to 64 bits as the type is signed).
+// The integer types: their width, the values user code may pass (from `low`, which is at most 0,
+// to `high`), and how a field of the type is read (extended to 64 bits as the type is signed).
 struct IntegerType {
     NativeType type;
     size_t width;
     int64_t low;
-    int64_t high;
+    uint64_t high;
     uint64_t (*load)(const unsigned char* field);
 };
 
@@ -58,13 +60,11 @@ uint64_t IntegerAt(const unsigned char* field) {
 }
 
 template <typename T>
-constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min(),
-                              int64_t high = static_cast<int64_t>(std::numeric_limits<T>::max())) {
-    return {type, sizeof(T), low, high, &IntegerAt<T>};
+constexpr IntegerType Integer(NativeType type, int64_t low = std::numeric_limits<T>::min()) {
+    return {type, sizeof(T), low, std::numeric_limits<T>::max(), &IntegerAt<T>};
 }
 
 constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
-constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
 constexpr IntegerType kIntegerTypes[] = {
     Integer<int8_t>(NativeType::kInt8),
     Integer<uint8_t>(NativeType::kUInt8),
@@ -74,9 +74,9 @@ constexpr IntegerType kIntegerTypes[] = {
     Integer<uint32_t>(NativeType::kUInt32),
     Integer<uint32_t>(NativeType::kColor),
     Integer<int64_t>(NativeType::kInt64),
-    // User code's Integer reaches only the lower half of UInt64; a Ptr is any address.
-    Integer<uint64_t>(NativeType::kUInt64, 0, kHighest),
-    Integer<uint64_t>(NativeType::kPtr, kLowest, kHighest),
+    Integer<uint64_t>(NativeType::kUInt64),
+    // A Ptr is any address, written signed or not.
+    Integer<uint64_t>(NativeType::kPtr, kLowest),
 };
 
 const IntegerType* IntegerTypeOf(NativeType type) {
@@ -167,6 +167,24 @@ const PropertyCopy* PropertyNamed(const RecordCopy& c, std::string_view name) {
     return found ? *found : nullptr;
 }
 
+// A property user code declared on the instance, by name as the language matches it, or null.
+DeclaredProperty* FindDeclared(ObjectRecord& object, std::string_view name) {
+    for (DeclaredProperty& property : object.declaredProperties) {
+        if (EqualsIgnoringCase(property.name, name)) return &property;
+    }
+    return nullptr;
+}
+
+// Whether a by-name entry point of `types` and `reference` reads or assigns a property declared
+// `declared`: its type travels as one of them, and a String goes only through the String entries,
+// which a property of any other reference type is not for.
+bool ByNameFits(std::string_view declared, const std::vector<NativeType>& types, ByNameReference reference) {
+    NativeType type = NativeTypeOf(declared);
+    if (std::find(types.begin(), types.end(), type) == types.end()) return false;
+    return type != NativeType::kReference ||
+           EqualsIgnoringCase(declared, "String") == (reference == ByNameReference::kString);
+}
+
 }  // namespace
 
 // Finding members and calling into the plug-in, for UserCode and for the entry points that set a
@@ -175,7 +193,16 @@ struct MemberCalls {
     Host& host;
     Host::Model& model;
 
+    // The variants user code's values were boxed in (Boxed): the host holds each for the one
+    // operation, and lets it go when the operation ends.
+    std::vector<void*> boxed;
+
     explicit MemberCalls(Host& h) : host(h), model(*h.model_) {}
+    ~MemberCalls() {
+        for (void* variant : boxed) model.Unhold(variant);
+    }
+    MemberCalls(const MemberCalls&) = delete;
+    MemberCalls& operator=(const MemberCalls&) = delete;
 
     // Never null.
     Result<ObjectRecord*> Instance(HostObject instance) {
@@ -216,12 +243,17 @@ struct MemberCalls {
         if (const bool* b = std::get_if<bool>(&value))
             return std::string("the Boolean ") + (*b ? "True" : "False");
         if (const int64_t* i = std::get_if<int64_t>(&value)) return "the Integer " + std::to_string(*i);
+        if (const uint64_t* u = std::get_if<uint64_t>(&value)) return "the UInt64 " + std::to_string(*u);
+        if (const Currency* c = std::get_if<Currency>(&value))
+            return "the Currency " + FormatCurrency(c->tenThousandths);
         if (const double* d = std::get_if<double>(&value)) return "the Double " + FormatDouble(*d);
         if (!std::holds_alternative<Reference>(value)) return "nothing";
         void* address = std::get<Reference>(value).address;
         if (address == nullptr) return "Nil";
         if (const StringInfo* s = model.FindString(address))
             return "the String " + QuoteBytes(s->value.bytes);
+        if (auto structures = model.structureArrays.find(address); structures != model.structureArrays.end())
+            return "an array of " + structures->second.layout.name;
         if (model.FindArray(address) != nullptr) return "an array";
         return model.NameOf(address);
     }
@@ -251,13 +283,19 @@ struct MemberCalls {
             return Refused(what + " takes " + WithArticle(type, declared) + ", not " + InWords(value));
         };
         if (const IntegerType* integer = IntegerTypeOf(type)) {
-            if (!std::holds_alternative<int64_t>(value)) return wrong();
-            int64_t number = std::get<int64_t>(value);
-            if (number < integer->low || number > integer->high) {
-                return Refused(what + " takes " + WithArticle(type, {}) + ", and " + std::to_string(number) +
+            const int64_t* number = std::get_if<int64_t>(&value);
+            const uint64_t* above = std::get_if<uint64_t>(&value);  // beyond Int64, so never negative
+            if (number == nullptr && above == nullptr) return wrong();
+            bool fits = number != nullptr
+                            ? *number >= integer->low &&
+                                  (*number < 0 || static_cast<uint64_t>(*number) <= integer->high)
+                            : *above <= integer->high;
+            if (!fits) {
+                return Refused(what + " takes " + WithArticle(type, {}) + ", and " +
+                               (number != nullptr ? std::to_string(*number) : std::to_string(*above)) +
                                " is out of its range");
             }
-            argument.word = static_cast<uint64_t>(number);
+            argument.word = number != nullptr ? static_cast<uint64_t>(*number) : *above;
             return argument;
         }
         switch (type) {
@@ -282,8 +320,10 @@ struct MemberCalls {
                 break;
             }
             case NativeType::kReference: {
-                if (!std::holds_alternative<Reference>(value)) return wrong();
-                void* address = std::get<Reference>(value).address;
+                const Value passed = EqualsIgnoringCase(declared, "Variant") ? Boxed(value) : value;
+                if (!std::holds_alternative<Reference>(passed)) return wrong();
+                void* address = std::get<Reference>(passed).address;
+                if (!declared.empty() && !TakesStructures(declared, address)) return wrong();
                 if (address != nullptr && model.NameOf(address).starts_with("unknown")) {
                     return Refused(what + ": " + model.NameOf(address) + " is nothing the host made");
                 }
@@ -296,24 +336,73 @@ struct MemberCalls {
         return argument;
     }
 
+    // A value where a Variant goes, boxed as the language boxes it: a Boolean, an Integer (a
+    // UInt64 above Int64's range), a Double or a Currency in a new variant of that type, a string
+    // in a String variant that holds it; an object or nil goes as it is. The member gets a
+    // reference it does not own: the host's, until the operation ends.
+    Value Boxed(const Value& value) {
+        std::string boxedAs;
+        if (const bool* b = std::get_if<bool>(&value)) {
+            boxedAs = std::string("Boolean ") + (*b ? "true" : "false");
+        } else if (const int64_t* i = std::get_if<int64_t>(&value)) {
+            boxedAs = "Integer " + std::to_string(*i);
+        } else if (const uint64_t* u = std::get_if<uint64_t>(&value)) {
+            boxedAs = "UInt64 " + std::to_string(*u);
+        } else if (const double* d = std::get_if<double>(&value)) {
+            boxedAs = "Double " + FormatDouble(*d);
+        } else if (const Currency* c = std::get_if<Currency>(&value)) {
+            boxedAs = "Currency " + FormatCurrency(c->tenThousandths);
+        } else if (const Reference* r = std::get_if<Reference>(&value)) {
+            const StringInfo* string = model.FindString(r->address);
+            if (string == nullptr) return value;
+            model.Hold(r->address);
+            boxedAs = "String " + QuoteBytes(string->value.bytes);
+        } else {
+            return value;
+        }
+        ObjectRecord* variant = model.NewObject("Variant", 0);
+        variant->variant = std::move(boxedAs);
+        variant->info.hostHolds = 1;
+        boxed.push_back(variant->block.get());
+        return Reference{variant->block.get()};
+    }
+    // Whether a parameter of the declared type takes what is at `address`: an array of a structure
+    // only where the declaration names an array of it (a module's structure by its own name too).
+    bool TakesStructures(std::string_view declared, const void* address) const {
+        auto structures = model.structureArrays.find(address);
+        if (structures == model.structureArrays.end()) return true;
+        if (!declared.ends_with("()")) return false;
+        declared.remove_suffix(2);
+        const std::string& name = structures->second.layout.name;
+        size_t dot = name.rfind('.');
+        return EqualsIgnoringCase(declared, name) ||
+               (dot != std::string::npos &&
+                EqualsIgnoringCase(declared, std::string_view(name).substr(dot + 1)));
+    }
+
+    bool WasBoxed(const Value& value) const {
+        const Reference* r = std::get_if<Reference>(&value);
+        return r != nullptr && std::find(boxed.begin(), boxed.end(), r->address) != boxed.end();
+    }
+
     // A Currency from user code's Currency, Integer (whole units) or Double (rounded to the
     // ten-thousandth).
     template <typename Wrong>
     static Result<int64_t> CurrencyOf(const Value& value, const std::string& what, Wrong wrong) {
-        constexpr double kScale = 10000.0;
         if (const Currency* c = std::get_if<Currency>(&value)) return c->tenThousandths;
         double units = 0.0;
         if (const int64_t* i = std::get_if<int64_t>(&value)) {
             units = static_cast<double>(*i);
+        } else if (const uint64_t* u = std::get_if<uint64_t>(&value)) {
+            units = static_cast<double>(*u);
         } else if (const double* d = std::get_if<double>(&value)) {
             units = *d;
         } else {
             return wrong();
         }
-        double scaled = std::round(units * kScale);
-        if (!(scaled >= -9.2e18 && scaled <= 9.2e18))
-            return Refused(what + ": a Currency cannot hold " + FormatDouble(units));
-        return static_cast<int64_t>(scaled);
+        std::optional<int64_t> tenThousandths = CurrencyOfUnits(units);
+        if (!tenThousandths) return Refused(what + ": a Currency cannot hold " + FormatDouble(units));
+        return *tenThousandths;
     }
 
     // The property record's `param` for its getter and setter.
@@ -340,6 +429,9 @@ struct MemberCalls {
                 if (handedOver) model.TakeOverResult(what, address);
                 return Reference{address};
             }
+            case NativeType::kUInt64:
+                if (word > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return word;
+                return static_cast<int64_t>(word);
             default:
                 return static_cast<int64_t>(word);
         }
@@ -493,7 +585,9 @@ struct MemberCalls {
             NativeType type = NativeTypeOf(parameter.type);
             const auto* slot = reinterpret_cast<const unsigned char*>(&slots[i]);
             Value now = ValueAt(type, slot, what, false);
-            if (type == NativeType::kReference && now != args[i]) now = ValueAt(type, slot, what, true);
+            // A variant the host boxed the argument in is still the host's.
+            if (type == NativeType::kReference && now != args[i] && !WasBoxed(now))
+                now = ValueAt(type, slot, what, true);
             host.Note("byref " + parameter.name + " = " + host.Describe(now));
         }
     }
@@ -550,7 +644,8 @@ struct MemberCalls {
                 return WriteField(*instance, *p, value, what);
             }
             if (instance != nullptr) arguments.push_back(Param(*p));
-            Result<NativeArgument> assigned = Argument(value, NativeTypeOfProperty(*p), what);
+            Result<NativeArgument> assigned =
+                Argument(value, NativeTypeOfProperty(*p), what, p->type.value_or(""));
             if (!assigned) return assigned.error();
             arguments.push_back(*assigned);
             Call(p->setter, arguments, NativeType::kNone, what);
@@ -572,7 +667,8 @@ struct MemberCalls {
                 Arguments(declaration, 0, args, what, m.declaration->c_str(), arguments, slots);
             !given)
             return given;
-        Result<NativeArgument> assigned = Argument(value, NativeTypeOf(declaration.resultType), what);
+        Result<NativeArgument> assigned =
+            Argument(value, NativeTypeOf(declaration.resultType), what, declaration.resultType);
         if (!assigned) return assigned.error();
         arguments.push_back(*assigned);
         Result<Value> called = CallWithArguments(m.setter, arguments, NativeType::kNone, what);
@@ -648,6 +744,47 @@ struct MemberCalls {
         }
         return nullptr;
     }
+
+    // Writes one field of a structure element at `at` and gives it as the call texts show it.
+    Result<std::string> StoreField(const StructureField& field, const UserCode::FieldValue& given,
+                                   unsigned char* at, const std::string& what) {
+        const std::string* text = std::get_if<std::string>(&given);
+        if (field.native == NativeType::kNone) {  // a String * N
+            if (text == nullptr)
+                return Refused(what + " takes a " + field.type + ", not " + InWords(std::get<Value>(given)));
+            if (text->size() > field.size) {
+                return Refused(what + " is a " + field.type + ": " + QuoteBytes(*text) + " has " +
+                               std::to_string(text->size()) + " bytes");
+            }
+            std::memcpy(at, text->data(), text->size());
+            return QuoteBytes(*text);
+        }
+        if (text != nullptr)
+            return Refused(what + " takes " + WithArticle(field.native, {}) + ", not the String " +
+                           QuoteBytes(*text));
+        Result<NativeArgument> argument = Argument(std::get<Value>(given), field.native, what);
+        if (!argument) return argument.error();
+        Store(field.native, *argument, at);
+        return host.Describe(ValueAt(field.native, at, what, false));
+    }
+
+    // Assigns a property user code declared: the value as its type holds it (boxed where a Variant
+    // goes), a reference held by the host for the instance.
+    Result<void> AssignDeclared(DeclaredProperty& property, const Value& value, const std::string& what) {
+        NativeType type = NativeTypeOf(property.type);
+        Result<NativeArgument> argument = Argument(value, type, what, property.type);
+        if (!argument) return argument.error();
+        uint64_t slot = 0;
+        auto* bytes = reinterpret_cast<unsigned char*>(&slot);
+        Store(type, *argument, bytes);
+        Value held = ValueAt(type, bytes, what, false);
+        if (type == NativeType::kReference) {
+            model.Hold(std::get<Reference>(held).address);
+            model.Unhold(std::get<Reference>(property.value).address);
+        }
+        property.value = held;
+        return {};
+    }
 };
 
 ObjectRecord* Host::Model::Instantiate(std::string_view className, bool libraryOwned) {
@@ -668,14 +805,8 @@ bool Host::Model::SetStringProperty(ObjectRecord& object, std::string_view prope
         object.message = value;
         return true;
     }
-    if (object.pluginClass == nullptr) return false;
-    const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = PropertyNamed(c, property);
-    if (p == nullptr || p->setter.IsNull() || TypeOf(p->type.value_or("")) != ValueType::kReference)
-        return false;
-    return MemberCalls(host)
-        .Assign(&object, c.properties.elements, {}, Shown(c.name), property, Reference{value})
-        .ok();
+    return SetPropertyByName(object, property, {NativeType::kReference}, Reference{value},
+                             ByNameReference::kString);
 }
 
 bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view property, int64_t value) {
@@ -684,23 +815,26 @@ bool Host::Model::SetIntegerProperty(ObjectRecord& object, std::string_view prop
         object.errorNumber = value;
         return true;
     }
-    if (object.pluginClass == nullptr) return false;
-    const RecordCopy& c = *object.pluginClass;
-    const PropertyCopy* p = PropertyNamed(c, property);
-    ValueType type = p != nullptr ? TypeOf(p->type.value_or("")) : ValueType::kNone;
-    if (p == nullptr || p->setter.IsNull() || (type != ValueType::kInteger && type != ValueType::kInt32))
-        return false;
-    // False for a value beyond the property's type.
-    return MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value).ok();
+    // Any integer property, in range of its type.
+    return SetPropertyByName(
+        object, property,
+        {NativeType::kInt8, NativeType::kUInt8, NativeType::kInt16, NativeType::kUInt16, NativeType::kInt32,
+         NativeType::kUInt32, NativeType::kColor, NativeType::kInt64, NativeType::kUInt64, NativeType::kPtr},
+        value);
 }
 
 std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::string_view property,
-                                                    const std::vector<NativeType>& types) {
+                                                    const std::vector<NativeType>& types,
+                                                    ByNameReference reference) {
     if (object.pluginClass == nullptr || object.destroyed) return std::nullopt;
     const RecordCopy& c = *object.pluginClass;
     const PropertyCopy* p = PropertyNamed(c, property);
-    if (p == nullptr || std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
-        return std::nullopt;
+    if (p == nullptr) {
+        const DeclaredProperty* declared = FindDeclared(object, property);
+        if (declared == nullptr || !ByNameFits(declared->type, types, reference)) return std::nullopt;
+        return declared->value;
+    }
+    if (!ByNameFits(p->type.value_or(""), types, reference)) return std::nullopt;
     MemberCalls calls(host);
     if (zrk::IsStandardAccessor(p->getter))
         return calls.ReadField(object, *p, Shown(c.name) + "." + Shown(p->name));
@@ -711,15 +845,20 @@ std::optional<Value> Host::Model::GetPropertyByName(ObjectRecord& object, std::s
 }
 
 bool Host::Model::SetPropertyByName(ObjectRecord& object, std::string_view property,
-                                    const std::vector<NativeType>& types, const Value& value) {
+                                    const std::vector<NativeType>& types, const Value& value,
+                                    ByNameReference reference) {
     if (object.pluginClass == nullptr || object.destroyed) return false;
     const RecordCopy& c = *object.pluginClass;
     const PropertyCopy* p = PropertyNamed(c, property);
-    if (p == nullptr || p->setter.IsNull() ||
-        std::find(types.begin(), types.end(), NativeTypeOfProperty(*p)) == types.end())
+    DeclaredProperty* declared = p == nullptr ? FindDeclared(object, property) : nullptr;
+    if (p != nullptr ? p->setter.IsNull() || !ByNameFits(p->type.value_or(""), types, reference)
+                     : declared == nullptr || !ByNameFits(declared->type, types, reference))
         return false;
+    MemberCalls calls(host);
     // False for a value beyond the property's type.
-    return MemberCalls(host).Assign(&object, c.properties.elements, {}, Shown(c.name), property, value).ok();
+    if (declared != nullptr)
+        return calls.AssignDeclared(*declared, value, Shown(c.name) + "." + declared->name).ok();
+    return calls.Assign(&object, c.properties.elements, {}, Shown(c.name), property, value).ok();
 }
 
 namespace {
@@ -880,6 +1019,10 @@ Result<void> UserCode::DestroyInstance(HostObject instance) {
         std::memcpy(&held, object.info.data + p.offset, sizeof held);
         calls.model.Unhold(held);
     }
+    for (const DeclaredProperty& declared : object.declaredProperties) {
+        if (const Reference* held = std::get_if<Reference>(&declared.value))
+            calls.model.Unhold(held->address);
+    }
     object.destroyed = true;
     object.info.hostHolds = 0;
     return {};
@@ -891,6 +1034,7 @@ Result<Value> UserCode::GetProperty(HostObject instance, std::string_view name) 
     Result<ObjectRecord*> object = calls.Instance(instance);
     if (!object) return object.error();
     const RecordCopy& c = *(*object)->pluginClass;
+    if (const DeclaredProperty* declared = FindDeclared(**object, name)) return declared->value;
     return calls.Read(*object, c.properties.elements, c.methods.elements, Shown(c.name), name);
 }
 
@@ -901,6 +1045,11 @@ Result<void> UserCode::SetProperty(HostObject instance, std::string_view name, c
     Result<ObjectRecord*> object = calls.Instance(instance);
     if (!object) return object.error();
     const RecordCopy& c = *(*object)->pluginClass;
+    if (DeclaredProperty* declared = FindDeclared(**object, name)) {
+        std::string what = Shown(c.name) + "." + declared->name;
+        if (!args.empty()) return Refused(what + " is a property: it takes no arguments");
+        return calls.AssignDeclared(*declared, value, what);
+    }
     return calls.Assign(*object, c.properties.elements, c.methods.elements, Shown(c.name), name, value, args);
 }
 
@@ -956,6 +1105,82 @@ Result<Value> UserCode::CallExtensionMethod(std::string_view extendedClass, std:
     ObjectRecord& object = calls.model.ApplicationObject(extendedClass);
     return calls.Invoke(*found->method, {MemberCalls::Word(object.block.get())}, found->skip, args,
                         found->owner);
+}
+
+Result<void> UserCode::DeclareProperty(HostObject instance, std::string_view declaration) {
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    Result<ObjectRecord*> found = calls.Instance(instance);
+    if (!found) return found.error();
+    ObjectRecord& object = **found;
+    const RecordCopy& c = *object.pluginClass;
+    Declaration parsed = ParseDeclaration(declaration);
+    if (!DeclarationFault(declaration).empty() || declaration.find('(') != std::string_view::npos ||
+        parsed.resultType.empty()) {
+        return Refused("a property is declared as Name as Type, not " + Quoted(declaration));
+    }
+    // User code's subclass cannot declare again what its class or it has: the language refuses it
+    // (a name two of the class's members share too).
+    Result<const PropertyCopy*> property = FindProperty(c.properties.elements, parsed.name, Shown(c.name));
+    Result<const MethodCopy*> method =
+        FindMethod(calls.model, c.methods.elements, parsed.name, Shown(c.name));
+    if (!property || *property != nullptr || !method || *method != nullptr ||
+        FindDeclared(object, parsed.name) != nullptr) {
+        return Refused(object.info.className + " has a member " + Quoted(parsed.name) + " already");
+    }
+    // The empty value of the type: what a field of zeros holds.
+    const unsigned char zeros[8] = {};
+    NativeType type = NativeTypeOf(parsed.resultType);
+    object.declaredProperties.push_back(
+        {parsed.name, parsed.resultType,
+         calls.ValueAt(type, zeros, Shown(c.name) + "." + parsed.name, false)});
+    return {};
+}
+
+Result<HostArray> UserCode::NewStructureArray(std::string_view structure,
+                                              const std::vector<std::vector<FieldValue>>& elements) {
+    // The bytes are the elements' own: bounded, whatever size the plug-in's fields add up to.
+    constexpr size_t kMostArrayBytes = size_t{1} << 26;
+    HostLock lock(host_);
+    MemberCalls calls(host_);
+    Result<StructureLayout> laidOut = LayOutStructure(host_, structure);
+    if (!laidOut) return laidOut.error();
+    Host::Model::StructureElements stored{std::move(*laidOut), {}, {}};
+    const StructureLayout& layout = stored.layout;
+    if (layout.size != 0 && elements.size() > kMostArrayBytes / layout.size) {
+        return Refused("an array of " + std::to_string(elements.size()) + " " + layout.name +
+                       " is more than the " + std::to_string(kMostArrayBytes) + " bytes the host holds");
+    }
+    stored.bytes.assign(layout.size * elements.size(), 0);
+    for (size_t e = 0; e < elements.size(); ++e) {
+        const std::vector<FieldValue>& fields = elements[e];
+        if (fields.size() != layout.fields.size()) {
+            return Refused(layout.name + " has " + std::to_string(layout.fields.size()) + " fields, not " +
+                           std::to_string(fields.size()) + " (element " + std::to_string(e) + ")");
+        }
+        std::string shown;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const StructureField& field = layout.fields[i];
+            Result<std::string> written =
+                calls.StoreField(field, fields[i], stored.bytes.data() + e * layout.size + field.offset,
+                                 layout.name + "." + field.name);
+            if (!written) return written.error();
+            shown += (i == 0 ? "" : ", ") + *written;
+        }
+        stored.shown.push_back("(" + shown + ")");
+    }
+    ArrayInfo* array = calls.model.NewArray(0, static_cast<int64_t>(elements.size()) - 1);
+    array->libraryReferences = 0;
+    array->hostHolds = 1;
+    calls.model.structureArrays.emplace(array, std::move(stored));
+    return reinterpret_cast<HostArray>(array);
+}
+
+Result<bool> UserCode::HasDeclaredProperty(HostObject instance, std::string_view name) {
+    HostLock lock(host_);
+    Result<ObjectRecord*> object = MemberCalls(host_).Instance(instance);
+    if (!object) return object.error();
+    return FindDeclared(**object, name) != nullptr;
 }
 
 HostString UserCode::NewString(std::string_view bytes, Encoding encoding) {

@@ -7,7 +7,9 @@
 // `call` act through this facade; the host never needs it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "simhost/model/host.h"
@@ -56,8 +58,21 @@ class UserCode {
     // Handlers take their parameters as integers, Booleans or references; an event with a
     // Single or Double parameter or result cannot be handled.
     text::Result<void> Handle(HostObject instance, std::string_view event, const Value& returns = {});
+    // Declares a property of user code's own on `instance` ("Visits as Integer"), as a subclass of
+    // its class would: it starts at its type's empty value (0, False, 0.0, Nil), user code reads
+    // and assigns it as any property, and the plug-in finds it by name (REALGetPropValue...,
+    // REALSetPropValue...). A name the class or the instance has already is refused.
+    text::Result<void> DeclareProperty(HostObject instance, std::string_view declaration);
+    text::Result<bool> HasDeclaredProperty(HostObject instance, std::string_view name);
     // A string held by user code, to pass as an argument or assign.
     HostString NewString(std::string_view bytes, Encoding encoding = text::kEncodingUTF8);
+    // An array of a registered structure (simhost/model/structure_layout.h: "FixturePoint",
+    // "FixtureGeometry.Rect"), held by user code, to pass as an argument: one element per entry
+    // of `elements`, each its fields' values in declaration order, a value of the field's type
+    // (a String * N field's the text itself, at most N bytes, padded with zeros).
+    using FieldValue = std::variant<Value, std::string>;
+    text::Result<HostArray> NewStructureArray(std::string_view structure,
+                                              const std::vector<std::vector<FieldValue>>& elements);
 
   private:
     Host& host_;

@@ -73,6 +73,13 @@ class Parser {
         }
         return false;
     }
+    // What is left of the text, without the blanks around it.
+    std::string_view Rest() {
+        Blanks();
+        std::string_view rest = text_.substr(pos_);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+        return rest;
+    }
     std::optional<std::string> Identifier() {
         Blanks();
         size_t start = pos_;
@@ -129,9 +136,13 @@ class Parser {
             if (EqualsIgnoringCase(*word, "nil")) return Literal(Nil{});
             if (EqualsIgnoringCase(*word, "true")) return Literal(true);
             if (EqualsIgnoringCase(*word, "false")) return Literal(false);
+            if (EqualsIgnoringCase(*word, "CType") && Take('(')) return Converted(error);
+            if (Take('[')) return Elements(*word, error);
             if (Take('.')) {
-                if (std::optional<std::string> name = Identifier())
+                if (std::optional<std::string> name = Identifier()) {
+                    if (Take('[')) return Elements(*word + "." + *name, error);
                     return Literal(ConstantName{*word, *name});
+                }
             }
             *error = "\"" + *word +
                      "\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)";
@@ -152,6 +163,11 @@ class Parser {
             int64_t value = 0;
             auto [end, ec] = std::from_chars(first, last, value);
             if (ec == std::errc() && end == last) return Literal(value);
+            // Above Int64's range only a UInt64 reaches, as the language types such a literal.
+            uint64_t above = 0;
+            auto [aboveEnd, aboveEc] = std::from_chars(first, last, above);
+            if (ec == std::errc::result_out_of_range && aboveEc == std::errc() && aboveEnd == last)
+                return Literal(above);
         } else if (std::optional<double> value = ParseDecimal(number)) {
             return Literal(*value);
         }
@@ -161,8 +177,80 @@ class Parser {
     }
 
   private:
+    // CType(number, Currency), after its "(": the one conversion user code here needs, for a
+    // Currency no literal is (a Variant boxes what it is given).
+    std::optional<Literal> Converted(std::string* error) {
+        const char* usage = "CType takes a number and Currency, as in: CType(1.25, Currency)";
+        // A number and nothing else, so that no conversion nests in another.
+        Blanks();
+        if (pos_ < text_.size() && (std::isalpha(static_cast<unsigned char>(text_[pos_])) ||
+                                    text_[pos_] == '_' || text_[pos_] == '"')) {
+            *error = usage;
+            return std::nullopt;
+        }
+        std::optional<Literal> number = Value(error);
+        if (!number) return std::nullopt;
+        std::optional<std::string> type;
+        if (!Take(',') || !(type = Identifier()) || !EqualsIgnoringCase(*type, "Currency") || !Take(')')) {
+            *error = usage;
+            return std::nullopt;
+        }
+        double units = 0.0;
+        if (const int64_t* i = std::get_if<int64_t>(&*number)) {
+            units = static_cast<double>(*i);
+        } else if (const double* d = std::get_if<double>(&*number)) {
+            units = *d;
+        } else {
+            *error = usage;
+            return std::nullopt;
+        }
+        std::optional<int64_t> tenThousandths = CurrencyOfUnits(units);
+        if (!tenThousandths) {
+            *error = "a Currency cannot hold " + FormatDouble(units);
+            return std::nullopt;
+        }
+        return Literal(Currency{*tenThousandths});
+    }
+
+    // The elements of an array of `structure`, after its "[": (values), ... and "]". A field holds
+    // a value and no array, so that no array nests in another.
+    std::optional<Literal> Elements(const std::string& structure, std::string* error) {
+        if (inElement_) {
+            *error = "a field of a structure holds a value, not an array";
+            return std::nullopt;
+        }
+        StructureArray array{structure, {}};
+        if (Take(']')) return Literal(std::move(array));
+        do {
+            if (!Take('(')) {
+                *error = "each element of an array of " + structure +
+                         " is its fields in parentheses, as in: " + structure + "[(1, 2), (3, 4)]";
+                return std::nullopt;
+            }
+            std::vector<Literal>& fields = array.elements.emplace_back();
+            if (Take(')')) continue;
+            inElement_ = true;
+            do {
+                std::optional<Literal> value = Value(error);
+                if (!value) return std::nullopt;
+                fields.push_back(std::move(*value));
+            } while (Take(','));
+            inElement_ = false;
+            if (!Take(')')) {
+                *error = "an element of an array of " + structure + " lacks its closing \")\"";
+                return std::nullopt;
+            }
+        } while (Take(','));
+        if (!Take(']')) {
+            *error = "the array of " + structure + " lacks its closing \"]\"";
+            return std::nullopt;
+        }
+        return Literal(std::move(array));
+    }
+
     std::string_view text_;
     size_t pos_ = 0;
+    bool inElement_ = false;
 };
 
 const ListedRegistration* FindClass(const Listing& listing, std::string_view name) {
@@ -228,6 +316,31 @@ Result<Value> ToValue(UserCode& user, const Listing& listing, const Literal& lit
         Result<Value> operator()(Nil) const { return Value(Reference{}); }
         Result<Value> operator()(bool b) const { return Value(b); }
         Result<Value> operator()(int64_t i) const { return Value(i); }
+        Result<Value> operator()(uint64_t u) const { return Value(u); }
+        Result<Value> operator()(Currency c) const { return Value(c); }
+        // A String * N field takes the text itself: no host string is made for it.
+        Result<Value> operator()(const StructureArray& array) const {
+            std::vector<std::vector<UserCode::FieldValue>> elements;
+            for (const std::vector<Literal>& element : array.elements) {
+                std::vector<UserCode::FieldValue>& fields = elements.emplace_back();
+                for (const Literal& field : element) {
+                    Result<Literal> value = field;
+                    if (const ConstantName* constant = std::get_if<ConstantName>(&field))
+                        value = ConstantValue(listing, *constant);
+                    if (!value) return value.error();
+                    if (const std::string* text = std::get_if<std::string>(&*value)) {
+                        fields.emplace_back(*text);
+                        continue;
+                    }
+                    Result<Value> given = std::visit(*this, *value);
+                    if (!given) return given.error();
+                    fields.emplace_back(std::move(*given));
+                }
+            }
+            Result<HostArray> made = user.NewStructureArray(array.structure, elements);
+            if (!made) return made.error();
+            return Value(Reference{*made});
+        }
         Result<Value> operator()(double d) const { return Value(d); }
         Result<Value> operator()(const std::string& s) const {
             return Value(Reference{user.NewString(s, kEncodingUTF8)});
@@ -416,6 +529,16 @@ std::optional<Statement> Parse(std::string_view text, std::string* error) {
     }
     if (first && EqualsIgnoringCase(*first, "handle"))
         return ParseHandle(parser, std::move(statement), error);
+    // "property" before a declaration; Property.member names a class or module so called.
+    if (first && EqualsIgnoringCase(*first, "property") && !parser.Rest().starts_with('.')) {
+        if (parser.Rest().empty()) {
+            *error = "property takes a declaration, as in: property Visits as Integer";
+            return std::nullopt;
+        }
+        statement.kind = Statement::Kind::kProperty;
+        statement.member = std::string(parser.Rest());
+        return statement;
+    }
     if (first) statement.target = *first;
     if (!parser.Take('.')) {
         *error = first ? "a member is missing: write " + *first + ".member, or new " + *first
@@ -511,10 +634,16 @@ Result<Given> Assigned(const Result<void>& done) {
 Result<Given> OnInstance(UserCode& user, const ListedRegistration* registration, HostObject instance,
                          const Statement& statement, const std::vector<Value>& arguments) {
     switch (statement.kind) {
-        case Statement::Kind::kRead:
-            return ValueGiven(ReadsLikeProperty(registration, false, statement.member)
-                                  ? user.GetProperty(instance, statement.member)
-                                  : user.CallMethod(instance, statement.member));
+        case Statement::Kind::kRead: {
+            bool property = ReadsLikeProperty(registration, false, statement.member);
+            if (!property) {
+                Result<bool> declared = user.HasDeclaredProperty(instance, statement.member);
+                if (!declared) return declared.error();
+                property = *declared;
+            }
+            return ValueGiven(property ? user.GetProperty(instance, statement.member)
+                                       : user.CallMethod(instance, statement.member));
+        }
         case Statement::Kind::kAssign:
             return Assigned(user.SetProperty(instance, statement.member, arguments.back(),
                                              {arguments.begin(), arguments.end() - 1}));
@@ -594,12 +723,19 @@ Result<void> Create(UserCodeState& run, const Statement& statement, Outcome* out
 Result<Given> Reach(UserCodeState& run, const Statement& statement, const std::vector<Value>& arguments) {
     UserCode& user = run.user;
     const Listing& listing = run.listing;
-    if ((statement.kind == Statement::Kind::kHandle || statement.target.empty()) && run.instance == nullptr)
+    if ((statement.kind == Statement::Kind::kHandle || statement.kind == Statement::Kind::kProperty ||
+         statement.target.empty()) &&
+        run.instance == nullptr)
         return Refused("there is no instance yet; " + CreateHint(listing));
     if (statement.kind == Statement::Kind::kHandle) {
         Result<void> handled =
             user.Handle(run.instance, statement.member, arguments.empty() ? Value{} : arguments.front());
         if (!handled) return handled.error();
+        return Given(Value{});
+    }
+    if (statement.kind == Statement::Kind::kProperty) {
+        if (Result<void> declared = user.DeclareProperty(run.instance, statement.member); !declared)
+            return declared.error();
         return Given(Value{});
     }
     if (statement.target.empty())

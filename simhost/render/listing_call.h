@@ -11,12 +11,16 @@
 //   .Item(2) = 5                          assign a method pair whose setter takes arguments
 //   Application.NSApplicationZRK          call a method added to a host class
 //   ."f(x as Integer) as Integer"(1)      a member named by its whole declaration (overloads)
+//   property Visits as Integer            user code's own property on the instance, which the
+//                                         plug-in finds by name as it finds the class's
 //
 //   NSApplicationZRK.NSCriticalRequest    a class constant, also where a value goes
 //
 // Values: nil, true, false, integers (-12), doubles (1.5, 2e3), "strings" (UTF-8; \" \\ \n \t),
-// class constants. As in the host language, `new` refuses a class whose parameterless Constructor
-// is private or protected, unless the run ignores scope (to test that constructor itself).
+// class constants, CType(1.25, Currency), arrays of a registered structure (FixturePoint[(1, 2)]);
+// a value passed where a Variant goes is boxed in one. As in
+// the host language, `new` refuses a class whose parameterless Constructor is private or
+// protected, unless the run ignores scope (to test that constructor itself).
 #pragma once
 
 #include <cstdint>
@@ -43,13 +47,25 @@ struct ConstantName {
     std::string name;
     friend bool operator==(const ConstantName&, const ConstantName&) = default;
 };
-using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName>;
+struct StructureArray;
+// An integer literal is an int64_t, one above Int64's range a uint64_t; CType(1.25, Currency) is
+// a Currency.
+using Literal = std::variant<Nil, bool, int64_t, double, std::string, ConstantName, uint64_t, model::Currency,
+                             StructureArray>;
+// An array of a structure the plug-in registered, where a value goes: FixturePoint[(1, 2), (3, 4)]
+// (FixtureGeometry.Rect[...] for a module's), each element its fields' values in declaration order;
+// FixturePoint[] is empty. A field holds no array.
+struct StructureArray {
+    std::string structure;
+    std::vector<std::vector<Literal>> elements;
+    friend bool operator==(const StructureArray&, const StructureArray&) = default;
+};
 
 struct Statement {
-    enum class Kind { kNew, kRead, kAssign, kCall, kHandle };
+    enum class Kind { kNew, kRead, kAssign, kCall, kHandle, kProperty };
     Kind kind = Kind::kRead;
     std::string target;  // the class of `new` or of a shared or extension member; empty: the instance
-    std::string member;
+    std::string member;  // kProperty: the declaration, "Visits as Integer"
     // kCall: the arguments; kAssign: a pair's arguments, the value last; kHandle: what it returns
     std::vector<Literal> arguments;
     std::string text;  // as written

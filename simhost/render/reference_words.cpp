@@ -254,6 +254,20 @@ std::string LiteralText(const Literal& literal) {
         std::string operator()(Nil) const { return "Nil"; }
         std::string operator()(bool b) const { return b ? "True" : "False"; }
         std::string operator()(int64_t i) const { return std::to_string(i); }
+        std::string operator()(uint64_t u) const { return std::to_string(u); }
+        std::string operator()(Currency c) const {
+            return "CType(" + FormatCurrency(c.tenThousandths) + ", Currency)";
+        }
+        std::string operator()(const StructureArray& array) const {
+            std::string text = array.structure + "[";
+            for (size_t e = 0; e < array.elements.size(); ++e) {
+                text += e == 0 ? "(" : ", (";
+                for (size_t i = 0; i < array.elements[e].size(); ++i)
+                    text += (i == 0 ? "" : ", ") + std::visit(*this, array.elements[e][i]);
+                text += ")";
+            }
+            return text + "]";
+        }
         std::string operator()(double d) const { return FormatDouble(d); }
         std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
         std::string operator()(const ConstantName& c) const { return c.className + "." + c.name; }

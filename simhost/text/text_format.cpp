@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace zrkhost::text {
@@ -73,6 +74,13 @@ std::string FormatCurrency(int64_t tenThousandths) {
     std::string fraction = std::to_string(magnitude % 10000);
     return (tenThousandths < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." +
            std::string(4 - fraction.size(), '0') + fraction;
+}
+
+std::optional<int64_t> CurrencyOfUnits(double units) {
+    double scaled = std::round(units * 10000.0);
+    // Short of 2^63, where the double nearest the limit would already overflow the conversion.
+    if (!(scaled >= -9.2e18 && scaled <= 9.2e18)) return std::nullopt;
+    return static_cast<int64_t>(scaled);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -27,6 +27,9 @@ std::string FormatDouble(double value);
 
 // A Currency of ten-thousandths with its four decimals: "1.2500", "-0.0001".
 std::string FormatCurrency(int64_t tenThousandths);
+// The ten-thousandths of a Currency of `units`, rounded to the nearest; none for a value a
+// Currency cannot hold.
+std::optional<int64_t> CurrencyOfUnits(double units);
 
 // ASCII letters in lower case, the form identifiers are compared and keyed in.
 std::string Lower(std::string_view text);

@@ -307,7 +307,7 @@ const FixtureCase kFixtureCases[] = {
      1,
      "zrkhost_fixture_unoffered_crash.txt",
      "zrkhost call: sdk_unoffered.so: the plug-in crashed with SIGSEGV in statement 2 (.Crash), calling "
-     "RuntimeDirectReadStructureArray, which this host lacks (the resolver answered null)\n"},
+     "REALSetPropValueCurrency, which this host lacks (the resolver answered null)\n"},
     {"missing_entry",
      "sdk_missing_entry",
      {"list"},

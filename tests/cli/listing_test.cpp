@@ -306,7 +306,19 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
         {".postEvent(nil, TRUE)", Kind::kCall, "", "postEvent", {Nil{}, true}},
         {".f(1.5, -2e3, 7, false)", Kind::kCall, "", "f", {1.5, -2000.0, int64_t{7}, false}},
         {".f(1., .5, -0.25E-2, 1e+2)", Kind::kCall, "", "f", {1.0, 0.5, -0.0025, 100.0}},
+        // Above Int64's range a literal is a UInt64, up to its own end.
+        {".f(9223372036854775807, 9223372036854775808, 18446744073709551615)",
+         Kind::kCall,
+         "",
+         "f",
+         {int64_t{9223372036854775807}, uint64_t{9223372036854775808u}, uint64_t{18446744073709551615u}}},
         {"NSServiceProviderZRK.Debugging = true", Kind::kAssign, "NSServiceProviderZRK", "Debugging", {true}},
+        // A Currency no literal is, written as the language converts to one.
+        {".f(CType(1.25, Currency), ctype( -2 , CURRENCY ))",
+         Kind::kCall,
+         "",
+         "f",
+         {Currency{12500}, Currency{-20000}}},
         {"Application.NSApplicationZRK", Kind::kRead, "Application", "NSApplicationZRK", {}},
         {".\"f(x as Integer) as Integer\"(1)", Kind::kCall, "", "f(x as Integer) as Integer", {int64_t{1}}},
         {".requestUserAttention(NSApplicationZRK.NSCriticalRequest, 1)",
@@ -317,6 +329,16 @@ TEST(ParseStatementTest, ReadsTheStatementsOfUserCode) {
         {".Handle = A . B", Kind::kAssign, "", "Handle", {ConstantName{"A", "B"}}},
         {"handle Action returns \"x\"", Kind::kHandle, "", "Action", {std::string("x")}},
         {"Handle Closing", Kind::kHandle, "", "Closing", {}},
+        // Arrays of a registered structure, alone or a module's; each element its fields' values.
+        {".f(FixturePoint[(1, -2), (3, \"a\")], Geo.Box [ ], P[()])",
+         Kind::kCall,
+         "",
+         "f",
+         {StructureArray{"FixturePoint", {{int64_t{1}, int64_t{-2}}, {int64_t{3}, std::string("a")}}},
+          StructureArray{"Geo.Box", {}}, StructureArray{"P", {{}}}}},
+        {"property Visits as Integer", Kind::kProperty, "", "Visits as Integer", {}},
+        {"  PROPERTY  Nickname As String ", Kind::kProperty, "", "Nickname As String", {}},
+        {"Property.Member", Kind::kRead, "Property", "Member", {}},  // a class or module so named
         // A method pair's setter with arguments: the value comes last.
         {".Item(1, \"k\") = 2.5", Kind::kAssign, "", "Item", {int64_t{1}, std::string("k"), 2.5}},
     };
@@ -349,6 +371,12 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
         {".x(99999999999999999999)",
          "\"99999999999999999999\" is not a value (nil, true, false, a number, a \"string\" or "
          "Class.Constant)"},
+        {".x(18446744073709551616)",
+         "\"18446744073709551616\" is not a value (nil, true, false, a number, a \"string\" or "
+         "Class.Constant)"},
+        {".x(-9223372036854775809)",
+         "\"-9223372036854775809\" is not a value (nil, true, false, a number, a \"string\" or "
+         "Class.Constant)"},
         {".x(0x1p3)",
          "\"0x1p3\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(+1.5)", "\"+1.5\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
@@ -361,6 +389,17 @@ TEST(ParseStatementTest, RefusesWhatIsNotAStatement) {
          "\"1e999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
         {".x(1e-999)",
          "\"1e-999\" is not a value (nil, true, false, a number, a \"string\" or Class.Constant)"},
+        {".x(CType(1, Integer))", "CType takes a number and Currency, as in: CType(1.25, Currency)"},
+        {".x(CType(\"1\", Currency))", "CType takes a number and Currency, as in: CType(1.25, Currency)"},
+        {".x(CType(1.5))", "CType takes a number and Currency, as in: CType(1.25, Currency)"},
+        {".x(CType(1e300, Currency))", "a Currency cannot hold 1e+300"},
+        {".x(CType(CType(1, Currency), Currency))",
+         "CType takes a number and Currency, as in: CType(1.25, Currency)"},
+        {"property", "property takes a declaration, as in: property Visits as Integer"},
+        {".x(P[1])", "each element of an array of P is its fields in parentheses, as in: P[(1, 2), (3, 4)]"},
+        {".x(P[(1, Q[(2)])])", "a field of a structure holds a value, not an array"},
+        {".x(P[(1, 2))", "the array of P lacks its closing \"]\""},
+        {".x(P[(1, 2])", "an element of an array of P lacks its closing \")\""},
         {".x(\"open)", "a string without its closing quote"},
         {".x(\"\\q\")", "unknown escape \\q in a string"},
         {".x(1) = 2 3", "unexpected text after the statement"},

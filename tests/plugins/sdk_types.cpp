@@ -1,11 +1,14 @@
 // A method per intrinsic type, each answering in the same type so that a value passed or read in
 // the wrong width shows (127 + 1 is -128 in an Int8, 0 in 64 bits is not), one mixing word and
-// floating-point parameters, and one taking two ByRef parameters.
+// floating-point parameters, one taking two ByRef parameters, and one handing back the Variant it
+// was given.
 #include "tests/plugins/sdk_style.h"
 
 namespace {
 
 using namespace fixture;
+
+HostEntry<void (*)(void*)> REALLockObject{"REALLockObject"};
 
 template <typename T>
 T Next(void*, T value) {
@@ -40,6 +43,11 @@ void Swap(void*, int64_t* a, int64_t* b) {
 int64_t Dance(void*, uint8_t numDances) {
     return numDances * 10;
 }
+// The variant is the host's for the call: returning it takes a reference of the plug-in's own.
+void* Echo(void*, void* variant) {
+    (*REALLockObject)(variant);
+    return variant;
+}
 
 Function F(auto function) {
     return reinterpret_cast<Function>(function);
@@ -65,6 +73,7 @@ Method gMethods[] = {
      .declaration = "Mixed(a as Int8, b as Single, c as UInt16, d as Double, e as Boolean) as Double"},
     {.function = F(&Swap), .declaration = "Swap(ByRef a as Integer, ByRef b as Integer)"},
     {.function = F(&Dance), .declaration = "Dance(numDances as UInt8) as Integer"},
+    {.function = F(&Echo), .declaration = "Echo(v as Variant) as Variant"},
 };
 
 Class11 gTypes = {.base = {.version = kSdkVersion,

@@ -8,16 +8,15 @@ namespace {
 using namespace fixture;
 
 HostEntry<uint8_t (*)(void*, const char*, int64_t*)> REALGetPropValueCurrency{"REALGetPropValueCurrency"};
-HostEntry<void (*)(void*, int64_t, void*)> RuntimeDirectReadStructureArray{"RuntimeDirectReadStructureArray"};
+HostEntry<uint8_t (*)(void*, const char*, int64_t)> REALSetPropValueCurrency{"REALSetPropValueCurrency"};
 
 uint8_t Tried(void* self) {
     int64_t value = 0;
     if (*REALGetPropValueCurrency == nullptr) return 0;
     return (*REALGetPropValueCurrency)(self, "Price", &value);
 }
-void Crash(void*) {
-    int64_t out = 0;
-    (*RuntimeDirectReadStructureArray)(nullptr, 0, &out);
+void Crash(void* self) {
+    (*REALSetPropValueCurrency)(self, "Price", 12500);
 }
 
 Method gMethods[] = {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "simhost/model/host.h"
+#include "simhost/model/other_records.h"
+#include "simhost/model/structure_layout.h"
 #include "simhost/model/user_code.h"
 #include "tests/support/results.h"
 
@@ -349,21 +351,22 @@ TEST(SimhostDataOffsetTest, TheHostLaysTheDataWhereItSaysAndNumbersTheEvents) {
     }
 }
 
-// A field narrower than Integer is read and written in its own width, signed or not as its type
-// says; the bytes beside it stay as they were.
+// A field is read and written in its own width, signed or not as its type says (a UInt64 above
+// Int64's range too); the bytes beside it stay as they were.
 TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
     const struct {
         const char* type;
         size_t width;
-        uint32_t stored;  // the field's bytes, little-endian
-        int64_t read;
+        uint64_t stored;  // the field's bytes, little-endian
+        Value read;
     } cases[] = {
-        {"UInt8", 1, 0xC8, 200},
-        {"Int8", 1, 0xFF, -1},
-        {"UInt16", 2, 0xFFFE, 65534},
-        {"Int16", 2, 0x8000, -32768},
-        {"UInt32", 4, 0xFFFFFFFE, 4294967294},
-        {"Int32", 4, 0xFFFFFFFE, -2},
+        {"UInt8", 1, 0xC8, int64_t{200}},
+        {"Int8", 1, 0xFF, int64_t{-1}},
+        {"UInt16", 2, 0xFFFE, int64_t{65534}},
+        {"Int16", 2, 0x8000, int64_t{-32768}},
+        {"UInt32", 4, 0xFFFFFFFE, int64_t{4294967294}},
+        {"Int32", 4, 0xFFFFFFFE, int64_t{-2}},
+        {"UInt64", 8, 0xFFFFFFFFFFFFFFFE, uint64_t{18446744073709551614u}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -382,7 +385,7 @@ TEST(SimhostNarrowFieldTest, EachIsReadAndWrittenInItsOwnWidthAndSign) {
         unsigned char* data = host.FindObject(instance)->data;
         std::memset(data, 0x5A, 16);
         std::memcpy(data + 4, &c.stored, c.width);
-        EXPECT_EQ(Ok(user.GetProperty(instance, "Field")), Value{c.read});
+        EXPECT_EQ(Ok(user.GetProperty(instance, "Field")), c.read);
 
         Ok(user.SetProperty(instance, "Field", int64_t{1}));
         unsigned char expected[16];
@@ -536,6 +539,12 @@ TEST_F(SimhostIntrinsicTypesTest, EachTypeArrivesAndReturnsInItsOwnWidth) {
         {"Int64", int64_t{-4294967296}, "0.500000 -4294967296", int64_t{-4294967297}},
         {"Integer", int64_t{1}, "0.500000 1", int64_t{0}},
         {"UInt64", int64_t{4294967296}, "0.500000 4294967296", int64_t{4294967295}},
+        // Above Int64's range a UInt64 is unsigned both ways, not a negative Integer.
+        {"UInt64", int64_t{0}, "0.500000 0", uint64_t{18446744073709551615u}},
+        {"UInt64", uint64_t{9223372036854775809u}, "0.500000 9223372036854775809",
+         uint64_t{9223372036854775808u}},
+        {"UInt64", uint64_t{9223372036854775808u}, "0.500000 9223372036854775808",
+         int64_t{9223372036854775807}},
         {"Single", 1.25, "0.500000 1.250000", 2.5},
         {"Double", 1.25, "0.500000 1.250000", 2.5},
         {"Currency", 1.5, "0.500000 15000", zrkhost::model::Currency{14999}},
@@ -575,6 +584,10 @@ TEST_F(SimhostIntrinsicTypesTest, ValuesBeyondATypeAreRefused) {
         {"Single", int64_t{1}, " takes a Single, not the Integer 1"},
         {"Currency", true, " takes a Currency, not the Boolean True"},
         {"Currency", 1e300, ": a Currency cannot hold 1e+300"},
+        {"Int64", uint64_t{9223372036854775808u},
+         " takes an Integer, and 9223372036854775808 is out of its range"},
+        {"UInt32", uint64_t{18446744073709551615u},
+         " takes a UInt32, and 18446744073709551615 is out of its range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + host_.Describe(c.argument));
@@ -596,6 +609,402 @@ TEST_F(SimhostIntrinsicTypesTest, ByRefPassesTheValuesAddressAndPairsTakeTheirAr
     EXPECT_EQ(RefusalOf(user_.SetProperty(instance_, "Item", int64_t{7})),  // the index is missing
               "TypesZRK.Item takes 1 argument, not 0: Item(index as Integer) as Integer");
     EXPECT_TRUE(host_.EndScenario().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A value where a Variant goes is boxed as the language boxes it, in a variant the member gets
+// without owning it: the host holds it for the call and lets go after, a field that keeps it
+// holds it, and a member that releases it releases one reference too many.
+void* gVariant = nullptr;
+int gHostHoldsInCall = 0;
+void TakeVariant(HostObject, void* variant) {
+    gVariant = variant;
+    const zrkhost::model::ObjectInfo* info = Host::Current()->FindObject(variant);
+    gHostHoldsInCall = info != nullptr ? info->hostHolds : 0;
+}
+void LeaveVariant(HostObject, void** variant) {
+    gVariant = *variant;
+}
+void DropVariant(HostObject, void* variant) {
+    gVariant = variant;
+    reinterpret_cast<zrk::REALUnlockObjectFn>(Host::Resolve("REALUnlockObject"))(
+        static_cast<HostObject>(variant));
+}
+
+TEST(SimhostVariantTest, AValueIsBoxedInAVariantTheHostHoldsForTheCall) {
+    zrk::PropertyDefinition properties[1] = {{.name = "Tag",
+                                              .type = "Variant",
+                                              .getter = zrk::kStandardAccessor,
+                                              .setter = zrk::kStandardAccessor}};
+    zrk::MethodDefinition methods[3] = {
+        {.function = Fn_(&TakeVariant), .declaration = "Take(v as Variant)"},
+        {.function = Fn_(&LeaveVariant), .declaration = "Leave(ByRef v as Variant)"},
+        {.function = Fn_(&DropVariant), .declaration = "Drop(v as variant)"},
+    };
+    zrk::ClassDefinition record = {.version = 13,
+                                   .name = "VariantZRK",
+                                   .dataSize = 8,
+                                   .properties = properties,
+                                   .propertyCount = 1,
+                                   .methods = methods,
+                                   .methodCount = 3};
+    Host host;
+    host.ExpectSdkVersion(13);
+    reinterpret_cast<zrk::PluginRegisterClassFn>(Host::Resolve("PluginRegisterClass"))(&record);
+    zrkhost::model::UserCode user(host);
+    HostObject instance = Ok(user.CreateInstance("VariantZRK"));
+
+    HostString text = user.NewString("abc");
+    const struct {
+        Value argument;
+        const char* boxed;  // null: passed as it is
+    } cases[] = {
+        {int64_t{-7}, "Integer -7"},
+        {uint64_t{18446744073709551615u}, "UInt64 18446744073709551615"},
+        {2.5, "Double 2.5"},
+        {true, "Boolean true"},
+        {zrkhost::model::Currency{12500}, "Currency 1.2500"},
+        {Reference{text}, "String \"abc\""},
+        {Reference{instance}, nullptr},
+        {Reference{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(host.Describe(c.argument));
+        gVariant = nullptr;
+        EXPECT_EQ(Ok(user.CallMethod(instance, "Take", {c.argument})), Value{});
+        if (c.boxed == nullptr) {
+            EXPECT_EQ(Value{Reference{gVariant}}, c.argument);
+            continue;
+        }
+        const zrkhost::model::ObjectInfo* variant = host.FindObject(gVariant);
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(host.Describe(Reference{gVariant}),
+                  "Variant#" + std::to_string(variant->id) + " " + c.boxed);
+        EXPECT_EQ(gHostHoldsInCall, 1);
+        EXPECT_EQ(variant->hostHolds, 0);
+        EXPECT_EQ(variant->libraryReferences, 0);
+    }
+
+    // Left as it came, a ByRef variant is still the host's: no reference changes hands.
+    Ok(user.CallMethod(instance, "Leave", {int64_t{1}}));
+    EXPECT_EQ(host.notes().back(), "byref v = " + host.Describe(Reference{gVariant}));
+
+    Ok(user.SetProperty(instance, "Tag", 0.5));
+    Value kept = Ok(user.GetProperty(instance, "Tag"));
+    ASSERT_TRUE(std::holds_alternative<Reference>(kept));
+    EXPECT_TRUE(host.Describe(kept).ends_with(" Double 0.5")) << host.Describe(kept);
+    EXPECT_EQ(host.FindObject(std::get<Reference>(kept).address)->hostHolds, 1);  // the field's
+
+    Ok(user.CallMethod(instance, "Drop", {int64_t{3}}));
+    const zrkhost::model::ObjectInfo* dropped = host.FindObject(gVariant);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(host.EndScenario(), std::vector<std::string>{"REALUnlockObject: Variant#" +
+                                                           std::to_string(dropped->id) + " released twice"});
+}
+
+}  // namespace
+
+namespace {
+
+template <typename Fn>
+Fn Entry(const char* name) {
+    auto fn = reinterpret_cast<Fn>(Host::Resolve(name));
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+}
+
+// Properties user code declares on an instance are found by name as the class's are, in their own
+// type and no other (a String only through the String entries, which no other reference goes
+// through, for the class's properties too), assigned within their type's range, and let go with
+// the instance.
+TEST(SimhostDeclaredPropertyTest, ThePluginFindsThemByNameInTheirOwnTypeOnly) {
+    zrk::PropertyDefinition properties[2] = {
+        {.name = "Label",
+         .type = "String",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor},
+        {.name = "Peer",
+         .type = "DeclaredZRK",
+         .getter = zrk::kStandardAccessor,
+         .setter = zrk::kStandardAccessor,
+         .offset = 8},
+    };
+    zrk::ClassDefinition record = {
+        .version = 13, .name = "DeclaredZRK", .dataSize = 16, .properties = properties, .propertyCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&record);
+    zrkhost::model::UserCode user(host);
+    HostObject instance = Ok(user.CreateInstance("DeclaredZRK"));
+    for (const char* declaration : {"Visits as Integer", "Nickname as String", "Level as UInt8",
+                                    "Friend as DeclaredZRK", "Note as Variant"})
+        Ok(user.DeclareProperty(instance, declaration));
+    EXPECT_EQ(Ok(user.GetProperty(instance, "visits")), Value{int64_t{0}});  // its type's empty value
+
+    auto getInteger = Entry<HostBoolean (*)(HostObject, const char*, int64_t*)>("REALGetPropValueInteger");
+    auto getInt = Entry<HostBoolean (*)(HostObject, const char*, int32_t*)>("REALGetPropValueInt");
+    auto getString = Entry<HostBoolean (*)(HostObject, const char*, HostString*)>("REALGetPropValueString");
+    auto getObject = Entry<HostBoolean (*)(HostObject, const char*, HostObject*)>("REALGetPropValueObject");
+    auto setInteger = Entry<zrk::REALSetPropValueIntegerFn>("REALSetPropValueInteger");
+    auto setInt = Entry<HostBoolean (*)(HostObject, const char*, int32_t)>("REALSetPropValueInt");
+    auto setString = Entry<zrk::REALSetPropValueStringFn>("REALSetPropValueString");
+    auto setObject = Entry<HostBoolean (*)(HostObject, const char*, HostObject)>("REALSetPropValueObject");
+    HostString pip = user.NewString("Pip");
+    int64_t integer = -1;
+    int32_t int32 = -1;
+    HostString string = nullptr;
+    HostObject object = nullptr;
+    const struct {
+        const char* label;
+        std::function<HostBoolean()> call;
+        bool found;
+    } cases[] = {
+        {"Integer as Integer", [&] { return getInteger(instance, "Visits", &integer); }, true},
+        {"Integer assigned", [&] { return setInteger(instance, "Visits", 7); }, true},
+        {"Integer as Int32", [&] { return getInt(instance, "Visits", &int32); }, false},
+        {"UInt8 through Int32", [&] { return setInt(instance, "Level", 1); }, false},
+        {"UInt8 through Integer", [&] { return setInteger(instance, "Level", 255); }, true},
+        {"UInt8 out of range", [&] { return setInteger(instance, "Level", 256); }, false},
+        {"String assigned", [&] { return setString(instance, "Nickname", pip); }, true},
+        {"String as String", [&] { return getString(instance, "Nickname", &string); }, true},
+        {"String as an object", [&] { return getObject(instance, "Nickname", &object); }, false},
+        {"object as String", [&] { return getString(instance, "Friend", &string); }, false},
+        {"String into an object", [&] { return setString(instance, "Friend", pip); }, false},
+        {"object assigned", [&] { return setObject(instance, "Friend", instance); }, true},
+        {"object as an object", [&] { return getObject(instance, "Friend", &object); }, true},
+        {"Variant as an object", [&] { return getObject(instance, "Note", &object); }, true},
+        {"the class's String as an object", [&] { return getObject(instance, "Label", &object); }, false},
+        {"the class's object as String", [&] { return getString(instance, "Peer", &string); }, false},
+        {"no such property", [&] { return getInteger(instance, "Missing", &integer); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.call(), c.found ? 1 : 0);
+    }
+    EXPECT_EQ(Ok(user.GetProperty(instance, "Visits")), Value{int64_t{7}});
+    EXPECT_EQ(Ok(user.GetProperty(instance, "Level")), Value{int64_t{255}});
+    EXPECT_EQ(Ok(user.GetProperty(instance, "Nickname")), Value{Reference{pip}});
+    EXPECT_EQ(Ok(user.GetProperty(instance, "Friend")), Value{Reference{instance}});
+    EXPECT_EQ(string, pip);
+    // What the plug-in read is its own: one reference each to release.
+    Entry<zrk::REALUnlockStringFn>("REALUnlockString")(string);
+    Entry<zrk::REALUnlockObjectFn>("REALUnlockObject")(instance);
+    EXPECT_EQ(host.FindString(pip)->hostHolds, 2);  // user code's and the property's
+
+    Ok(user.SetProperty(instance, "Note", int64_t{5}));  // boxed as the language boxes it
+    EXPECT_TRUE(host.Describe(Ok(user.GetProperty(instance, "Note"))).ends_with(" Integer 5"));
+    EXPECT_EQ(RefusalOf(user.SetProperty(instance, "Nickname", int64_t{1})),
+              "DeclaredZRK.Nickname takes a String, not the Integer 1");
+    EXPECT_EQ(RefusalOf(user.SetProperty(instance, "Level", int64_t{-1})),
+              "DeclaredZRK.Level takes a UInt8, and -1 is out of its range");
+    const struct {
+        const char* declaration;
+        const char* refusal;
+    } refused[] = {
+        {"Label as Integer", "DeclaredZRK has a member \"Label\" already"},
+        {"VISITS as Double", "DeclaredZRK has a member \"VISITS\" already"},
+        {"Broken as", "a property is declared as Name as Type, not \"Broken as\""},
+        {"f(x as Integer) as Integer",
+         "a property is declared as Name as Type, not \"f(x as Integer) as Integer\""},
+        {"Tag", "a property is declared as Name as Type, not \"Tag\""},
+        {"Tag as Integer = 5", "a property is declared as Name as Type, not \"Tag as Integer = 5\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.declaration);
+        EXPECT_EQ(RefusalOf(user.DeclareProperty(instance, c.declaration)), c.refusal);
+    }
+    Ok(user.DestroyInstance(instance));
+    EXPECT_EQ(host.FindString(pip)->hostHolds, 1);
+    EXPECT_TRUE(host.EndScenario().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A structure registered alone and one in a module, with every kind of field the host lays out:
+// padding before each field its alignment asks for, an enum as its integer type (bare, or another
+// module's as Module.Enum), a fixed-length string at any offset, the whole padded to 8.
+struct Structures {
+    const char* mixFields[6] = {"Tag as Int8",        "Weight as Double", "Heading as CompassZRK",
+                                "Code as String * 3", "Flag as Boolean",  "Level as Geo.Level"};
+    zrkhost::model::StructureRecord mix{.name = "MixZRK", .fields = mixFields, .fieldCount = 6};
+    const char* compassEntries[2] = {"North", "South"};
+    zrkhost::model::EnumRecord compass{
+        .name = "CompassZRK", .type = "Int16", .entries = compassEntries, .entryCount = 2};
+    const char* levelEntries[1] = {"Low"};
+    zrkhost::model::EnumRecord levels[1] = {
+        {.name = "Level", .type = "UInt8", .entries = levelEntries, .entryCount = 1}};
+    const char* boxFields[2] = {"W as Int32", "H as Level"};  // the module's own enum, bare
+    const char* stringFields[1] = {"Name as String"};
+    const char* nestedFields[1] = {"Inner as Geo.Box"};
+    const char* arrayFields[1] = {"Values(2) as Int32"};
+    zrkhost::model::StructureRecord moduleStructures[4] = {
+        {.name = "Box", .fields = boxFields, .fieldCount = 2},
+        {.name = "Named", .fields = stringFields, .fieldCount = 1},
+        {.name = "Nested", .fields = nestedFields, .fieldCount = 1},
+        {.name = "Listed", .fields = arrayFields, .fieldCount = 1},
+    };
+    zrk::ModuleDefinition module = {.version = 13,
+                                    .name = "Geo",
+                                    .structures = moduleStructures,
+                                    .structureCount = 4,
+                                    .enums = reinterpret_cast<zrk::EnumDefinition*>(levels),
+                                    .enumCount = 1};
+};
+
+TEST(SimhostStructureLayoutTest, FieldsLieAtTheirNaturalAlignmentInDeclarationOrder) {
+    Structures s;
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<void (*)(void*)>("PluginRegisterStructure")(&s.mix);
+    Entry<void (*)(void*)>("PluginRegisterEnum")(&s.compass);
+    Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&s.module);
+    ASSERT_TRUE(host.faults().empty()) << host.faults().front();
+
+    zrkhost::model::StructureLayout mix = Ok(zrkhost::model::LayOutStructure(host, "mixzrk"));
+    EXPECT_EQ(mix.name, "MixZRK");
+    EXPECT_EQ(mix.size, 24u);
+    std::vector<std::pair<size_t, size_t>> placed;
+    for (const zrkhost::model::StructureField& field : mix.fields)
+        placed.emplace_back(field.offset, field.size);
+    EXPECT_EQ(placed,
+              (std::vector<std::pair<size_t, size_t>>{{0, 1}, {8, 8}, {16, 2}, {18, 3}, {21, 1}, {22, 1}}));
+    zrkhost::model::StructureLayout box = Ok(zrkhost::model::LayOutStructure(host, "Geo.Box"));
+    EXPECT_EQ(box.name, "Geo.Box");
+    EXPECT_EQ(box.size, 8u);  // 4 and 1, padded to 4
+
+    // A structure holds values: a reference, another structure or an array has no size here.
+    const std::string noSize =
+        " has no size the host knows: a structure holds the intrinsic types, String * N and enums, no "
+        "reference";
+    const struct {
+        const char* name;
+        std::string refusal;
+    } refused[] = {
+        {"Box", "no registered structure \"Box\""},
+        {"Geo.Missing", "no registered structure \"Geo.Missing\""},
+        {"Missing", "no registered structure \"Missing\""},
+        {"Geo.Named", "Geo.Named field \"Name as String\"" + noSize},
+        {"Geo.Nested", "Geo.Nested field \"Inner as Geo.Box\"" + noSize},
+        {"Geo.Listed",
+         "Geo.Listed field \"Values(2) as Int32\" is not a declaration the host lays out (Name as Type)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefusalOf(zrkhost::model::LayOutStructure(host, c.name)), c.refusal);
+    }
+}
+
+int64_t gBoxes = 0;
+int64_t CountBoxes(HostObject, zrk::HostArray boxes) {
+    gBoxes = Entry<int64_t (*)(zrk::HostArray)>("RuntimeUBound")(boxes) + 1;
+    return gBoxes;
+}
+
+// User code's array of a structure holds each element at the structure's layout; the plug-in
+// reads one at a time, and a read of anything else or outside the bound writes nothing.
+TEST(SimhostStructureLayoutTest, AnArrayHoldsItsElementsAsLaidOutAndIsReadOneAtATime) {
+    Structures s;
+    zrk::MethodDefinition methods[2] = {
+        {.function = Fn_(&CountBoxes), .declaration = "Count(boxes() as Box) as Integer"},
+        {.function = Fn_(&CountBoxes), .declaration = "Name(s as String) as Integer"},
+    };
+    zrk::ClassDefinition record = {.version = 13, .name = "ShelfZRK", .methods = methods, .methodCount = 2};
+    Host host;
+    host.ExpectSdkVersion(13);
+    Entry<void (*)(void*)>("PluginRegisterStructure")(&s.mix);
+    Entry<void (*)(void*)>("PluginRegisterEnum")(&s.compass);
+    Entry<zrk::PluginRegisterModuleFn>("PluginRegisterModule")(&s.module);
+    Entry<zrk::PluginRegisterClassFn>("PluginRegisterClass")(&record);
+    zrkhost::model::UserCode user(host);
+    using Fields = std::vector<zrkhost::model::UserCode::FieldValue>;
+    zrk::HostArray mixes = Ok(user.NewStructureArray(
+        "MixZRK", {Fields{int64_t{-2}, 2.5, int64_t{-3}, std::string("ab"), true, int64_t{255}},
+                   Fields{int64_t{1}, 0.0, int64_t{0}, std::string("xyz"), false, int64_t{0}}}));
+    EXPECT_EQ(host.Describe(Reference{mixes}), "array#1 of MixZRK bound 1 (2 elements)");
+
+    auto read = Entry<void (*)(zrk::HostArray, int64_t, void*)>("RuntimeDirectReadStructureArray");
+    unsigned char element[24];
+    std::memset(element, 0xEE, sizeof element);
+    read(mixes, 0, element);
+    unsigned char expected[24] = {0xFE};  // Tag -2, then padding
+    const double weight = 2.5;
+    const int16_t heading = -3;
+    std::memcpy(expected + 8, &weight, sizeof weight);
+    std::memcpy(expected + 16, &heading, sizeof heading);
+    std::memcpy(expected + 18, "ab", 2);  // the third byte of Code stays zero
+    expected[21] = 1;
+    expected[22] = 255;
+    EXPECT_EQ(std::memcmp(element, expected, sizeof element), 0);
+    EXPECT_EQ(host.calls().back().args, "array#1, 0 -> (-2, 2.5, -3, \"ab\", true, 255)");
+
+    // An array goes only where the declaration takes an array of its structure.
+    HostObject shelf = Ok(user.CreateInstance("ShelfZRK"));
+    zrk::HostArray boxes = Ok(user.NewStructureArray("geo.box", {Fields{int64_t{1}, int64_t{2}}}));
+    EXPECT_EQ(Ok(user.CallMethod(shelf, "Count", {Reference{boxes}})), Value{int64_t{1}});
+    EXPECT_EQ(Ok(user.CallMethod(shelf, "Count", {Reference{Ok(user.NewStructureArray("Geo.Box", {}))}})),
+              Value{int64_t{0}});
+    EXPECT_EQ(RefusalOf(user.CallMethod(shelf, "Count", {Reference{mixes}})),
+              "ShelfZRK.Count parameter boxes takes a Box(), not an array of MixZRK");
+    EXPECT_EQ(RefusalOf(user.CallMethod(shelf, "Name", {Reference{boxes}})),
+              "ShelfZRK.Name parameter s takes a String, not an array of Geo.Box");
+
+    // An element of other fields than the structure's, or a value its field cannot hold, is refused.
+    const Fields good{int64_t{0}, 0.0, int64_t{0}, std::string(""), false, int64_t{0}};
+    const struct {
+        size_t field;
+        zrkhost::model::UserCode::FieldValue value;
+        const char* refusal;
+    } wrong[] = {
+        // beyond an Int8
+        {0, int64_t{128}, "MixZRK.Tag takes an Int8, and 128 is out of its range"},
+        // beyond the enum's Int16
+        {2, int64_t{40000}, "MixZRK.Heading takes an Int16, and 40000 is out of its range"},
+        // longer than String * 3
+        {3, std::string("four"), "MixZRK.Code is a String * 3: \"four\" has 4 bytes"},
+        // no text
+        {3, int64_t{4}, "MixZRK.Code takes a String * 3, not the Integer 4"},
+        // text for a Boolean
+        {4, std::string("x"), "MixZRK.Flag takes a Boolean, not the String \"x\""},
+        // beyond the other module's UInt8 enum
+        {5, int64_t{-1}, "MixZRK.Level takes a UInt8, and -1 is out of its range"},
+    };
+    for (const auto& c : wrong) {
+        Fields fields = good;
+        fields[c.field] = c.value;
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(RefusalOf(user.NewStructureArray("MixZRK", {fields})), c.refusal);
+    }
+    EXPECT_EQ(RefusalOf(user.NewStructureArray("MixZRK", {Fields{int64_t{0}}})),
+              "MixZRK has 6 fields, not 1 (element 0)");
+    EXPECT_NE(Ok(user.NewStructureArray("MixZRK", {good})), nullptr);
+
+    zrk::HostArray plain = Entry<zrk::RuntimeArrayCreateSingleDimBoundedArrayFn>(
+        "RuntimeArrayCreateSingleDimBoundedArray")(4, 0);
+    std::memset(element, 0xEE, sizeof element);
+    read(nullptr, 0, element);
+    read(plain, 0, element);
+    read(mixes, 2, element);
+    read(mixes, -1, element);
+    read(mixes, 0, nullptr);
+    unsigned char untouched[24];
+    std::memset(untouched, 0xEE, sizeof untouched);
+    EXPECT_EQ(std::memcmp(element, untouched, sizeof element), 0);
+    Entry<zrk::HostString (*)(zrk::HostArray, int64_t)>("RuntimeDirectReadStringArray")(mixes, 0);
+    EXPECT_EQ(host.EndScenario(),
+              (std::vector<std::string>{
+                  "RuntimeDirectReadStructureArray: nil is not an array",
+                  "RuntimeDirectReadStructureArray: array#" + std::to_string(host.FindArray(plain)->id) +
+                      " holds no structures",
+                  "RuntimeDirectReadStructureArray: index 2 is outside array#1 (bound 1): nothing written",
+                  "RuntimeDirectReadStructureArray: index -1 is outside array#1 (bound 1): nothing written",
+                  "RuntimeDirectReadStructureArray: null out pointer",
+                  "RuntimeDirectReadStringArray: array#1 holds no strings",
+                  "leaked: array#" + std::to_string(host.FindArray(plain)->id) + " (1 reference)"}));
 }
 
 }  // namespace
