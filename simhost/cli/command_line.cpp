@@ -111,10 +111,17 @@ and "ErrorNumber". Instances still alive at the end are destroyed.
   App.NSApplicationZRK                   the same on the project's App
   ModuleName.Debugging                   a property of a registered module
   ."f(x as Integer) as Integer"(1)       a member named by its declaration
+  .Slot(1) = 7                           assign a method pair with parameters
+  handle Action returns "x"              implement the instance's event Action
+  property Visits as Integer             declare user code's own property on
+                                         the instance
+  .Sum(Point[(1, 2), (3, 4)])            pass an array of a structure the
+                                         plug-in registered
 
-Values: nil, true, false, 12, -1.5, "text" (UTF-8), or a class constant
-(NSApplicationZRK.NSCriticalRequest). As in the host language, new refuses a
-class whose Constructor is private or protected.
+Values: nil, true, false, 12, -1.5, "text" (UTF-8), CType(1.25, Currency), or
+a class constant (NSApplicationZRK.NSCriticalRequest); a value where a Variant
+goes is boxed in one. As in the host language, new refuses a class whose
+Constructor is private or protected.
 
   --host-version V      as for list (default 2023.03)
   --calls               also show the host calls each statement made
