@@ -742,13 +742,6 @@ Result<Given> Reach(UserCodeState& run, const Statement& statement, const std::v
         return OnInstance(user, FindClass(listing, run.instanceClass), run.instance, statement, arguments);
     if (const ListedRegistration* registration = FindClassOrModule(listing, statement.target))
         return OnShared(user, listing, registration, statement, arguments);
-    if (const ListedRegistration* module = FindModule(listing, statement.target);
-        module != nullptr && statement.kind != Statement::Kind::kCall) {
-        // A module's own properties; its methods extend a class and are called through it.
-        if (statement.kind == Statement::Kind::kAssign)
-            return Assigned(user.SetSharedProperty(statement.target, statement.member, arguments.front()));
-        return ValueGiven(user.GetSharedProperty(statement.target, statement.member));
-    }
     if (statement.kind == Statement::Kind::kAssign) {
         return Refused("no registered class \"" + statement.target + "\" with a shared property \"" +
                        statement.member + "\"");
