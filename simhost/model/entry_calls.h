@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "simhost/model/host.h"
+#include "simhost/model/host_model.h"
+#include "simhost/text/text_format.h"
 
 namespace zrkhost::model {
 
@@ -34,6 +36,23 @@ struct EntryCalls {
         std::string& args = host.calls_[call].args;
         args += args.empty() ? "-> " : " -> ";
         args += result;
+    }
+
+    // A text argument as the transcript shows it.
+    static std::string QuoteText(const char* text) {
+        return text == nullptr ? "null" : text::QuoteBytes(text);
+    }
+
+    // An object argument the host must know and that still exists; null after a fault otherwise.
+    static ObjectRecord* KnownObject(Host& host, const char* entry, zrk::HostObject object) {
+        ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
+        if (record == nullptr) {
+            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " is not an object");
+        } else if (record->destroyed) {
+            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " was destroyed");
+            record = nullptr;
+        }
+        return record;
     }
 };
 

@@ -33,10 +33,6 @@ std::string QuoteData(const void* data, uint32_t count) {
     return data == nullptr ? "null" : QuoteBytes(std::string_view(static_cast<const char*>(data), count));
 }
 
-std::string QuoteText(const char* text) {
-    return text == nullptr ? "null" : QuoteBytes(text);
-}
-
 const char* BooleanText(bool value) {
     return value ? "true" : "false";
 }
@@ -296,18 +292,6 @@ struct EntryPoints : EntryCalls {
         void* object = made != nullptr ? made->block.get() : nullptr;
         Result(host, call, host.model_->NameOf(object));
         return static_cast<HostObject>(object);
-    }
-
-    // An object argument the host must know and that still exists; null after a fault otherwise.
-    static ObjectRecord* KnownObject(Host& host, const char* entry, HostObject object) {
-        ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
-        if (record == nullptr) {
-            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " is not an object");
-        } else if (record->destroyed) {
-            host.Fault(std::string(entry) + ": " + host.model_->NameOf(object) + " was destroyed");
-            record = nullptr;
-        }
-        return record;
     }
 
     static zrk::HostBoolean REALSetPropValueString(HostObject object, const char* property,

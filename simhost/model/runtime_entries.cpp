@@ -25,10 +25,6 @@ namespace {
 // The host's encoding value for a string built without one.
 constexpr zrk::Encoding kNoEncoding = 0xFFFF;
 
-std::string QuoteText(const char* text) {
-    return text == nullptr ? "null" : QuoteBytes(text);
-}
-
 // A declaration as the host compares two: without blanks, in any case.
 std::string PrototypeKey(std::string_view text) {
     std::string out;
@@ -50,17 +46,6 @@ struct RuntimeEntries : EntryCalls {
         if (info == nullptr)
             host.Fault(std::string(entry) + ": " + NameOf(host, string) + " is not a string");
         return info;
-    }
-    // An object that still exists; null after a fault otherwise.
-    static ObjectRecord* KnownObject(Host& host, const char* entry, zrk::HostObject object) {
-        ObjectRecord* record = object != nullptr ? host.model_->FindObject(object) : nullptr;
-        if (record == nullptr) {
-            host.Fault(std::string(entry) + ": " + NameOf(host, object) + " is not an object");
-        } else if (record->destroyed) {
-            host.Fault(std::string(entry) + ": " + NameOf(host, object) + " was destroyed");
-            record = nullptr;
-        }
-        return record;
     }
 
     // --- strings ---------------------------------------------------------------------------------
