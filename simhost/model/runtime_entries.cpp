@@ -440,7 +440,9 @@ struct RuntimeEntries : EntryCalls {
             host.Fault("RuntimeDirectReadStringArray: " + NameOf(host, array) + " holds no strings");
         } else if (index < 0 || index > info->bound) {
             host.Fault("RuntimeDirectReadStringArray: index " + std::to_string(index) +
-                       " is beyond the bound " + std::to_string(info->bound) + " of " + NameOf(host, array));
+                       (index < 0 ? " is below the first index 0 of"
+                                  : " is beyond the bound " + std::to_string(info->bound) + " of") +
+                       " " + NameOf(host, array));
         }
         Result(host, call, "nil");
         return nullptr;

@@ -656,12 +656,14 @@ TEST(SimhostRuntimeTest, ReferencesAreCountedAndFrameworkMethodsMatchWithoutBlan
     auto read = Entry<zrk::HostString (*)(zrk::HostArray, int64_t)>("RuntimeDirectReadStringArray");
     EXPECT_EQ(read(array, 1), nullptr);
     read(array, 2);
+    read(array, -1);
 
     unlock(abc);
     unlock(abc);
     unlock(abc);  // one more than it held
     EXPECT_EQ(host.EndScenario(),
               (Lines{"RuntimeDirectReadStringArray: index 2 is beyond the bound 1 of array#1",
+                     "RuntimeDirectReadStringArray: index -1 is below the first index 0 of array#1",
                      "REALUnlockString: string#1 released twice", "leaked: array#1 (1 reference)"}));
 }
 
