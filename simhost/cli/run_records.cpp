@@ -1,0 +1,274 @@
+// Fields written one after another, a number as its eight bytes, a text as its length and its
+// bytes; read back in the order written.
+#include "simhost/cli/run_records.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace zrkhost::cli {
+
+using text::Failed;
+using text::Failure;
+using text::Result;
+
+namespace {
+
+class Writer {
+  public:
+    void Number(int64_t value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    void Text(const std::string& text) {
+        Number(static_cast<int64_t>(text.size()));
+        bytes_ += text;
+    }
+    void Effects(const render::Effects& effects) {
+        Number(static_cast<int64_t>(effects.calls.size()));
+        for (const model::Call& call : effects.calls) Text(call.entry), Text(call.args);
+        Texts(effects.debugLines);
+        Texts(effects.debugSources);
+        Number(static_cast<int64_t>(effects.raised.size()));
+        for (const model::RaisedException& raised : effects.raised) {
+            Text(raised.className);
+            Number(raised.message ? 1 : 0);
+            if (raised.message) {
+                Text(raised.message->bytes);
+                Number(raised.message->encoding ? static_cast<int64_t>(*raised.message->encoding) : -1);
+            }
+            Number(raised.errorNumber);
+        }
+    }
+    void Texts(const std::vector<std::string>& texts) {
+        Number(static_cast<int64_t>(texts.size()));
+        for (const std::string& text : texts) Text(text);
+    }
+    const std::string& bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
+class Reader {
+  public:
+    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    bool AtEnd() const { return at_ >= bytes_.size(); }
+    char Char() { return bytes_[at_++]; }
+    int64_t Number() {
+        int64_t value = 0;
+        if (at_ + sizeof value > bytes_.size()) throw Failed("a run's report ended short");
+        std::memcpy(&value, bytes_.data() + at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    std::string Text() {
+        size_t size = static_cast<size_t>(Number());
+        if (size > bytes_.size() - at_) throw Failed("a run's report ended short");
+        std::string text = bytes_.substr(at_, size);
+        at_ += size;
+        return text;
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts(static_cast<size_t>(Number()));
+        for (std::string& text : texts) text = Text();
+        return texts;
+    }
+    render::Effects Effects() {
+        render::Effects effects;
+        effects.calls.resize(static_cast<size_t>(Number()));
+        for (model::Call& call : effects.calls) call.entry = Text(), call.args = Text();
+        effects.debugLines = Texts();
+        effects.debugSources = Texts();
+        effects.raised.resize(static_cast<size_t>(Number()));
+        for (model::RaisedException& raised : effects.raised) {
+            raised.className = Text();
+            if (Number() != 0) {
+                raised.message = model::StringValue{Text(), std::nullopt};
+                if (int64_t encoding = Number(); encoding >= 0)
+                    raised.message->encoding = static_cast<model::Encoding>(encoding);
+            }
+            raised.errorNumber = Number();
+        }
+        return effects;
+    }
+
+  private:
+    const std::string& bytes_;
+    size_t at_ = 0;
+};
+
+std::string Framed(Record record, const std::string& payload) {
+    return std::string(1, static_cast<char>(record)) + Block(payload);
+}
+
+std::string OutcomeBytes(const render::Outcome& outcome) {
+    Writer writer;
+    writer.Number(static_cast<int64_t>(outcome.kind));
+    writer.Text(outcome.statement);
+    writer.Text(outcome.value);
+    writer.Effects(outcome.effects);
+    writer.Effects(outcome.cleanup);
+    return writer.bytes();
+}
+
+render::Outcome OutcomeOf(const std::string& bytes) {
+    Reader reader(bytes);
+    render::Outcome outcome;
+    outcome.kind = static_cast<render::Outcome::Kind>(reader.Number());
+    outcome.statement = reader.Text();
+    outcome.value = reader.Text();
+    outcome.effects = reader.Effects();
+    outcome.cleanup = reader.Effects();
+    return outcome;
+}
+
+// A number and a text, as the failure and the unanswered ask travel.
+std::string NumberAndText(int64_t number, const std::string& text) {
+    Writer writer;
+    writer.Number(number);
+    writer.Text(text);
+    return writer.bytes();
+}
+
+}  // namespace
+
+std::string Block(const std::string& bytes) {
+    Writer writer;
+    writer.Text(bytes);
+    return writer.bytes();
+}
+
+RunReport ReportTo(const std::function<void(const std::string&)>& write) {
+    return RunReport{
+        [=](const render::Outcome& outcome) { write(Framed(Record::kOutcome, OutcomeBytes(outcome))); },
+        [=](const std::string& fault) { write(Framed(Record::kFault, fault)); },
+        [=](const std::string& ended) { write(Framed(Record::kEnded, ended)); },
+        [=](const std::string& name, int asks) {
+            write(Framed(Record::kUnanswered, NumberAndText(asks, name)));
+        },
+    };
+}
+
+std::string Closing(const Result<void>& ran) {
+    if (ran) return Framed(Record::kDone, "");
+    return Framed(Record::kFailure, NumberAndText(ran.error().exitCode, ran.error().sentence));
+}
+
+Result<void> Take(Record record, const std::string& payload, render::UserCodeRun* run, bool* done,
+                  std::map<std::string, int>* unanswered) {
+    switch (record) {
+        case Record::kOutcome:
+            run->outcomes.push_back(OutcomeOf(payload));
+            break;
+        case Record::kFault:
+            run->faults.push_back(payload);
+            break;
+        case Record::kFailure: {
+            Reader failure(payload);
+            int code = static_cast<int>(failure.Number());
+            return Failure{code, failure.Text()};
+        }
+        case Record::kEnded:
+            run->ended = payload;
+            break;
+        case Record::kUnanswered: {
+            Reader ask(payload);
+            int asks = static_cast<int>(ask.Number());
+            (*unanswered)[ask.Text()] += asks;
+            break;
+        }
+        case Record::kDone:
+            *done = true;
+            break;
+        default:
+            throw Failed("a run's report holds an unknown record");
+    }
+    return {};
+}
+
+Result<void> TakeAll(const std::string& bytes, render::UserCodeRun* run, bool* done,
+                     std::map<std::string, int>* unanswered) {
+    Reader reader(bytes);
+    while (!reader.AtEnd()) {
+        Record record = static_cast<Record>(reader.Char());
+        std::string payload = reader.Text();
+        if (Result<void> taken = Take(record, payload, run, done, unanswered); !taken) return taken;
+    }
+    return {};
+}
+
+std::string RequestBytes(const RunRequest& request) {
+    Writer writer;
+    writer.Number(request.debug ? 1 : 0);
+    writer.Number(static_cast<int64_t>(request.statements.size()));
+    for (const render::Statement& statement : request.statements) {
+        writer.Number(static_cast<int64_t>(statement.kind));
+        writer.Text(statement.target);
+        writer.Text(statement.member);
+        writer.Text(statement.text);
+        writer.Number(static_cast<int64_t>(statement.arguments.size()));
+        for (const render::Literal& literal : statement.arguments) {
+            writer.Number(static_cast<int64_t>(literal.index()));
+            if (const bool* flag = std::get_if<bool>(&literal)) writer.Number(*flag ? 1 : 0);
+            if (const int64_t* integer = std::get_if<int64_t>(&literal)) writer.Number(*integer);
+            if (const double* real = std::get_if<double>(&literal)) {
+                int64_t bits = 0;
+                std::memcpy(&bits, real, sizeof bits);
+                writer.Number(bits);
+            }
+            if (const std::string* text = std::get_if<std::string>(&literal)) writer.Text(*text);
+            if (const render::ConstantName* constant = std::get_if<render::ConstantName>(&literal))
+                writer.Text(constant->className), writer.Text(constant->name);
+        }
+    }
+    return writer.bytes();
+}
+
+RunRequest RequestOf(const std::string& bytes) {
+    Reader reader(bytes);
+    RunRequest request;
+    request.debug = reader.Number() != 0;
+    request.statements.resize(static_cast<size_t>(reader.Number()));
+    for (render::Statement& statement : request.statements) {
+        statement.kind = static_cast<render::Statement::Kind>(reader.Number());
+        statement.target = reader.Text();
+        statement.member = reader.Text();
+        statement.text = reader.Text();
+        statement.arguments.resize(static_cast<size_t>(reader.Number()));
+        for (render::Literal& literal : statement.arguments) {
+            switch (reader.Number()) {
+                case 0:
+                    literal = render::Nil{};
+                    break;
+                case 1:
+                    literal = reader.Number() != 0;
+                    break;
+                case 2:
+                    literal = reader.Number();
+                    break;
+                case 3: {
+                    int64_t bits = reader.Number();
+                    double real = 0;
+                    std::memcpy(&real, &bits, sizeof real);
+                    literal = real;
+                    break;
+                }
+                case 4:
+                    literal = reader.Text();
+                    break;
+                case 5: {
+                    render::ConstantName constant;
+                    constant.className = reader.Text();
+                    constant.name = reader.Text();
+                    literal = constant;
+                    break;
+                }
+                default:
+                    throw Failed("a run's request holds an unknown value");
+            }
+        }
+    }
+    return request;
+}
+
+}  // namespace zrkhost::cli
