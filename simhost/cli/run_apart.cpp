@@ -216,19 +216,21 @@ std::string ReadAll(int fd) {
 }
 
 // The child's records, and how it ended: by a signal, or without saying it was done.
-Result<void> Gather(const std::string& bytes, int status, render::UserCodeRun* run,
-                    std::map<std::string, int>* unanswered) {
-    bool done = false;
-    if (Result<void> taken = TakeAll(bytes, run, &done, unanswered); !taken) return taken;
-    if (!run->ended.empty()) {
+Result<render::UserCodeRun> Gather(const std::string& bytes, int status,
+                                   std::map<std::string, int>* unanswered) {
+    TakenRun taken;
+    if (Result<void> read = TakeAll(bytes, &taken, unanswered); !read) return read.error();
+    if (taken.failure) return *taken.failure;
+    render::UserCodeRun& run = taken.run;
+    if (!run.ended.empty()) {
         // Said by the run itself.
     } else if (WIFSIGNALED(status)) {
-        run->ended = "crashed with " + SignalName(WTERMSIG(status));
-    } else if (!done) {
+        run.ended = "crashed with " + SignalName(WTERMSIG(status));
+    } else if (!taken.done) {
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run->ended = "ended the process (exit code " + std::to_string(code) + ")";
+        run.ended = "ended the process (exit code " + std::to_string(code) + ")";
     }
-    return {};
+    return std::move(run);
 }
 #endif
 
@@ -251,7 +253,9 @@ Result<int> ServeRuns(const RunBody& body) {
         if (!WriteAll(records, bytes)) TerminateProcess(GetCurrentProcess(), kExitFailed);
     };
     for (std::string bytes; ReadBlock(requests, &bytes);) {
-        Result<void> ran = body(RequestOf(bytes), ReportTo(write));
+        // A request that cannot be read fails its run, in the process that sent it.
+        Result<RunRequest> request = RequestOf(bytes);
+        Result<void> ran = request ? body(*request, ReportTo(write)) : Result<void>(request.error());
         write(Closing(ran));
     }
     return 0;
@@ -262,22 +266,21 @@ Result<render::UserCodeRun> RunApart(const RunBody&, const RunRequest& request,
     if (!gServer.running()) {
         if (Result<void> started = gServer.Start(); !started) return started.error();
     }
-    render::UserCodeRun run;
-    bool done = false;
+    TakenRun taken;
     if (WriteAll(gServer.requests(), Block(RequestBytes(request)))) {
         Record record{};
         std::string payload;
-        while (!done && ReadRecord(gServer.records(), &record, &payload)) {
-            try {
-                if (Result<void> taken = Take(record, payload, &run, &done, unanswered); !taken)
-                    return taken.error();
-            } catch (const Failure& cut) {
+        while (!taken.Closed() && ReadRecord(gServer.records(), &record, &payload)) {
+            if (Result<void> took = Take(record, payload, &taken, unanswered); !took) {
+                // Nothing more that process sends can be trusted; the next run starts another.
                 gServer.Stop();
-                return cut;  // a report that ended short
+                return took.error();
             }
         }
     }
-    if (done) return run;
+    if (taken.failure) return *taken.failure;
+    render::UserCodeRun& run = taken.run;
+    if (taken.done) return std::move(run);
     // The records stopped short: the plug-in ended the process, by an exception or on its own.
     DWORD code = gServer.Ended();
     if (!run.ended.empty()) {
@@ -287,7 +290,7 @@ Result<render::UserCodeRun> RunApart(const RunBody&, const RunRequest& request,
     } else {
         run.ended = "ended the process (exit code " + std::to_string(code) + ")";
     }
-    return run;
+    return std::move(run);
 }
 #else
 bool ServingRuns() {
@@ -300,7 +303,6 @@ Result<int> ServeRuns(const RunBody&) {
 
 Result<render::UserCodeRun> RunApart(const RunBody& body, const RunRequest& request,
                                      std::map<std::string, int>* unanswered) {
-    render::UserCodeRun run;
     int pipes[2];
     if (pipe(pipes) != 0)
         return Failed("cannot open a pipe to the run: " + std::string(std::strerror(errno)));
@@ -318,13 +320,7 @@ Result<render::UserCodeRun> RunApart(const RunBody& body, const RunRequest& requ
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    try {
-        if (Result<void> gathered = Gather(bytes, status, &run, unanswered); !gathered)
-            return gathered.error();
-    } catch (const Failure& cut) {
-        return cut;  // a report that ended short
-    }
-    return run;
+    return Gather(bytes, status, unanswered);
 }
 #endif
 

@@ -49,37 +49,48 @@ class Writer {
     std::string bytes_;
 };
 
+// The bytes come from another process, which may have died halfway through a write: a read past
+// their end, or a count of more elements than the bytes left could hold, marks them cut, and every
+// read from then on gives zero or empty. The caller asks once, at the end, whether they were whole.
 class Reader {
   public:
     explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    bool AtEnd() const { return at_ >= bytes_.size(); }
-    char Char() { return bytes_[at_++]; }
+    bool AtEnd() const { return cut_ || at_ >= bytes_.size(); }
+    bool Whole() const { return !cut_; }
+    char Char() { return Has(1) ? bytes_[at_++] : '\0'; }
     int64_t Number() {
         int64_t value = 0;
-        if (at_ + sizeof value > bytes_.size()) throw Failed("a run's report ended short");
+        if (!Has(sizeof value)) return 0;
         std::memcpy(&value, bytes_.data() + at_, sizeof value);
         at_ += sizeof value;
         return value;
     }
     std::string Text() {
-        size_t size = static_cast<size_t>(Number());
-        if (size > bytes_.size() - at_) throw Failed("a run's report ended short");
-        std::string text = bytes_.substr(at_, size);
-        at_ += size;
+        int64_t size = Number();
+        if (!Has(size)) return {};
+        std::string text = bytes_.substr(at_, static_cast<size_t>(size));
+        at_ += static_cast<size_t>(size);
         return text;
     }
+    // How many elements follow, each at least a number long, so that a damaged count cannot ask
+    // for more memory than the bytes could fill.
+    size_t Count() {
+        int64_t count = Number();
+        if (count < 0 || static_cast<uint64_t>(count) > (bytes_.size() - at_) / sizeof count) cut_ = true;
+        return cut_ ? 0 : static_cast<size_t>(count);
+    }
     std::vector<std::string> Texts() {
-        std::vector<std::string> texts(static_cast<size_t>(Number()));
+        std::vector<std::string> texts(Count());
         for (std::string& text : texts) text = Text();
         return texts;
     }
     render::Effects Effects() {
         render::Effects effects;
-        effects.calls.resize(static_cast<size_t>(Number()));
+        effects.calls.resize(Count());
         for (model::Call& call : effects.calls) call.entry = Text(), call.args = Text();
         effects.debugLines = Texts();
         effects.debugSources = Texts();
-        effects.raised.resize(static_cast<size_t>(Number()));
+        effects.raised.resize(Count());
         for (model::RaisedException& raised : effects.raised) {
             raised.className = Text();
             if (Number() != 0) {
@@ -93,9 +104,20 @@ class Reader {
     }
 
   private:
+    // Whether `size` more bytes are there; a negative size never is.
+    bool Has(int64_t size) {
+        if (size < 0 || static_cast<uint64_t>(size) > bytes_.size() - at_) cut_ = true;
+        return !cut_;
+    }
+
     const std::string& bytes_;
     size_t at_ = 0;
+    bool cut_ = false;
 };
+
+Failure EndedShort() {
+    return Failed("a run's report ended short");
+}
 
 std::string Framed(Record record, const std::string& payload) {
     return std::string(1, static_cast<char>(record)) + Block(payload);
@@ -111,7 +133,7 @@ std::string OutcomeBytes(const render::Outcome& outcome) {
     return writer.bytes();
 }
 
-render::Outcome OutcomeOf(const std::string& bytes) {
+Result<render::Outcome> OutcomeOf(const std::string& bytes) {
     Reader reader(bytes);
     render::Outcome outcome;
     outcome.kind = static_cast<render::Outcome::Kind>(reader.Number());
@@ -119,6 +141,7 @@ render::Outcome OutcomeOf(const std::string& bytes) {
     outcome.value = reader.Text();
     outcome.effects = reader.Effects();
     outcome.cleanup = reader.Effects();
+    if (!reader.Whole()) return EndedShort();
     return outcome;
 }
 
@@ -154,45 +177,53 @@ std::string Closing(const Result<void>& ran) {
     return Framed(Record::kFailure, NumberAndText(ran.error().exitCode, ran.error().sentence));
 }
 
-Result<void> Take(Record record, const std::string& payload, render::UserCodeRun* run, bool* done,
+Result<void> Take(Record record, const std::string& payload, TakenRun* taken,
                   std::map<std::string, int>* unanswered) {
     switch (record) {
-        case Record::kOutcome:
-            run->outcomes.push_back(OutcomeOf(payload));
+        case Record::kOutcome: {
+            Result<render::Outcome> outcome = OutcomeOf(payload);
+            if (!outcome) return outcome.error();
+            taken->run.outcomes.push_back(std::move(*outcome));
             break;
+        }
         case Record::kFault:
-            run->faults.push_back(payload);
+            taken->run.faults.push_back(payload);
             break;
         case Record::kFailure: {
             Reader failure(payload);
             int code = static_cast<int>(failure.Number());
-            return Failure{code, failure.Text()};
+            std::string sentence = failure.Text();
+            if (!failure.Whole()) return EndedShort();
+            taken->failure = Failure{code, std::move(sentence)};
+            break;
         }
         case Record::kEnded:
-            run->ended = payload;
+            taken->run.ended = payload;
             break;
         case Record::kUnanswered: {
             Reader ask(payload);
             int asks = static_cast<int>(ask.Number());
-            (*unanswered)[ask.Text()] += asks;
+            std::string name = ask.Text();
+            if (!ask.Whole()) return EndedShort();
+            (*unanswered)[name] += asks;
             break;
         }
         case Record::kDone:
-            *done = true;
+            taken->done = true;
             break;
         default:
-            throw Failed("a run's report holds an unknown record");
+            return Failed("a run's report holds an unknown record");
     }
     return {};
 }
 
-Result<void> TakeAll(const std::string& bytes, render::UserCodeRun* run, bool* done,
-                     std::map<std::string, int>* unanswered) {
+Result<void> TakeAll(const std::string& bytes, TakenRun* taken, std::map<std::string, int>* unanswered) {
     Reader reader(bytes);
-    while (!reader.AtEnd()) {
+    while (!reader.AtEnd() && !taken->failure) {
         Record record = static_cast<Record>(reader.Char());
         std::string payload = reader.Text();
-        if (Result<void> taken = Take(record, payload, run, done, unanswered); !taken) return taken;
+        if (!reader.Whole()) return EndedShort();
+        if (Result<void> took = Take(record, payload, taken, unanswered); !took) return took;
     }
     return {};
 }
@@ -224,17 +255,17 @@ std::string RequestBytes(const RunRequest& request) {
     return writer.bytes();
 }
 
-RunRequest RequestOf(const std::string& bytes) {
+Result<RunRequest> RequestOf(const std::string& bytes) {
     Reader reader(bytes);
     RunRequest request;
     request.debug = reader.Number() != 0;
-    request.statements.resize(static_cast<size_t>(reader.Number()));
+    request.statements.resize(reader.Count());
     for (render::Statement& statement : request.statements) {
         statement.kind = static_cast<render::Statement::Kind>(reader.Number());
         statement.target = reader.Text();
         statement.member = reader.Text();
         statement.text = reader.Text();
-        statement.arguments.resize(static_cast<size_t>(reader.Number()));
+        statement.arguments.resize(reader.Count());
         for (render::Literal& literal : statement.arguments) {
             switch (reader.Number()) {
                 case 0:
@@ -264,10 +295,11 @@ RunRequest RequestOf(const std::string& bytes) {
                     break;
                 }
                 default:
-                    throw Failed("a run's request holds an unknown value");
+                    return Failed("a run's request holds an unknown value");
             }
         }
     }
+    if (!reader.Whole()) return EndedShort();
     return request;
 }
 
