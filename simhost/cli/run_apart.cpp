@@ -53,12 +53,20 @@ bool ReadExactly(HANDLE pipe, char* into, size_t size) {
     return true;
 }
 
-// A length-prefixed block, as Block frames it.
+// A length-prefixed block, as Block frames it. It grows as its bytes arrive, so that a damaged
+// length costs at most a chunk more memory than the other process sent.
 bool ReadBlock(HANDLE pipe, std::string* bytes) {
     int64_t size = 0;
     if (!ReadExactly(pipe, reinterpret_cast<char*>(&size), sizeof size) || size < 0) return false;
-    bytes->resize(static_cast<size_t>(size));
-    return size == 0 || ReadExactly(pipe, bytes->data(), bytes->size());
+    bytes->clear();
+    for (uint64_t left = static_cast<uint64_t>(size); left > 0;) {
+        size_t at = bytes->size();
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, 1 << 20));
+        bytes->resize(at + chunk);
+        if (!ReadExactly(pipe, bytes->data() + at, chunk)) return false;
+        left -= chunk;
+    }
+    return true;
 }
 
 bool ReadRecord(HANDLE pipe, Record* record, std::string* payload) {
