@@ -95,21 +95,18 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
     if (!loggedListing) return loggedListing.error();
     input.loadLines = loggedListing->debugLines;
     input.changelog = kChangelog;
-    // The page asks for each run as it goes and cannot be told that one failed: the failure comes
-    // back to here as a throw.
     input.run = [&](const std::vector<render::Statement>& statements, bool debug) {
         Result<render::UserCodeRun> run = RunApart(fresh, RunRequest{statements, debug}, &unanswered);
-        if (!run) throw run.error();
-        for (const std::string& fault : run->faults) faults.push_back(statements.back().text + ": " + fault);
-        return std::move(*run);
+        if (run) {
+            for (const std::string& fault : run->faults)
+                faults.push_back(statements.back().text + ": " + fault);
+        }
+        return run;
     };
-    std::string page;
-    try {
-        page = render::RenderReference(input, options.format == "html" ? render::ReferenceFormat::kHtml
-                                                                       : render::ReferenceFormat::kMarkdown);
-    } catch (const Failure& failure) {
-        return failure;
-    }
+    Result<std::string> page =
+        render::RenderReference(input, options.format == "html" ? render::ReferenceFormat::kHtml
+                                                                : render::ReferenceFormat::kMarkdown);
+    if (!page) return page.error();
     // Not part of the page: a line on standard error, so that the reader of the run sees it.
     if (!unanswered.empty()) {
         std::string line = "zrkhost doc: entry points asked for and not offered:";
@@ -124,8 +121,8 @@ Result<int> Doc(const Options& options, const PluginFile& plugin) {
     bool thisPart = input.chosen.partChecks.has_value();
     if (!faults.empty() && thisPart) return found;
     if (!options.output) {
-        if (Result<void> printed = Print(page); !printed) return printed.error();
-    } else if (Result<void> written = WriteFile(*options.output, page); !written) {
+        if (Result<void> printed = Print(*page); !printed) return printed.error();
+    } else if (Result<void> written = WriteFile(*options.output, *page); !written) {
         return Failed("cannot write " + *options.output + ": " + written.error().sentence);
     }
     if (!faults.empty()) return found;

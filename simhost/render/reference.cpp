@@ -566,8 +566,7 @@ PageChapter OtherPartsChapter(const Context& context) {
 
 }  // namespace
 
-Page BuildPage(const ReferenceInput& input) {
-    Observation observation = Observe(input);
+Page BuildPage(const ReferenceInput& input, const Observation& observation) {
     Releases releases(input.hosts);
     Context context{input, observation, releases};
     Page page;
@@ -625,9 +624,12 @@ HistoryEntry NewestHistoryEntry(const std::string& changelog) {
     return entry;
 }
 
-std::string RenderReference(const ReferenceInput& input, ReferenceFormat format) {
+text::Result<std::string> RenderReference(const ReferenceInput& input, ReferenceFormat format) {
+    text::Result<Observation> observation = Observe(input);
+    if (!observation) return observation.error();
     // Another plug-in gets a page of its own: none of this part's texts are true of it.
-    Page page = input.chosen.partChecks ? BuildPage(input) : BuildPluginPage(input);
+    Page page =
+        input.chosen.partChecks ? BuildPage(input, *observation) : BuildPluginPage(input, *observation);
     return format == ReferenceFormat::kHtml ? HtmlPage(page, input.target) : MarkdownPage(page, input.target);
 }
 

@@ -11,6 +11,7 @@
 
 #include "simhost/render/listing.h"
 #include "simhost/render/listing_call.h"
+#include "simhost/text/result.h"
 
 namespace zrkhost::render {
 
@@ -38,8 +39,10 @@ struct ReferenceInput {
     std::vector<Listing> hosts;  // one per ReferenceHostVersions(), the chosen one included
     std::string target;          // "Windows", the target the observed behaviour belongs to
     // Runs user code on a freshly loaded plug-in on the chosen host, as `zrkhost call` would,
-    // with the debug log switched on at start-up or not.
-    std::function<UserCodeRun(const std::vector<Statement>&, bool debug)> run;
+    // with the debug log switched on at start-up or not. It fails when the run could not be made
+    // (the plug-in did not load, the run's report could not be read); what the plug-in did in it, a
+    // crash included, is the run's.
+    std::function<text::Result<UserCodeRun>(const std::vector<Statement>&, bool debug)> run;
     // The lines the plug-in wrote while it loaded on the chosen host with the debug log on.
     std::vector<std::string> loadLines;
     // The version history (CHANGELOG.md); the page shows its newest entry.
@@ -50,8 +53,9 @@ enum class ReferenceFormat { kMarkdown, kHtml };
 
 // Markdown for the repository, or one self-contained HTML page (no script, no external resource)
 // for the IDE's help viewer. This part's page where the image is this part (the chosen listing has
-// part checks); for any other plug-in a page about that plug-in alone.
-std::string RenderReference(const ReferenceInput& input, ReferenceFormat format);
+// part checks); for any other plug-in a page about that plug-in alone. The first run that fails
+// fails the page: no run is started after it.
+text::Result<std::string> RenderReference(const ReferenceInput& input, ReferenceFormat format);
 
 // The newest entry of a version history in Markdown: its "## " heading without the marks, and the
 // lines up to the next such heading. Empty when there is none.

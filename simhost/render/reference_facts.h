@@ -101,8 +101,9 @@ struct Observation {
     std::set<std::string> calledInto;              // the host's entry points any run called
 };
 
-// Runs every member of the chosen host's registrations through `input.run`.
-Observation Observe(const ReferenceInput& input);
+// Runs every member of the chosen host's registrations through `input.run`, up to the first run
+// that fails.
+text::Result<Observation> Observe(const ReferenceInput& input);
 
 // The integer fields an instance keeps with the standard accessor, which a Constructor may test.
 std::vector<std::string> CounterFields(const ListedRegistration& registration);

@@ -1,6 +1,7 @@
 // The reference's observation: every member of the chosen host's registrations run as user code
 // would run it, each run on a freshly loaded plug-in, kept as facts (reference_facts.h).
 #include <algorithm>
+#include <optional>
 
 #include "simhost/render/reference_facts.h"
 #include "simhost/render/reference_page.h"
@@ -75,16 +76,25 @@ std::vector<Statement> Plus(std::vector<Statement> prefix, Statement last) {
     return prefix;
 }
 
-// Runs statements through the input's runner and keeps what the host was called for.
+// Runs statements through the input's runner and keeps what the host was called for. The first run
+// that fails stops the observation: no run is started after it, and Observe returns its failure.
 class Runner {
   public:
     explicit Runner(const ReferenceInput& input, std::set<std::string>* calledInto)
         : input_(input), calledInto_(*calledInto) {}
 
+    const std::optional<Failure>& failure() const { return failure_; }
+
     ObservedRun Go(const std::vector<Statement>& statements, bool debug) const {
-        UserCodeRun run = input_.run(statements, debug);
         ObservedRun out;
         out.statements = statements;
+        if (failure_) return out;
+        Result<UserCodeRun> ran = input_.run(statements, debug);
+        if (!ran) {
+            failure_ = ran.error();
+            return out;
+        }
+        UserCodeRun& run = *ran;
         out.ended = std::move(run.ended);
         out.faults = std::move(run.faults);
         for (Outcome& outcome : run.outcomes) {
@@ -121,6 +131,7 @@ class Runner {
   private:
     const ReferenceInput& input_;
     std::set<std::string>& calledInto_;
+    mutable std::optional<Failure> failure_;
 };
 
 // A member read like a property: assigned another value and read back where it can be.
@@ -346,7 +357,7 @@ std::map<std::string, Reaches> FindReaches(const Listing& listing) {
     return reaches;
 }
 
-Observation Observe(const ReferenceInput& input) {
+Result<Observation> Observe(const ReferenceInput& input) {
     Observation observation;
     Runner runner(input, &observation.calledInto);
     observation.reaches = FindReaches(input.chosen);
@@ -358,6 +369,7 @@ Observation Observe(const ReferenceInput& input) {
                                                 ? ObserveClass(runner, registration, observation.reaches)
                                                 : ObserveModule(runner, registration));
     }
+    if (runner.failure()) return *runner.failure();
     return observation;
 }
 

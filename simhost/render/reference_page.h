@@ -13,6 +13,8 @@
 
 namespace zrkhost::render {
 
+struct Observation;
+
 struct PageRow {
     std::string declaration;  // as user code writes it
     std::string notes;        // "hidden", "private"
@@ -134,8 +136,8 @@ class Releases {
 };
 
 // This part's page, and the page of any other plug-in, from the listings and the observation.
-Page BuildPage(const ReferenceInput& input);
-Page BuildPluginPage(const ReferenceInput& input);
+Page BuildPage(const ReferenceInput& input, const Observation& observation);
+Page BuildPluginPage(const ReferenceInput& input, const Observation& observation);
 
 std::string MarkdownPage(const Page& page, const std::string& target);
 // One self-contained page: no script, no external resource.

@@ -227,8 +227,7 @@ std::vector<PageChapter> OtherChapters(const Listing& chosen) {
 
 }  // namespace
 
-Page BuildPluginPage(const ReferenceInput& input) {
-    Observation observation = Observe(input);
+Page BuildPluginPage(const ReferenceInput& input, const Observation& observation) {
     Releases releases(input.hosts);
     Page page;
     PluginIntro(&page, input.chosen);

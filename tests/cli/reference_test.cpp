@@ -689,7 +689,9 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
         }
         return run;
     };
-    std::string page = zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
+    zrkhost::text::Result<std::string> page =
+        zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
+    ASSERT_TRUE(page) << page.error().sentence;
     for (const char* row : {
              "| `Touch()` | the plug-in crashed with SIGSEGV in new ProbeZRK |",
              "| `Ping() As Integer` | returns 42 |",
@@ -697,9 +699,9 @@ TEST(ReferencePluginPageTest, ARunEndedEarlySaysWhereInItsRow) {
              "plug-in unloaded) |",
              "| `Stop() As Integer` | the plug-in ended the process (exit code 3) |",
          }) {
-        EXPECT_NE(page.find(row), std::string::npos) << row << "\n" << page;
+        EXPECT_NE(page->find(row), std::string::npos) << row << "\n" << *page;
     }
-    EXPECT_EQ(page.rfind("# Probe plug-in reference\n", 0), 0u);
+    EXPECT_EQ(page->rfind("# Probe plug-in reference\n", 0), 0u);
 }
 
 // A fault the host finds in a run of another plug-in is said in the row of the member that ran,
@@ -729,7 +731,9 @@ TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
         }
         return run;
     };
-    std::string page = zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
+    zrkhost::text::Result<std::string> page =
+        zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
+    ASSERT_TRUE(page) << page.error().sentence;
     for (const char* line : {
              "| `Ping() As Integer` | returns 42 |",
              "| `Leak() As Integer` | returns 42; the host found: a string was released twice |",
@@ -738,7 +742,55 @@ TEST(ReferencePluginPageTest, AFaultInARunIsSaidInItsRow) {
              "an object was leaked |",
              "Creating one, the host found: a string was leaked.",
          }) {
-        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+        EXPECT_NE(page->find(line), std::string::npos) << line << "\n" << *page;
+    }
+}
+
+// A run that could not be made fails the page with its own failure, exit code and sentence as they
+// came, and no run is started after it; this part's page as another plug-in's.
+TEST(ReferencePluginPageTest, ARunThatFailsFailsThePage) {
+    const struct {
+        const char* label;
+        bool thisPart;
+        int failing;  // the run that fails, counted from 1
+        zrkhost::text::Failure failure;
+    } cases[] = {
+        {"the first run", false, 1, zrkhost::text::Failed("a run's report ended short")},
+        {"a later run", false, 4, zrkhost::text::Refused("unexpected argument \"Ping\"")},
+        {"a later run of this part's page", true, 3,
+         zrkhost::text::Failed("cannot start the run: no memory")},
+    };
+    for (const auto& c : cases) {
+        zrkhost::render::ReferenceInput input =
+            ProbeInput({{zrkhost::render::Section::kMethods, "Touch()"},
+                        {zrkhost::render::Section::kSharedMethods, "Ping() as Integer"},
+                        {zrkhost::render::Section::kSharedMethods, "Leave()"}});
+        if (c.thisPart) input.chosen.partChecks = std::vector<std::string>{};
+        int started = 0;
+        int failing = 0;  // none until the page was made once without
+        input.run = [&](const std::vector<zrkhost::render::Statement>& statements,
+                        bool) -> zrkhost::text::Result<zrkhost::render::UserCodeRun> {
+            if (++started == failing) return c.failure;
+            zrkhost::render::UserCodeRun run;
+            for (const zrkhost::render::Statement& statement : statements) {
+                zrkhost::render::Outcome outcome;
+                outcome.statement = statement.text;
+                outcome.value = "42";
+                run.outcomes.push_back(outcome);
+            }
+            return run;
+        };
+        ASSERT_TRUE(zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown))
+            << c.label;
+        ASSERT_GT(started, c.failing) << c.label << ": the page makes fewer runs than the case needs";
+        started = 0;
+        failing = c.failing;
+        zrkhost::text::Result<std::string> page =
+            zrkhost::render::RenderReference(input, zrkhost::render::ReferenceFormat::kMarkdown);
+        ASSERT_FALSE(page) << c.label;
+        EXPECT_EQ(page.error().exitCode, c.failure.exitCode) << c.label;
+        EXPECT_EQ(page.error().sentence, c.failure.sentence) << c.label;
+        EXPECT_EQ(started, c.failing) << c.label << ": a run was started after the one that failed";
     }
 }
 
