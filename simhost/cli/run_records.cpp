@@ -2,8 +2,10 @@
 // bytes; read back in the order written.
 #include "simhost/cli/run_records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -202,10 +204,13 @@ Result<void> Take(Record record, const std::string& payload, TakenRun* taken,
             break;
         case Record::kUnanswered: {
             Reader ask(payload);
-            int asks = static_cast<int>(ask.Number());
+            int64_t asks = ask.Number();
             std::string name = ask.Text();
-            if (!ask.Whole()) return EndedShort();
-            (*unanswered)[name] += asks;
+            // A count no run can reach is damage; the sum stops at the largest count it holds.
+            if (!ask.Whole() || asks < 0 || asks > std::numeric_limits<int>::max()) return EndedShort();
+            int& total = (*unanswered)[name];
+            total =
+                static_cast<int>(std::min<int64_t>(int64_t{total} + asks, std::numeric_limits<int>::max()));
             break;
         }
         case Record::kDone:

@@ -101,6 +101,14 @@ TEST(RunRecordsTest, AReportComesBackAsTheRunWroteIt) {
 }
 
 // The failure that stopped the run in the child comes back as it was there, and is not the report's.
+// Asks summed over many runs stop at the largest count rather than wrapping to a negative one.
+TEST(RunRecordsTest, UnansweredAsksStopAtTheLargestCount) {
+    TakenRun taken;
+    std::map<std::string, int> unanswered{{"REALGetPropValueCurrency", std::numeric_limits<int>::max() - 1}};
+    ASSERT_TRUE(zrkhost::cli::TakeAll(Joined(Reported({})), &taken, &unanswered));
+    EXPECT_EQ(unanswered.at("REALGetPropValueCurrency"), std::numeric_limits<int>::max());
+}
+
 TEST(RunRecordsTest, TheChildsFailureComesBackAsItWas) {
     for (const zrkhost::text::Failure& failure :
          {zrkhost::text::Refused("unknown member \"Ping\""), zrkhost::text::Failed("cannot load it")}) {
@@ -174,6 +182,10 @@ TEST(RunRecordsTest, ADamagedReportFailsWithoutAllocatingForIt) {
          "a run's report ended short"},
         {"an unanswered ask without its name", Framed(Record::kUnanswered, Number(2)),
          "a run's report ended short"},
+        {"an unanswered ask counted negative", Framed(Record::kUnanswered, Number(-1) + Text("REALFoo")),
+         "a run's report ended short"},
+        {"an unanswered ask counted beyond an int",
+         Framed(Record::kUnanswered, Number(kHuge) + Text("REALFoo")), "a run's report ended short"},
         {"an unknown record", Framed(Record::kFault, "leak") + Framed(static_cast<Record>('Z'), ""),
          "a run's report holds an unknown record"},
         {"a record of no kind", std::string(1, '\0') + zrkhost::cli::Block(""),
