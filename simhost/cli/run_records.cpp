@@ -155,6 +155,87 @@ std::string NumberAndText(int64_t number, const std::string& text) {
     return writer.bytes();
 }
 
+// Each literal by its alternative's index, then its value; an array of structures by its name and
+// its elements' fields, which hold no array.
+void WriteLiteral(Writer& writer, const render::Literal& literal) {
+    writer.Number(static_cast<int64_t>(literal.index()));
+    if (const bool* flag = std::get_if<bool>(&literal)) writer.Number(*flag ? 1 : 0);
+    if (const int64_t* integer = std::get_if<int64_t>(&literal)) writer.Number(*integer);
+    if (const double* real = std::get_if<double>(&literal)) {
+        int64_t bits = 0;
+        std::memcpy(&bits, real, sizeof bits);
+        writer.Number(bits);
+    }
+    if (const std::string* text = std::get_if<std::string>(&literal)) writer.Text(*text);
+    if (const render::ConstantName* constant = std::get_if<render::ConstantName>(&literal))
+        writer.Text(constant->className), writer.Text(constant->name);
+    if (const uint64_t* above = std::get_if<uint64_t>(&literal)) writer.Number(static_cast<int64_t>(*above));
+    if (const model::Currency* currency = std::get_if<model::Currency>(&literal))
+        writer.Number(currency->tenThousandths);
+    if (const render::StructureArray* array = std::get_if<render::StructureArray>(&literal)) {
+        writer.Text(array->structure);
+        writer.Number(static_cast<int64_t>(array->elements.size()));
+        for (const std::vector<render::Literal>& element : array->elements) {
+            writer.Number(static_cast<int64_t>(element.size()));
+            for (const render::Literal& field : element) WriteLiteral(writer, field);
+        }
+    }
+}
+
+Result<void> ReadLiteral(Reader& reader, render::Literal* literal, bool arrayAllowed) {
+    switch (reader.Number()) {
+        case 0:
+            *literal = render::Nil{};
+            break;
+        case 1:
+            *literal = reader.Number() != 0;
+            break;
+        case 2:
+            *literal = reader.Number();
+            break;
+        case 3: {
+            int64_t bits = reader.Number();
+            double real = 0;
+            std::memcpy(&real, &bits, sizeof real);
+            *literal = real;
+            break;
+        }
+        case 4:
+            *literal = reader.Text();
+            break;
+        case 5: {
+            render::ConstantName constant;
+            constant.className = reader.Text();
+            constant.name = reader.Text();
+            *literal = constant;
+            break;
+        }
+        case 6:
+            *literal = static_cast<uint64_t>(reader.Number());
+            break;
+        case 7:
+            *literal = model::Currency{reader.Number()};
+            break;
+        case 8: {
+            if (!arrayAllowed) return Failed("a run's request holds an unknown value");
+            render::StructureArray array;
+            array.structure = reader.Text();
+            array.elements.resize(reader.Count());
+            for (std::vector<render::Literal>& element : array.elements) {
+                element.resize(reader.Count());
+                for (render::Literal& field : element) {
+                    if (Result<void> read = ReadLiteral(reader, &field, false); !read) return read;
+                }
+            }
+            *literal = std::move(array);
+            break;
+        }
+        default:
+            return Failed("a run's request holds an unknown value");
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string Block(const std::string& bytes) {
@@ -243,19 +324,7 @@ std::string RequestBytes(const RunRequest& request) {
         writer.Text(statement.member);
         writer.Text(statement.text);
         writer.Number(static_cast<int64_t>(statement.arguments.size()));
-        for (const render::Literal& literal : statement.arguments) {
-            writer.Number(static_cast<int64_t>(literal.index()));
-            if (const bool* flag = std::get_if<bool>(&literal)) writer.Number(*flag ? 1 : 0);
-            if (const int64_t* integer = std::get_if<int64_t>(&literal)) writer.Number(*integer);
-            if (const double* real = std::get_if<double>(&literal)) {
-                int64_t bits = 0;
-                std::memcpy(&bits, real, sizeof bits);
-                writer.Number(bits);
-            }
-            if (const std::string* text = std::get_if<std::string>(&literal)) writer.Text(*text);
-            if (const render::ConstantName* constant = std::get_if<render::ConstantName>(&literal))
-                writer.Text(constant->className), writer.Text(constant->name);
-        }
+        for (const render::Literal& literal : statement.arguments) WriteLiteral(writer, literal);
     }
     return writer.bytes();
 }
@@ -272,36 +341,7 @@ Result<RunRequest> RequestOf(const std::string& bytes) {
         statement.text = reader.Text();
         statement.arguments.resize(reader.Count());
         for (render::Literal& literal : statement.arguments) {
-            switch (reader.Number()) {
-                case 0:
-                    literal = render::Nil{};
-                    break;
-                case 1:
-                    literal = reader.Number() != 0;
-                    break;
-                case 2:
-                    literal = reader.Number();
-                    break;
-                case 3: {
-                    int64_t bits = reader.Number();
-                    double real = 0;
-                    std::memcpy(&real, &bits, sizeof real);
-                    literal = real;
-                    break;
-                }
-                case 4:
-                    literal = reader.Text();
-                    break;
-                case 5: {
-                    render::ConstantName constant;
-                    constant.className = reader.Text();
-                    constant.name = reader.Text();
-                    literal = constant;
-                    break;
-                }
-                default:
-                    return Failed("a run's request holds an unknown value");
-            }
+            if (Result<void> read = ReadLiteral(reader, &literal, true); !read) return read.error();
         }
     }
     if (!reader.Whole()) return EndedShort();

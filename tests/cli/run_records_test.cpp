@@ -222,6 +222,11 @@ zrkhost::cli::RunRequest Request() {
              {zrkhost::render::Nil{}, true, int64_t{-3}, 1.5, std::string("Hello"),
               zrkhost::render::ConstantName{"NSApplicationZRK", "kOne"}},
              ".display(nil, True, -3, 1.5, \"Hello\", NSApplicationZRK.kOne)"),
+        Made(Statement::Kind::kCall, "", "Heaviest",
+             {uint64_t{18446744073709551615u}, zrkhost::model::Currency{12500},
+              zrkhost::render::StructureArray{
+                  "FixtureSample", {{int64_t{1}, 2.5, std::string("Sand"), false}, {}, {uint64_t{1} << 63}}}},
+             ".Heaviest(18446744073709551615, CType(1.25, Currency), FixtureSample[...])"),
         // Last, a count the bytes hold exactly: three literals of eight bytes each.
         Made(Statement::Kind::kCall, "NSApplicationZRK", "hide",
              {zrkhost::render::Nil{}, zrkhost::render::Nil{}, zrkhost::render::Nil{}},
@@ -259,6 +264,10 @@ TEST(RunRecordsTest, ARequestCutOrDamagedFails) {
          "a run's report ended short"},
         {"a literal of no alternative",
          Number(0) + Number(1) + Number(3) + Text("") + Text("x") + Text("x") + Number(1) + Number(99),
+         "a run's request holds an unknown value"},
+        {"an array of structures inside a field",
+         Number(0) + Number(1) + Number(3) + Text("") + Text("x") + Text("x") + Number(1) + Number(8) +
+             Text("P") + Number(1) + Number(1) + Number(8) + Text("P") + Number(0),
          "a run's request holds an unknown value"},
     };
     for (const auto& c : cases) {
