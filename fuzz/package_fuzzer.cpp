@@ -19,6 +19,7 @@
 #include "simhost/image/image_facts.h"
 #include "simhost/image/package.h"
 #include "simhost/image/zip_archive.h"
+#include "simhost/text/text_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<std::string, std::set<zrkhost::image::CheckResult>> results;
     for (const zrkhost::image::PackageCheck& check : zrkhost::image::CheckPackageEntries(*entries)) {
         if (check.entry.empty() || check.line.empty()) std::abort();
-        for (char c : zrkhost::image::Printable(check.entry) + zrkhost::image::Printable(check.line)) {
+        for (char c : zrkhost::text::Printable(check.entry) + zrkhost::text::Printable(check.line)) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
         }
         results[check.entry].insert(check.result);

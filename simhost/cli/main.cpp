@@ -9,6 +9,7 @@
 #include <string>
 
 #include "simhost/cli/command.h"
+#include "simhost/text/text_format.h"
 
 namespace zrkhost::cli {
 
@@ -22,8 +23,10 @@ int Report(const std::function<Result<int>()>& run) {
     if (result) return *result;
     std::fflush(stdout);
     const std::string& command = CommandName();
+    // A sentence may carry a plug-in's names or a path as they came: printed so, none can end the
+    // line or move the cursor.
     std::fprintf(stderr, "zrkhost%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
-                 result.error().sentence.c_str());
+                 text::Printable(result.error().sentence).c_str());
     return result.error().exitCode;
 }
 

@@ -6,7 +6,7 @@
 #include "simhost/image/bytes.h"
 #include "simhost/image/elf_image.h"
 #include "simhost/image/pe_image.h"
-#include "simhost/image/zip_archive.h"
+#include "simhost/text/text_format.h"
 
 namespace zrkhost::image {
 

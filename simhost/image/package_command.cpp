@@ -8,6 +8,7 @@
 
 #include "simhost/image/package.h"
 #include "simhost/image/package_files.h"
+#include "simhost/text/text_format.h"
 
 namespace zrkhost::image {
 

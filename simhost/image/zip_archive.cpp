@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "simhost/image/bytes.h"
+#include "simhost/text/text_format.h"
 
 #if defined(ZRK_HAVE_ZLIB)
 #include <zlib.h>
@@ -130,65 +131,6 @@ uint32_t Crc32(std::string_view data) {
     uint32_t c = 0xFFFFFFFFu;
     for (char byte : data) c = kCrcTable[(c ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
-}
-
-bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
-        uint8_t lead = byte(i);
-        size_t length = lead < 0x80                    ? 1
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-        }
-        uint8_t second = length > 1 ? byte(i + 1) : 0;
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-            return false;  // overlong, a surrogate, past U+10FFFF
-        i += length;
-    }
-    return true;
-}
-
-std::string Printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    auto escape = [&](uint8_t byte) {
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        uint8_t lead = static_cast<uint8_t>(text[i]);
-        if (lead < 0x20 || lead == 0x7F) {
-            escape(lead);
-            ++i;
-            continue;
-        }
-        if (lead < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        std::string_view character = text.substr(i, length);
-        // C1 controls (U+0080 to U+009F: CSI among them) and the line and paragraph separators.
-        bool control = character.size() == 2 && lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0;
-        bool separator = character == "\xE2\x80\xA8" || character == "\xE2\x80\xA9";
-        if (character.size() != length || !IsUtf8(character) || control || separator) {
-            escape(lead);
-            ++i;
-            continue;
-        }
-        out += character;
-        i += length;
-    }
-    return out;
 }
 
 std::string UnsafeEntryName(std::string_view name) {

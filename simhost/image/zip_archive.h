@@ -61,13 +61,6 @@ using ZipSelect = std::function<bool(std::string_view name)>;
 text::Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
                                             const ZipSelect& select = {}, std::string* comment = nullptr);
 
-// `text` with every byte that could end a line or move the cursor, and every byte that is not
-// UTF-8, written as \xNN: a name printed so cannot make a line of its own.
-std::string Printable(std::string_view text);
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsUtf8(std::string_view text);
-
 // Why a name cannot be unpacked safely (absolute, "..", a drive, a backslash, an empty part),
 // empty when it can.
 std::string UnsafeEntryName(std::string_view name);

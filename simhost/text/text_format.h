@@ -14,6 +14,13 @@ namespace zrkhost::text {
 // In double quotes; printable ASCII as is, \" \\ \n \r \t, every other byte as \xHH.
 std::string QuoteBytes(std::string_view bytes);
 
+// `text` with every byte that could end a line or move the cursor, and every byte that is not
+// UTF-8, written as \xNN: a name printed so cannot make a line of its own.
+std::string Printable(std::string_view text);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // "0x0600", "0x08000100": four hex digits, or eight above 0xFFFF; upper case.
 std::string HexEncoding(zrk::Encoding encoding);
 std::string HexEncoding(std::optional<zrk::Encoding> encoding);  // "no encoding" when absent

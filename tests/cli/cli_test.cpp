@@ -436,6 +436,8 @@ const BadInvocation kBadInvocations[] = {
     {{"--json=yes"}},
     {{"help", "frob"}},
     {{"--plugin", "missing.so"}},
+    // A name that carries a line end and an escape sequence is printed escaped, on its one line.
+    {{"--plugin", "miss\ning\x1b[2J.so"}},
     {{"--plugin", "notaplugin.txt"}},
     {{"--plugin", "noentry.so"}},
     {{"--plugin", "folder"}},

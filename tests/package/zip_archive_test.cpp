@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "simhost/image/zip_archive.h"
+#include "simhost/text/text_format.h"
 #include "tests/package/fixture_images.h"
 #include "tests/package/refusal.h"
 
@@ -539,7 +540,7 @@ TEST(ZipArchiveTest, NamesArePrintedSoThatNoneMakesALineOfItsOwn) {
         {"caf\x82", "caf\\x82"},     // an old code page's byte
         {"\xF0\x9F", "\\xF0\\x9F"},  // cut short
     };
-    for (const auto& [name, printed] : rows) EXPECT_EQ(zrkhost::image::Printable(name), printed);
+    for (const auto& [name, printed] : rows) EXPECT_EQ(zrkhost::text::Printable(name), printed);
 }
 
 }  // namespace
