@@ -126,17 +126,8 @@ class Judge {
 
     void Class(RegistrationKind kind, const RecordCopy& c, std::optional<int32_t> expectedVersion) {
         Stamp(c.version, expectedVersion);
-        Properties("properties", c.properties, "propertyCount",
-                   kind == RegistrationKind::kExtension ? std::nullopt : std::optional<uint64_t>(c.dataSize));
-        Methods("methods", c.methods, "methodCount");
-        Events(c.events);
-        Pair("", "eventInstances", c.eventInstances, "eventInstanceCount");
-        Attributes("", c.attributes);
-        Constants(c.constants);
-        Properties("sharedProperties", c.sharedProperties, "sharedPropertyCount");
-        Methods("sharedMethods", c.sharedMethods, "sharedMethodCount");
-        Delegates(c.delegates);
-        Enums(c.enums);
+        ClassMembers(
+            c, kind == RegistrationKind::kExtension ? std::nullopt : std::optional<uint64_t>(c.dataSize));
     }
 
     void Module(const RecordCopy& m, std::optional<int32_t> expectedVersion) {
@@ -152,7 +143,20 @@ class Judge {
 
     void Control(const ControlCopy& c, std::optional<int32_t> expectedVersion) {
         Stamp(c.version, expectedVersion);
-        Properties("properties", c.properties, "propertyCount", c.dataSize);
+        ClassMembers(c, c.dataSize);
+    }
+
+    void Interface(const InterfaceCopy& r, std::optional<int32_t> expectedVersion) {
+        Stamp(r.version, expectedVersion);
+        Methods("methods", r.methods, "methodCount");
+        Attributes("", r.attributes);
+    }
+
+  private:
+    // A class's and a control's records hold the same members in the same order.
+    template <typename Record>
+    void ClassMembers(const Record& c, std::optional<uint64_t> dataSize) {
+        Properties("properties", c.properties, "propertyCount", dataSize);
         Methods("methods", c.methods, "methodCount");
         Events(c.events);
         Pair("", "eventInstances", c.eventInstances, "eventInstanceCount");
@@ -164,13 +168,6 @@ class Judge {
         Enums(c.enums);
     }
 
-    void Interface(const InterfaceCopy& r, std::optional<int32_t> expectedVersion) {
-        Stamp(r.version, expectedVersion);
-        Methods("methods", r.methods, "methodCount");
-        Attributes("", r.attributes);
-    }
-
-  private:
     static std::string Member(const char* arrayName, uint64_t index) {
         return std::string(arrayName) + "[" + std::to_string(index) + "]";
     }

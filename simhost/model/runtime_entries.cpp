@@ -118,12 +118,14 @@ struct RuntimeEntries : EntryCalls {
         return ticks;
     }
 
-    struct FrameworkMethod {
-        const char* prototype;
+    // A function the host hands out, by its name or, for a framework method, its declaration.
+    struct Row {
+        const char* name;
         void* address;
     };
-    static const std::vector<FrameworkMethod>& FrameworkMethods() {
-        static const std::vector<FrameworkMethod> kMethods = {
+
+    static const std::vector<Row>& FrameworkMethods() {
+        static const std::vector<Row> kMethods = {
             {"LenB( s as string ) as integer", reinterpret_cast<void*>(&LenB)},
             {"MsgBox(s As String)", reinterpret_cast<void*>(&MsgBox)},
             {"Ticks() As Integer", reinterpret_cast<void*>(&Ticks)},
@@ -135,8 +137,9 @@ struct RuntimeEntries : EntryCalls {
     static void* LoadMethod(Host& host, const char* entry, size_t call, const char* prototype) {
         void* found = nullptr;
         if (prototype != nullptr) {
-            for (const FrameworkMethod& method : FrameworkMethods()) {
-                if (PrototypeKey(method.prototype) == PrototypeKey(prototype)) found = method.address;
+            const std::string wanted = PrototypeKey(prototype);
+            for (const Row& method : FrameworkMethods()) {
+                if (PrototypeKey(method.name) == wanted) found = method.address;
             }
         }
         Result(host, call, found != nullptr ? "offered" : "null");
@@ -475,10 +478,6 @@ struct RuntimeEntries : EntryCalls {
         }
     }
 
-    struct Row {
-        const char* name;
-        void* address;
-    };
     static const std::vector<Row>& Table() {
         static const std::vector<Row> kRows = {
             {"StringGetCString", reinterpret_cast<void*>(&StringGetCString)},
