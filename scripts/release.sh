@@ -18,7 +18,7 @@ while (($#)); do
         export ZRK_HELP_PAGE
         shift 2 ;;
     -h | --help)
-        sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+        awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'
         exit 0 ;;
     *)
         echo "release.sh: unknown argument $1 (see --help)" >&2
