@@ -182,7 +182,7 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
         std::error_code missing;
         bool kept = fs::is_regular_file(fs::symlink_status(old, missing));
         fs::create_directories(IsFolderEntry(entry) ? target : target.parent_path(), failed);
-        if (failed) return fail("cannot make the folder for " + entry.name + " in " + path);
+        if (failed) return fail("cannot make the folder for " + Printable(entry.name) + " in " + path);
         if (IsFolderEntry(entry)) continue;
         Result<void> written =
             WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644);
