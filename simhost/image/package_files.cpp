@@ -3,7 +3,6 @@
 #include "simhost/image/package_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -86,9 +85,7 @@ Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& 
     // As in a zip: copied to Windows or a Mac, one of the two would overwrite the other.
     std::map<std::string, const std::string*> folded;
     for (const ZipEntry& entry : entries) {
-        std::string key = entry.name;
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto [same, fresh] = folded.emplace(key, &entry.name);
+        auto [same, fresh] = folded.emplace(Folded(entry.name), &entry.name);
         if (!fresh)
             return Refused(Quoted(entry.name) + " and " + Quoted(*same->second) + " differ only in case");
     }

@@ -73,13 +73,6 @@ std::string Quoted(std::string_view name) {
     return "\"" + Printable(name) + "\"";
 }
 
-// The name as a case-insensitive file system compares it, for ASCII letters at least.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
 // all of `packed`; refused with the reason, after the entry's name, otherwise.
 Result<std::string> Inflate(std::string_view packed, uint32_t size) {
@@ -153,6 +146,12 @@ bool IsUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
 std::string Printable(std::string_view text) {

@@ -61,6 +61,9 @@ using ZipSelect = std::function<bool(std::string_view name)>;
 text::Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
                                             const ZipSelect& select = {}, std::string* comment = nullptr);
 
+// The name as a case-insensitive file system compares it, for ASCII letters at least.
+std::string Folded(std::string_view name);
+
 // `text` with every byte that could end a line or move the cursor, and every byte that is not
 // UTF-8, written as \xNN: a name printed so cannot make a line of its own.
 std::string Printable(std::string_view text);
