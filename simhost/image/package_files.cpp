@@ -3,7 +3,6 @@
 #include "simhost/image/package_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <system_error>
 
 #include "simhost/image/private_files.h"
+#include "simhost/text/text_format.h"
 
 namespace zrkhost::image {
 
@@ -35,10 +35,15 @@ std::string NameOf(const fs::path& relative) {
 
 Result<std::string> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Refused("cannot open " + path.string());
+    if (!in) return Refused("cannot open " + Printable(path.string()));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Refused("cannot read " + path.string());
+    if (in.bad()) return Refused("cannot read " + Printable(path.string()));
     return bytes;
+}
+
+// A name the folder holds, which could be anything a file system allows, quoted for one line.
+std::string Quoted(const std::string& name) {
+    return "\"" + Printable(name) + "\"";
 }
 
 Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& select,
@@ -49,14 +54,14 @@ Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& 
     for (fs::recursive_directory_iterator it(root, fs::directory_options::none, failed), end; it != end;
          it.increment(failed)) {
         if (failed) break;
-        std::string name = NameOf(fs::relative(it->path(), root, failed));
-        if (failed) break;
+        // Lexically: fs::relative resolves links, and would name a link by where it leads.
+        std::string name = NameOf(it->path().lexically_relative(root));
         fs::file_status status = it->symlink_status(failed);
         if (failed) break;
         if (fs::is_symlink(status))
-            return Refused("\"" + name + "\" is a symbolic link, which could lead out of the package");
+            return Refused(Quoted(name) + " is a symbolic link, which could lead out of the package");
         if (fs::is_directory(status)) continue;
-        if (!fs::is_regular_file(status)) return Refused("\"" + name + "\" is neither a file nor a folder");
+        if (!fs::is_regular_file(status)) return Refused(Quoted(name) + " is neither a file nor a folder");
         if (select && !select(name)) {
             entries.push_back({std::move(name), {}, {}});
             entries.back().read = false;
@@ -66,7 +71,7 @@ Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& 
         if (failed) break;
         total += size;
         if (size > limits.entry || total > limits.total) {
-            return Refused("\"" + name + "\" holds " + std::to_string(size) + " bytes, more than the " +
+            return Refused(Quoted(name) + " holds " + std::to_string(size) + " bytes, more than the " +
                            std::to_string(size > limits.entry ? limits.entry : limits.total) + " read from " +
                            (size > limits.entry ? "one file" : "one package"));
         }
@@ -81,11 +86,9 @@ Result<std::vector<ZipEntry>> ReadFolder(const fs::path& root, const ZipSelect& 
     // As in a zip: copied to Windows or a Mac, one of the two would overwrite the other.
     std::map<std::string, const std::string*> folded;
     for (const ZipEntry& entry : entries) {
-        std::string key = entry.name;
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto [same, fresh] = folded.emplace(key, &entry.name);
+        auto [same, fresh] = folded.emplace(Folded(entry.name), &entry.name);
         if (!fresh)
-            return Refused("\"" + entry.name + "\" and \"" + *same->second + "\" differ only in case");
+            return Refused(Quoted(entry.name) + " and " + Quoted(*same->second) + " differ only in case");
     }
     return entries;
 }
@@ -177,7 +180,7 @@ Result<void> UpdateFolderPackage(const std::string& path, const std::vector<ZipE
         std::error_code missing;
         bool kept = fs::is_regular_file(fs::symlink_status(old, missing));
         fs::create_directories(IsFolderEntry(entry) ? target : target.parent_path(), failed);
-        if (failed) return fail("cannot make the folder for " + entry.name + " in " + path);
+        if (failed) return fail("cannot make the folder for " + Printable(entry.name) + " in " + path);
         if (IsFolderEntry(entry)) continue;
         Result<void> written =
             WriteNewFile(target.string(), entry.data, kept ? ModeOf(old.string(), 0644) : 0644);

@@ -74,13 +74,6 @@ std::string Quoted(std::string_view name) {
     return "\"" + Printable(name) + "\"";
 }
 
-// The name as a case-insensitive file system compares it, for ASCII letters at least.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // The inflated bytes of a raw deflate stream that must fill exactly `size` bytes and use exactly
 // all of `packed`; refused with the reason, after the entry's name, otherwise.
 Result<std::string> Inflate(std::string_view packed, uint32_t size) {
@@ -131,6 +124,12 @@ uint32_t Crc32(std::string_view data) {
     uint32_t c = 0xFFFFFFFFu;
     for (char byte : data) c = kCrcTable[(c ^ static_cast<uint8_t>(byte)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }
 
 std::string UnsafeEntryName(std::string_view name) {

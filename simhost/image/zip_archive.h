@@ -61,6 +61,9 @@ using ZipSelect = std::function<bool(std::string_view name)>;
 text::Result<std::vector<ZipEntry>> ReadZip(std::string_view bytes, const ZipLimits& limits = {},
                                             const ZipSelect& select = {}, std::string* comment = nullptr);
 
+// The name as a case-insensitive file system compares it, for ASCII letters at least.
+std::string Folded(std::string_view name);
+
 // Why a name cannot be unpacked safely (absolute, "..", a drive, a backslash, an empty part),
 // empty when it can.
 std::string UnsafeEntryName(std::string_view name);

@@ -297,5 +297,22 @@ TEST(PackageCommandTest, PackagesThatCannotBeReadSayWhy) {
     }
 }
 
+#if !defined(_WIN32)
+// A folder package's names are the file system's, any bytes but "/" and NUL: refused, such a name
+// is printed escaped, so it cannot start a line of its own or move the terminal's cursor.
+TEST(PackageCommandTest, AFolderPackagesNamesArePrintedEscaped) {
+    Scratch scratch;
+    const std::string package = scratch / "linked.xojo_plugin";
+    WriteAll(package + "/NSApplication/Build Resources/a", "a");
+    std::error_code failed;
+    fs::create_symlink("a", package + "/NSApplication/Build Resources/line\nbreak\x1b[2J", failed);
+    ASSERT_FALSE(failed) << failed.message();
+    EXPECT_EQ(Refusal(zrkhost::image::CheckPackageAt(package)),
+              package +
+                  " is not a plug-in package: \"NSApplication/Build Resources/line\\x0Abreak\\x1B[2J\" is a "
+                  "symbolic link, which could lead out of the package");
+}
+#endif
+
 }  // namespace
 }  // namespace zrk::testing
